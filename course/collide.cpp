@@ -1,0 +1,63 @@
+#include "course/course.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct Box {
+  int32_t left;
+  int32_t right;
+  int32_t top;
+  int32_t bottom;
+};
+
+constexpr int32_t kContactTests = 7;
+
+// All comparisons are strict: touching edges are no contact.
+bool Inside(int32_t low, int32_t value, int32_t high) { return low < value && value < high; }
+
+bool Contact(int32_t test, const Box& r, const Box& s) {
+  switch (test) {
+    case 0:  // runner's bottom-right corner in the slot
+      return Inside(s.left, r.right, s.right) && Inside(s.top, r.bottom, s.bottom);
+    case 1:  // runner's bottom-left corner
+      return Inside(s.left, r.left, s.right) && Inside(s.top, r.bottom, s.bottom);
+    case 2:  // runner's top-right corner
+      return Inside(s.left, r.right, s.right) && Inside(s.top, r.top, s.bottom);
+    case 3:  // runner's top-left corner
+      return Inside(s.left, r.left, s.right) && Inside(s.top, r.top, s.bottom);
+    case 4:  // slot's top-left corner in the runner
+      return Inside(r.left, s.left, r.right) && Inside(r.top, s.top, r.bottom);
+    case 5:  // slot's right edge, its whole height inside the runner's
+      return Inside(r.left, s.right, r.right) && r.top < s.top && s.bottom < r.bottom;
+    case 6:  // slot's bottom-left corner
+      return Inside(r.left, s.left, r.right) && Inside(r.top, s.bottom, r.bottom);
+  }
+  return false;
+}
+
+}  // namespace
+
+HitResult CheckCollisions(CourseTable& course, int32_t runnerX, int32_t runnerY,
+                          RunnerState runnerState) {
+  // Three rows shorter than the sprite; only the feet while sliding.
+  const Box runner{runnerX, runnerX + 30,
+                   runnerState == RunnerState::Sliding ? runnerY + 15 : runnerY, runnerY + 17};
+  for (int32_t test = 0; test < kContactTests; ++test) {
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+      const CourseSlot& slot = course.slots[i];
+      if (slot.active == 0) continue;
+      const Box box{slot.x, slot.x + slot.w, slot.y, slot.y + slot.h};
+      if (!Contact(test, runner, box)) continue;
+      if (slot.kind == SlotKind::LifeItem || slot.kind == SlotKind::TurboItem) {
+        const HitResult result =
+            slot.kind == SlotKind::LifeItem ? HitResult::GotLife : HitResult::GotTurbo;
+        PlayEffect("deta/UP.mp3");
+        ClearSlot(course, i);
+        return result;
+      }
+      PlayEffect("deta/yarare.mp3");
+      return HitResult::Hit;
+    }
+  }
+  return HitResult::None;
+}

@@ -1,0 +1,57 @@
+// How the kit is driven: by a real window, or headless for the simulator and the tests.
+// Only entry points (main, the simulator, tests) include this; game code never does.
+#pragma once
+
+#include <cstdint>
+
+// One bit per key the game asks about.
+enum HostKey : uint32_t {
+  kHostEscape = 1u << 0,
+  kHostZ = 1u << 1,
+  kHostX = 1u << 2,
+  kHostSpace = 1u << 3,
+  kHostUp = 1u << 4,
+  kHostDown = 1u << 5,
+  kHostLeft = 1u << 6,
+  kHostRight = 1u << 7,
+};
+
+constexpr int32_t kMaxFrameEvents = 32;
+
+// What the game asked of the sound side between two presented frames, in call order.
+struct FrameEvents {
+  const char* effects[kMaxFrameEvents];  // file names without directory
+  int32_t effectCount;
+  const char* music[kMaxFrameEvents];  // "start" or "stop"
+  int32_t musicCount;
+};
+
+struct HostConfig {
+  bool headless = false;  // no window, no pacing; keys come from keySource
+  bool audio = true;      // open an audio device (headless tests may want one)
+  bool draw = true;       // headless: compose pictures (off when nobody looks at them)
+  bool seeded = false;    // use `seed` instead of the clock
+  uint32_t seed = 0;
+  int64_t maxFrames = -1;  // headless: the pump reports closing after this many presents
+  // Keys held while frame `frame` (numbered from 0 by presents) is computed.
+  uint32_t (*keySource)(void* context, int64_t frame) = nullptr;
+  void* keyContext = nullptr;
+  // Tests only: answers Random(n) in place of the generator when set.
+  int32_t (*randomSource)(void* context, int32_t n) = nullptr;
+  void* randomContext = nullptr;
+  // Called right after each present with the frame's number and its sound requests.
+  void (*onPresent)(void* context, int64_t frame, const FrameEvents& events) = nullptr;
+  void* presentContext = nullptr;
+};
+
+// Must be called before InitKit; a default HostConfig is the real game.
+void ConfigureHost(const HostConfig& config);
+
+// Frames presented since InitKit.
+int64_t PresentedFrames();
+// Writes the back buffer as a 400 x 300 PNG.
+bool SaveScreenshot(const char* file);
+// Reads one back-buffer pixel as 0xRRGGBB.
+uint32_t ScreenPixel(int32_t x, int32_t y);
+// True while an effect is loaded (what PlayEffect holds on to).
+bool EffectLoaded();

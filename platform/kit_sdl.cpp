@@ -1,0 +1,634 @@
+// The kit on SDL2, SDL2_image, SDL2_mixer, SDL2_ttf and fontconfig.
+//
+// Every frame is composed in one 400 x 300 software surface that persists between frames (the
+// title menu never clears it). The window, when there is one, only ever shows a copy of it, so
+// the game and the headless simulator draw exactly the same pixels.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "platform/host.h"
+#include "platform/music_loop.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int32_t kMaxSheets = 32;
+constexpr int32_t kMaxImages = 64;
+constexpr int32_t kMaxFonts = 4;
+constexpr int32_t kMaxMusic = 4;
+constexpr int32_t kTextCacheSize = 32;
+constexpr int32_t kMaxTextLength = 128;
+constexpr int32_t kMusicVolume = 100;  // out of MIX_MAX_VOLUME: a little under the effects
+constexpr int64_t kFrameNanoseconds = 1'000'000'000 / 60;
+const char* const kLockFile = "deta/.lock";
+
+struct Image {
+  int32_t sheet;
+  SDL_Rect source;
+};
+
+struct Font {
+  int32_t size;
+  TTF_Font* font;
+};
+
+struct CachedText {
+  int32_t size;
+  uint32_t color;
+  char text[kMaxTextLength];
+  SDL_Surface* surface;
+  uint64_t lastUse;
+};
+
+struct Music {
+  Mix_Chunk* chunk;
+  int32_t loopMs;
+};
+
+struct Kit {
+  HostConfig config;
+  bool initialised = false;
+  bool drawing = true;
+
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  SDL_Surface* screen = nullptr;
+
+  SDL_Surface* sheets[kMaxSheets] = {};
+  int32_t sheetKeyed[kMaxSheets] = {};
+  int32_t sheetCount = 0;
+  Image images[kMaxImages] = {};
+  int32_t imageCount = 0;
+
+  bool fontSearched = false;
+  char fontPath[1024] = {};
+  Font fonts[kMaxFonts] = {};
+  int32_t fontCount = 0;
+  int32_t fontSize = 16;
+  CachedText texts[kTextCacheSize] = {};
+  uint64_t textClock = 0;
+
+  uint32_t keys = 0;
+  bool closing = false;
+  bool focused = true;
+  bool minimised = false;
+
+  std::chrono::steady_clock::time_point lastPresent;
+  int64_t presented = 0;
+
+  bool audioOpen = false;
+  Uint16 audioFormat = AUDIO_S16SYS;
+  int audioRate = 44100;
+  int audioChannels = 2;
+  Mix_Chunk* effect = nullptr;
+  Music music[kMaxMusic] = {};
+  int32_t musicCount = 0;
+  LoopedPcm loop = {};
+
+  FrameEvents events = {};
+  char effectNames[kMaxFrameEvents][64] = {};
+
+  std::mt19937 random;
+  int lockFd = -1;
+};
+
+Kit kit;
+
+bool Headless() { return kit.config.headless; }
+
+void RecordEffect(const char* file) {
+  if (kit.events.effectCount >= kMaxFrameEvents) return;
+  const char* name = std::strrchr(file, '/');
+  name = name ? name + 1 : file;
+  char* slot = kit.effectNames[kit.events.effectCount];
+  std::snprintf(slot, sizeof kit.effectNames[0], "%s", name);
+  kit.events.effects[kit.events.effectCount++] = slot;
+}
+
+void RecordMusic(const char* command) {
+  if (kit.events.musicCount >= kMaxFrameEvents) return;
+  kit.events.music[kit.events.musicCount++] = command;
+}
+
+// A second copy in the same folder would race on the high-score file; the kernel drops the
+// lock when the process dies, however it dies.
+bool AcquireInstanceLock() {
+  const int fd = open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return true;  // no deta/ folder: nothing to protect
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  kit.lockFd = fd;
+  return true;
+}
+
+bool OpenWindow(const char* caption) {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool haveDisplay = (display && *display) || (wayland && *wayland);
+  if (!haveDisplay) {
+    // Checked first: SDL's own probing would print its complaints before ours.
+    std::fprintf(stderr, "mipo: cannot open a window: DISPLAY is not set\n");
+    return false;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "mipo: cannot open a window: %s\n", SDL_GetError());
+    return false;
+  }
+  // SDL quietly falls back to invisible drivers when there is no display; a game nobody can see
+  // is no use, so refuse them.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    std::fprintf(stderr, "mipo: cannot open a window: only the '%s' video driver is available\n",
+                 driver);
+    return false;
+  }
+  kit.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN);
+  if (!kit.window) {
+    std::fprintf(stderr, "mipo: cannot open a window: %s\n", SDL_GetError());
+    return false;
+  }
+  // Frames are paced by our own clock, so no vsync: it would run a 120 Hz display twice as fast.
+  kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_ACCELERATED);
+  if (!kit.renderer) kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_SOFTWARE);
+  if (kit.renderer) {
+    kit.texture = SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+  }
+  if (!kit.renderer || !kit.texture) {
+    std::fprintf(stderr, "mipo: cannot draw in the window: %s\n", SDL_GetError());
+    return false;
+  }
+  SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  if (arrow) SDL_SetCursor(arrow);
+  SDL_SetRenderDrawColor(kit.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(kit.renderer);
+  SDL_RenderPresent(kit.renderer);
+  SDL_ShowWindow(kit.window);
+  const Uint32 flags = SDL_GetWindowFlags(kit.window);
+  kit.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  kit.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
+  return true;
+}
+
+void OpenAudio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;  // no device: the game runs silent
+  }
+  kit.audioOpen = true;
+  Mix_QuerySpec(&kit.audioRate, &kit.audioFormat, &kit.audioChannels);
+  Mix_AllocateChannels(1);
+}
+
+void SeedRandom() {
+  uint32_t seed = kit.config.seed;
+  if (!kit.config.seeded) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    seed =
+        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  }
+  kit.random.seed(seed);
+}
+
+void HandleEvent(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) {
+    kit.closing = true;
+  } else if (event.type == SDL_WINDOWEVENT) {
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        kit.closing = true;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        kit.focused = true;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        kit.focused = false;
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+        kit.minimised = true;
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_SHOWN:
+        kit.minimised = false;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SnapshotKeys() {
+  const Uint8* state = SDL_GetKeyboardState(nullptr);
+  uint32_t keys = 0;
+  if (state[SDL_SCANCODE_ESCAPE]) keys |= kHostEscape;
+  if (state[SDL_SCANCODE_Z]) keys |= kHostZ;
+  if (state[SDL_SCANCODE_X]) keys |= kHostX;
+  if (state[SDL_SCANCODE_SPACE]) keys |= kHostSpace;
+  if (state[SDL_SCANCODE_UP]) keys |= kHostUp;
+  if (state[SDL_SCANCODE_DOWN]) keys |= kHostDown;
+  if (state[SDL_SCANCODE_LEFT]) keys |= kHostLeft;
+  if (state[SDL_SCANCODE_RIGHT]) keys |= kHostRight;
+  kit.keys = keys;
+}
+
+void WaitForNextFrame() {
+  using Clock = std::chrono::steady_clock;
+  const auto target = kit.lastPresent + std::chrono::nanoseconds(kFrameNanoseconds);
+  auto now = Clock::now();
+  // Sleep most of the way, then spin the last stretch: sleeps overshoot by up to a millisecond.
+  const auto sleepUntil = target - std::chrono::microseconds(1500);
+  if (now < sleepUntil) std::this_thread::sleep_until(sleepUntil);
+  while ((now = Clock::now()) < target) {
+  }
+  // Late by more than a frame (a stall, a debugger): start afresh rather than racing to catch up.
+  kit.lastPresent = (now - target > std::chrono::nanoseconds(kFrameNanoseconds)) ? now : target;
+}
+
+TTF_Font* CurrentFont() {
+  for (int32_t i = 0; i < kit.fontCount; ++i) {
+    if (kit.fonts[i].size == kit.fontSize) return kit.fonts[i].font;
+  }
+  if (!kit.fontSearched) {
+    kit.fontSearched = true;
+    FcInit();
+    // A fixed-pitch Japanese face; the whole menu and HUD are laid out on its 8/15 px cells.
+    const char* const wanted[] = {"IPAGothic", ":lang=ja:spacing=mono", "monospace"};
+    for (const char* name : wanted) {
+      FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
+      if (!pattern) continue;
+      FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+      FcDefaultSubstitute(pattern);
+      FcResult result = FcResultNoMatch;
+      FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+      FcChar8* file = nullptr;
+      if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        std::snprintf(kit.fontPath, sizeof kit.fontPath, "%s", reinterpret_cast<char*>(file));
+      }
+      if (match) FcPatternDestroy(match);
+      FcPatternDestroy(pattern);
+      if (kit.fontPath[0]) break;
+    }
+  }
+  if (!kit.fontPath[0] || kit.fontCount >= kMaxFonts) return nullptr;
+  TTF_Font* font = TTF_OpenFont(kit.fontPath, kit.fontSize);
+  if (!font) return nullptr;
+  kit.fonts[kit.fontCount++] = Font{kit.fontSize, font};
+  return font;
+}
+
+SDL_Surface* RenderText(const char* text, uint32_t color) {
+  CachedText* oldest = &kit.texts[0];
+  for (CachedText& entry : kit.texts) {
+    if (entry.surface && entry.size == kit.fontSize && entry.color == color &&
+        std::strcmp(entry.text, text) == 0) {
+      entry.lastUse = ++kit.textClock;
+      return entry.surface;
+    }
+    if (entry.lastUse < oldest->lastUse) oldest = &entry;
+  }
+  TTF_Font* font = CurrentFont();
+  if (!font) return nullptr;
+  const SDL_Color sdlColor = {static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8),
+                              static_cast<Uint8>(color), 255};
+  SDL_Surface* surface = TTF_RenderUTF8_Solid(font, text, sdlColor);
+  if (!surface) return nullptr;
+  if (std::strlen(text) >= static_cast<size_t>(kMaxTextLength)) return surface;  // caller frees
+  if (oldest->surface) SDL_FreeSurface(oldest->surface);
+  oldest->size = kit.fontSize;
+  oldest->color = color;
+  std::snprintf(oldest->text, sizeof oldest->text, "%s", text);
+  oldest->surface = surface;
+  oldest->lastUse = ++kit.textClock;
+  return surface;
+}
+
+void MusicHook(void* context, Uint8* stream, int length) {
+  LoopedPcm& pcm = *static_cast<LoopedPcm*>(context);
+  Uint8 buffer[4096];
+  while (length > 0) {
+    const uint32_t count = length < static_cast<int>(sizeof buffer) ? length : sizeof buffer;
+    FillLooped(pcm, buffer, count);
+    SDL_MixAudioFormat(stream, buffer, kit.audioFormat, count, kMusicVolume);
+    stream += count;
+    length -= static_cast<int>(count);
+  }
+}
+
+}  // namespace
+
+void ConfigureHost(const HostConfig& config) { kit.config = config; }
+
+bool InitKit(const char* caption) {
+  if (kit.initialised) EndKit();
+  const HostConfig config = kit.config;
+  kit = Kit();
+  kit.config = config;
+  kit.drawing = !Headless() || config.draw;
+
+  if (!Headless()) {
+    if (!AcquireInstanceLock()) {
+      std::fprintf(stderr, "mipo: another copy of mipo is already running in this folder\n");
+      return false;
+    }
+    if (!OpenWindow(caption)) {
+      EndKit();
+      return false;
+    }
+  }
+  kit.screen =
+      SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!kit.screen) {
+    std::fprintf(stderr, "mipo: cannot make the drawing area: %s\n", SDL_GetError());
+    EndKit();
+    return false;
+  }
+  SDL_SetSurfaceBlendMode(kit.screen, SDL_BLENDMODE_NONE);
+  SDL_FillRect(kit.screen, nullptr, SDL_MapRGB(kit.screen->format, 0, 0, 0));
+  if (kit.drawing) TTF_Init();
+  if (config.audio) OpenAudio();
+  SeedRandom();
+  kit.lastPresent = std::chrono::steady_clock::now();
+  kit.initialised = true;
+  return true;
+}
+
+void EndKit() {
+  if (kit.audioOpen) {
+    Mix_HookMusic(nullptr, nullptr);
+    Mix_HaltChannel(-1);
+    if (kit.effect) Mix_FreeChunk(kit.effect);
+    for (int32_t i = 0; i < kit.musicCount; ++i) {
+      if (kit.music[i].chunk) Mix_FreeChunk(kit.music[i].chunk);
+    }
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  kit.effect = nullptr;
+  kit.musicCount = 0;
+  kit.audioOpen = false;
+  for (CachedText& entry : kit.texts) {
+    if (entry.surface) SDL_FreeSurface(entry.surface);
+    entry.surface = nullptr;
+  }
+  for (int32_t i = 0; i < kit.fontCount; ++i) TTF_CloseFont(kit.fonts[i].font);
+  kit.fontCount = 0;
+  if (TTF_WasInit()) TTF_Quit();
+  if (kit.fontSearched) FcFini();
+  kit.fontSearched = false;
+  for (int32_t i = 0; i < kit.sheetCount; ++i) SDL_FreeSurface(kit.sheets[i]);
+  kit.sheetCount = 0;
+  kit.imageCount = 0;
+  if (kit.screen) SDL_FreeSurface(kit.screen);
+  kit.screen = nullptr;
+  if (kit.texture) SDL_DestroyTexture(kit.texture);
+  if (kit.renderer) SDL_DestroyRenderer(kit.renderer);
+  if (kit.window) SDL_DestroyWindow(kit.window);
+  kit.texture = nullptr;
+  kit.renderer = nullptr;
+  if (kit.window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  kit.window = nullptr;
+  if (kit.lockFd >= 0) close(kit.lockFd);
+  kit.lockFd = -1;
+  if (kit.initialised) SDL_Quit();
+  kit.initialised = false;
+}
+
+bool PumpMessages() {
+  if (Headless()) {
+    if (kit.config.maxFrames >= 0 && kit.presented >= kit.config.maxFrames) kit.closing = true;
+    return !kit.closing;
+  }
+  if (kit.closing) return false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+  // An inactive or minimised window holds the game still; music and effects play on.
+  while (!kit.closing && (!kit.focused || kit.minimised)) {
+    if (SDL_WaitEventTimeout(&event, 250)) HandleEvent(event);
+  }
+  if (kit.closing) return false;
+  SnapshotKeys();
+  return true;
+}
+
+void ClearScreen() {
+  if (!kit.drawing || !kit.screen) return;
+  SDL_FillRect(kit.screen, nullptr, SDL_MapRGB(kit.screen->format, 0, 0, 0));
+}
+
+void PresentFrame() {
+  if (!kit.initialised) return;
+  if (!Headless()) {
+    WaitForNextFrame();
+    SDL_UpdateTexture(kit.texture, nullptr, kit.screen->pixels, kit.screen->pitch);
+    SDL_RenderClear(kit.renderer);
+    SDL_RenderCopy(kit.renderer, kit.texture, nullptr, nullptr);
+    SDL_RenderPresent(kit.renderer);
+  }
+  const int64_t frame = kit.presented++;
+  if (kit.config.onPresent) kit.config.onPresent(kit.config.presentContext, frame, kit.events);
+  kit.events.effectCount = 0;
+  kit.events.musicCount = 0;
+}
+
+int32_t LoadImageSheet(const char* file) {
+  if (kit.sheetCount >= kMaxSheets) return -1;
+  SDL_Surface* loaded = IMG_Load(file);
+  if (!loaded) return -1;
+  SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (!sheet) return -1;
+  // Alpha from the file must not blend: images are opaque apart from the colour key.
+  SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
+  kit.sheetKeyed[kit.sheetCount] = 0;
+  kit.sheets[kit.sheetCount] = sheet;
+  return kit.sheetCount++;
+}
+
+int32_t AddImage(int32_t sheet, SDL_Rect source) {
+  if (kit.imageCount >= kMaxImages) return -1;
+  kit.images[kit.imageCount] = Image{sheet, source};
+  return kit.imageCount++;
+}
+
+int32_t LoadImage(const char* file) {
+  const int32_t sheet = LoadImageSheet(file);
+  if (sheet < 0) return -1;
+  return AddImage(sheet, SDL_Rect{0, 0, kit.sheets[sheet]->w, kit.sheets[sheet]->h});
+}
+
+void LoadImageFrames(const char* file, int32_t count, int32_t across, int32_t w, int32_t h,
+                     int32_t* handles) {
+  for (int32_t i = 0; i < count; ++i) handles[i] = -1;
+  if (count <= 0 || across <= 0 || w <= 0 || h <= 0) return;
+  const int32_t sheet = LoadImageSheet(file);
+  if (sheet < 0) return;
+  const int32_t down = (count + across - 1) / across;
+  if (kit.sheets[sheet]->w < across * w || kit.sheets[sheet]->h < down * h) return;
+  for (int32_t i = 0; i < count; ++i) {
+    handles[i] = AddImage(sheet, SDL_Rect{(i % across) * w, (i / across) * h, w, h});
+  }
+}
+
+void DrawImage(int32_t x, int32_t y, int32_t handle, bool transparent) {
+  if (!kit.drawing || handle < 0 || handle >= kit.imageCount) return;
+  const Image& image = kit.images[handle];
+  SDL_Surface* sheet = kit.sheets[image.sheet];
+  const int32_t keyed = transparent ? 1 : 0;
+  if (kit.sheetKeyed[image.sheet] != keyed) {
+    SDL_SetColorKey(sheet, transparent ? SDL_TRUE : SDL_FALSE, SDL_MapRGB(sheet->format, 0, 0, 0));
+    kit.sheetKeyed[image.sheet] = keyed;
+  }
+  SDL_Rect source = image.source;
+  SDL_Rect target = {x, y, image.source.w, image.source.h};
+  SDL_BlitSurface(sheet, &source, kit.screen, &target);
+}
+
+uint32_t MakeColor(int32_t r, int32_t g, int32_t b) {
+  return (static_cast<uint32_t>(r & 0xFF) << 16) | (static_cast<uint32_t>(g & 0xFF) << 8) |
+         static_cast<uint32_t>(b & 0xFF);
+}
+
+void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
+  if (!kit.drawing || x2 <= x1 || y2 <= y1) return;
+  // Widen to 64 bits: course boxes can sit far outside the screen.
+  const int64_t left = x1 < -1 ? -1 : x1;
+  const int64_t top = y1 < -1 ? -1 : y1;
+  const int64_t right = x2 > kScreenWidth + 1 ? kScreenWidth + 1 : x2;
+  const int64_t bottom = y2 > kScreenHeight + 1 ? kScreenHeight + 1 : y2;
+  if (right <= left || bottom <= top) return;
+  SDL_Rect rect = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                   static_cast<int>(bottom - top)};
+  SDL_FillRect(
+      kit.screen, &rect,
+      SDL_MapRGB(kit.screen->format, (color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
+}
+
+void SetFontSize(int32_t size) { kit.fontSize = size; }
+
+void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...) {
+  if (!kit.drawing) return;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (!text[0]) return;
+  SDL_Surface* surface = RenderText(text, color);
+  if (!surface) return;
+  SDL_Rect target = {x, y, surface->w, surface->h};
+  SDL_BlitSurface(surface, nullptr, kit.screen, &target);
+  if (std::strlen(text) >= static_cast<size_t>(kMaxTextLength)) SDL_FreeSurface(surface);
+}
+
+bool KeyDown(int32_t code) {
+  uint32_t bit = 0;
+  switch (code) {
+    case kKeyEscape:
+      bit = kHostEscape;
+      break;
+    case kKeyZ:
+      bit = kHostZ;
+      break;
+    case kKeyX:
+      bit = kHostX;
+      break;
+    case kKeySpace:
+      bit = kHostSpace;
+      break;
+    case kKeyUp:
+      bit = kHostUp;
+      break;
+    case kKeyDown:
+      bit = kHostDown;
+      break;
+    case kKeyLeft:
+      bit = kHostLeft;
+      break;
+    case kKeyRight:
+      bit = kHostRight;
+      break;
+    default:
+      return false;
+  }
+  if (Headless()) {
+    if (!kit.config.keySource) return false;
+    return (kit.config.keySource(kit.config.keyContext, kit.presented) & bit) != 0;
+  }
+  return (kit.keys & bit) != 0;
+}
+
+void PlayEffect(const char* file) {
+  RecordEffect(file);
+  if (!kit.audioOpen) return;
+  // Only one effect sounds at a time: the previous one goes even if this file will not load.
+  Mix_HaltChannel(0);
+  if (kit.effect) Mix_FreeChunk(kit.effect);
+  kit.effect = Mix_LoadWAV(file);
+  if (kit.effect) Mix_PlayChannel(0, kit.effect, 0);
+}
+
+int32_t LoadMusic(const char* file, int32_t loopMs) {
+  if (!kit.audioOpen || kit.musicCount >= kMaxMusic) return -1;
+  Mix_Chunk* chunk = Mix_LoadWAV(file);
+  if (!chunk) return -1;
+  kit.music[kit.musicCount] = Music{chunk, loopMs};
+  return kit.musicCount++;
+}
+
+void StartMusic(int32_t handle) {
+  RecordMusic("start");
+  if (!kit.audioOpen || handle < 0 || handle >= kit.musicCount) return;
+  const Music& music = kit.music[handle];
+  const int32_t frameBytes = kit.audioChannels * (SDL_AUDIO_BITSIZE(kit.audioFormat) / 8);
+  // Unhooking takes the mixer's lock, so the callback never sees a half-swapped stream.
+  Mix_HookMusic(nullptr, nullptr);
+  kit.loop.data = music.chunk->abuf;
+  kit.loop.length = music.chunk->alen - music.chunk->alen % static_cast<uint32_t>(frameBytes);
+  kit.loop.loopStart = LoopStartBytes(music.loopMs, kit.audioRate, frameBytes, kit.loop.length);
+  kit.loop.position = 0;
+  Mix_HookMusic(MusicHook, &kit.loop);
+}
+
+void StopMusic(int32_t handle) {
+  RecordMusic("stop");
+  (void)handle;
+  if (kit.audioOpen) Mix_HookMusic(nullptr, nullptr);
+}
+
+int32_t Random(int32_t n) {
+  if (kit.config.randomSource) return kit.config.randomSource(kit.config.randomContext, n);
+  const uint64_t product =
+      static_cast<uint64_t>(kit.random()) * static_cast<uint64_t>(static_cast<uint32_t>(n + 1));
+  return static_cast<int32_t>(product >> 32);
+}
+
+int64_t PresentedFrames() { return kit.presented; }
+
+bool SaveScreenshot(const char* file) { return kit.screen && IMG_SavePNG(kit.screen, file) == 0; }
+
+uint32_t ScreenPixel(int32_t x, int32_t y) {
+  if (!kit.screen || x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
+  const auto* row = static_cast<const uint8_t*>(kit.screen->pixels) + y * kit.screen->pitch;
+  return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+}
+
+bool EffectLoaded() { return kit.effect != nullptr; }

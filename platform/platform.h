@@ -1,0 +1,73 @@
+// The kit the game stands on: window, drawing, text, keyboard, sound and random numbers.
+// Game code reaches SDL only through these functions. Handles are plain integers; -1 means a
+// load failed, and drawing or playing a -1 handle does nothing.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kScreenWidth = 400;
+constexpr int32_t kScreenHeight = 300;
+
+// Keyboard scan codes as the game numbers its keys.
+constexpr int32_t kKeyEscape = 0x01;
+constexpr int32_t kKeyZ = 0x2C;
+constexpr int32_t kKeyX = 0x2D;
+constexpr int32_t kKeySpace = 0x39;
+constexpr int32_t kKeyUp = 0xC8;
+constexpr int32_t kKeyLeft = 0xCB;
+constexpr int32_t kKeyRight = 0xCD;
+constexpr int32_t kKeyDown = 0xD0;
+
+// Opens the 400 x 300 window with the given caption (or, for the simulator and tests, the
+// headless kit chosen by ConfigureHost), seeds Random and starts audio if a device exists.
+// Returns false, after printing one line naming the cause, when no display can be opened or
+// another copy of the game already runs in this folder.
+bool InitKit(const char* caption);
+// Releases everything the kit loaded and closes the window. Safe to call more than once.
+void EndKit();
+
+// Handles window events and refreshes the keyboard snapshot. Returns false once the window is
+// closing: the caller must shut down at once. Does not return while the window is inactive or
+// minimised, which pauses the game (sound keeps playing).
+bool PumpMessages();
+
+// Fills the whole back buffer with black. The back buffer otherwise keeps what was drawn.
+void ClearScreen();
+// Shows the back buffer and waits so that frames follow each other at 60 per second.
+void PresentFrame();
+
+// Loads a BMP or JPEG image; -1 on failure.
+int32_t LoadImage(const char* file);
+// Loads an image and cuts it into `count` frames of w x h, left to right then top to bottom,
+// `across` frames per row. Writes `count` handles (all -1 on failure).
+void LoadImageFrames(const char* file, int32_t count, int32_t across, int32_t w, int32_t h,
+                     int32_t* handles);
+// Draws an image 1:1 with its top-left corner at (x, y), clipped at the edges. With
+// `transparent` set, pure black (0, 0, 0) pixels are skipped.
+void DrawImage(int32_t x, int32_t y, int32_t handle, bool transparent);
+
+// A colour value for the drawing functions.
+uint32_t MakeColor(int32_t r, int32_t g, int32_t b);
+// Fills x1 <= x < x2, y1 <= y < y2.
+void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color);
+// Text size in pixels for the following DrawText calls.
+void SetFontSize(int32_t size);
+// printf-style text (UTF-8), top-left anchored, not antialiased, fixed-pitch Japanese font.
+void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// True while the key is held, as of the last keyboard snapshot.
+bool KeyDown(int32_t code);
+
+// Stops and releases the effect started by the previous call (even if this file fails to
+// load), decodes the whole file, then starts it once from the beginning.
+void PlayEffect(const char* file);
+
+// Decodes a music file once; after each pass it continues from `loopMs` milliseconds in.
+int32_t LoadMusic(const char* file, int32_t loopMs);
+// Starts the music from its beginning in loop mode, even if it is already playing.
+void StartMusic(int32_t handle);
+void StopMusic(int32_t handle);
+
+// An integer from 0 to n inclusive, from the kit's one MT19937 generator.
+int32_t Random(int32_t n);

@@ -1,0 +1,48 @@
+// The one record of a play-through, kept for the whole program.
+#pragma once
+
+#include <cstdint>
+
+struct CourseTable;
+
+enum class RunnerState : int32_t { Running = 0, Airborne = 1, Turbo = 2, Sliding = 3 };
+
+// A collision outcome, also kept between frames as the hit phase.
+enum class HitResult : int32_t { None = 0, Hit = 1, Recovering = 2, GotLife = 5, GotTurbo = 6 };
+
+constexpr int32_t kGravity = 1;
+
+struct RunState {
+  int32_t runnerX;
+  int32_t runnerY;
+  RunnerState runnerState;
+  int32_t verticalSpeed;  // upwards positive
+  int32_t riseCount;
+  int32_t jumpCount;
+  int32_t jumpLatch;
+  int32_t slideTimer;
+  int32_t animTick;
+  int32_t animFrame;
+  int32_t landingHeight;
+  int32_t lives;
+  int32_t turboStock;
+  int32_t score;
+  int32_t highScore;
+  int32_t distance;
+  int32_t round;
+  int32_t roundAdvanced;
+  int32_t difficulty;  // 1 Easy, 2 Normal, 3 Hard, 4 Impossible
+  int32_t scoreFrozen;
+  int32_t courseStopped;
+  int32_t gameOver;
+  int32_t runEnding;
+  HitResult hitPhase;
+  int32_t hitTimer;
+  int32_t lifeLost;
+  int32_t musicWanted;
+  int32_t musicPlaying;
+};
+
+// Puts the run back to its starting values and lays out a fresh course with only the floor.
+// highScore, difficulty, the animation counters and landingHeight carry over.
+void ResetRun(RunState& run, CourseTable& course);

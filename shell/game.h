@@ -1,0 +1,50 @@
+// The program: start-up, the title menu, the high-score file, and the loop title <-> run.
+#pragma once
+
+#include <cstdint>
+
+#include "course/course.h"
+#include "run/run_state.h"
+#include "shell/assets.h"
+
+struct MenuState {
+  int32_t menuPage;  // 0 start page, 1 difficulty page
+  int32_t cursor;
+  int32_t keyRepeat;  // frames since a menu key was last accepted
+  int32_t startRequested;
+};
+
+enum class Screen : int32_t { Title, Run };
+
+// Everything the program keeps for its whole life.
+struct Game {
+  RunState run;
+  MenuState menu;
+  CourseTable course;
+  Assets assets;
+  Screen screen;
+};
+
+enum class MenuResult : int32_t { Continue, Start, Quit, Closed };
+
+extern const char* const kHighScoreFile;
+
+// Starts the kit, loads the assets and alternates between the title and runs. Returns 0 after
+// a quit or a closed window, -1 when the kit cannot start.
+int32_t GameMain(Game& game);
+
+// Loads every image and the music, in the order the game has always loaded them.
+void LoadAssets(Assets& assets);
+
+// Work done on every entry to the title screen, before its first frame.
+void EnterTitle(Game& game);
+// One title-menu frame, presented unless the menu quits or the window closes.
+MenuResult MenuFrame(MenuState& menu, RunState& run, const Assets& assets);
+// EnterTitle, then menu frames until a run is chosen or the program should end.
+MenuResult RunTitleMenu(Game& game);
+
+// Brings run.highScore and the file in step: a higher score in memory is written out,
+// otherwise the stored one is taken. A missing or short file reads as 0.
+void SyncHighScore(RunState& run, const char* file);
+// Replaces the file with `score` as 4 little-endian bytes, never leaving it half-written.
+bool WriteHighScore(const char* file, int32_t score);

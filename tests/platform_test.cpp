@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/music_loop.h"
+#include "tests/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TempDir(const char* name) {
+  const fs::path dir =
+      fs::temp_directory_path() / (std::string("mipo-") + name + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void PutLe(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A 24-bit bottom-up BMP; pixel(x, y) gives 0xRRGGBB.
+void WriteBmp(const fs::path& file, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
+  const int rowBytes = (w * 3 + 3) & ~3;
+  std::string out = "BM";
+  PutLe(out, 54 + rowBytes * h, 4);
+  PutLe(out, 0, 4);
+  PutLe(out, 54, 4);
+  PutLe(out, 40, 4);
+  PutLe(out, w, 4);
+  PutLe(out, h, 4);
+  PutLe(out, 1, 2);
+  PutLe(out, 24, 2);
+  for (int i = 0; i < 6; ++i) PutLe(out, 0, 4);
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = pixel(x, y);
+      out.push_back(static_cast<char>(c & 0xFF));
+      out.push_back(static_cast<char>((c >> 8) & 0xFF));
+      out.push_back(static_cast<char>((c >> 16) & 0xFF));
+    }
+    out.append(rowBytes - w * 3, '\0');
+  }
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(out.data(), 1, out.size(), f);
+  std::fclose(f);
+}
+
+// A short 16-bit mono WAV of silence.
+void WriteWav(const fs::path& file) {
+  const uint32_t samples = 441;
+  std::string out = "RIFF";
+  PutLe(out, 36 + samples * 2, 4);
+  out += "WAVEfmt ";
+  PutLe(out, 16, 4);
+  PutLe(out, 1, 2);
+  PutLe(out, 1, 2);
+  PutLe(out, 44100, 4);
+  PutLe(out, 88200, 4);
+  PutLe(out, 2, 2);
+  PutLe(out, 16, 2);
+  out += "data";
+  PutLe(out, samples * 2, 4);
+  out.append(samples * 2, '\0');
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(out.data(), 1, out.size(), f);
+  std::fclose(f);
+}
+
+TEST(Random, ScalesKnownMersenneTwisterOutputs) {
+  // The first outputs of std::mt19937 seeded with 5489, as published for MT19937.
+  const uint64_t outputs[] = {3499211612u, 581869302u, 3890346734u, 3586334585u, 545404204u};
+  const int32_t ranges[] = {1, 3, 20, 30, 0};
+  HeadlessKit kit;
+  ASSERT_TRUE(kit.Start(false, false, 5489));
+  for (int i = 0; i < 5; ++i) {
+    const int32_t expected = static_cast<int32_t>((outputs[i] * (ranges[i] + 1)) >> 32);
+    EXPECT_EQ(Random(ranges[i]), expected) << "draw " << i;
+    EXPECT_GE(expected, 0);
+    EXPECT_LE(expected, ranges[i]);
+  }
+}
+
+TEST(MusicLoop, WrapsToTheLoopPointAfterEveryPass) {
+  std::vector<uint8_t> data(100);
+  for (int i = 0; i < 100; ++i) data[i] = static_cast<uint8_t>(i);
+  LoopedPcm pcm{data.data(), 100, 40, 0};
+  std::vector<uint8_t> out(260);
+  FillLooped(pcm, out.data(), 130);  // two calls, so a wrap also lands mid-buffer
+  FillLooped(pcm, out.data() + 130, 130);
+  std::vector<uint8_t> expected;
+  for (int i = 0; i < 100; ++i) expected.push_back(static_cast<uint8_t>(i));
+  while (expected.size() < 260) {
+    for (int i = 40; i < 100 && expected.size() < 260; ++i)
+      expected.push_back(static_cast<uint8_t>(i));
+  }
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(pcm.position, 80u);  // 100 + 2 x 60 + 40 bytes played
+}
+
+TEST(MusicLoop, LoopPointIsTheWholeSampleAt245Milliseconds) {
+  // 0.245 s of 44.1 kHz is 10804.5 frames: the loop starts on frame 10804.
+  EXPECT_EQ(LoopStartBytes(245, 44100, 4, 1u << 24), 10804u * 4u);
+  EXPECT_EQ(LoopStartBytes(245, 48000, 8, 1u << 24), 11760u * 8u);
+  EXPECT_EQ(LoopStartBytes(245, 44100, 4, 1000), 0u);  // shorter than the intro: loop it all
+}
+
+TEST(PlayEffect, ReleasesThePreviousEffectEvenWhenTheNextFailsToLoad) {
+  const fs::path dir = TempDir("effects");
+  WriteWav(dir / "blip.wav");
+  HeadlessKit kit;
+  ASSERT_TRUE(kit.Start(/*audio=*/true));
+  PlayEffect((dir / "blip.wav").c_str());
+  EXPECT_TRUE(EffectLoaded());
+  PlayEffect((dir / "missing.mp3").c_str());
+  EXPECT_FALSE(EffectLoaded());
+  PlayEffect((dir / "blip.wav").c_str());
+  PlayEffect((dir / "blip.wav").c_str());
+  EXPECT_TRUE(EffectLoaded());
+  StartMusic(-1);
+  StopMusic(-1);
+  PresentFrame();
+  PresentFrame();
+  ASSERT_EQ(kit.effects.size(), 2u);
+  EXPECT_EQ(kit.effects[0],
+            (std::vector<std::string>{"blip.wav", "missing.mp3", "blip.wav", "blip.wav"}));
+  EXPECT_EQ(kit.music[0], (std::vector<std::string>{"start", "stop"}));
+  EXPECT_TRUE(kit.effects[1].empty());
+  fs::remove_all(dir);
+}
+
+TEST(Drawing, RectanglesImagesFramesAndColourKey) {
+  const fs::path dir = TempDir("draw");
+  // Four 3 x 2 frames in a 2 x 2 sheet, each its own colour, with a pure-black top-left pixel.
+  const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+  WriteBmp(dir / "sheet.bmp", 6, 4, [&](int x, int y) -> uint32_t {
+    if (x % 3 == 0 && y % 2 == 0) return 0x000000;
+    return colours[(y / 2) * 2 + x / 3];
+  });
+  HeadlessKit kit;
+  ASSERT_TRUE(kit.Start(false, /*draw=*/true));
+  int32_t frames[4];
+  LoadImageFrames((dir / "sheet.bmp").c_str(), 4, 2, 3, 2, frames);
+  int32_t bad[2];
+  LoadImageFrames((dir / "nothing.bmp").c_str(), 2, 2, 3, 2, bad);
+  EXPECT_EQ(bad[0], -1);
+  EXPECT_EQ(bad[1], -1);
+  EXPECT_EQ(LoadImage((dir / "nothing.bmp").c_str()), -1);
+
+  const uint32_t white = MakeColor(255, 255, 255);
+  FillRect(0, 0, 400, 300, white);
+  for (int i = 0; i < 4; ++i) DrawImage(10 + 10 * i, 10, frames[i], true);
+  DrawImage(10, 20, frames[0], false);
+  DrawImage(100, 100, -1, true);  // a failed load draws nothing
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ScreenPixel(10 + 10 * i, 10), 0xFFFFFFu) << "keyed frame " << i;
+    EXPECT_EQ(ScreenPixel(11 + 10 * i, 10), colours[i]) << "frame " << i;
+  }
+  EXPECT_EQ(ScreenPixel(10, 20), 0x000000u);  // opaque: black drawn
+  EXPECT_EQ(ScreenPixel(13, 20), 0xFFFFFFu);  // 3 wide
+
+  FillRect(50, 50, 53, 52, MakeColor(0, 0, 0));
+  EXPECT_EQ(ScreenPixel(50, 50), 0u);
+  EXPECT_EQ(ScreenPixel(52, 51), 0u);
+  EXPECT_EQ(ScreenPixel(53, 50), 0xFFFFFFu);
+  EXPECT_EQ(ScreenPixel(50, 52), 0xFFFFFFu);
+  FillRect(-100000, 290, 100000, 100000, MakeColor(0, 0, 0));  // far outside: clipped
+  EXPECT_EQ(ScreenPixel(0, 299), 0u);
+  EXPECT_EQ(ScreenPixel(399, 290), 0u);
+  EXPECT_EQ(ScreenPixel(399, 289), 0xFFFFFFu);
+  fs::remove_all(dir);
+}
+
+// Leftmost column holding a black pixel in the rows y..y+h, or -1.
+int LeftmostInk(int y, int h) {
+  for (int x = 0; x < kScreenWidth; ++x) {
+    for (int row = y; row < y + h; ++row) {
+      if (ScreenPixel(x, row) == 0) return x;
+    }
+  }
+  return -1;
+}
+
+TEST(Drawing, TextIsBlackFixedPitchWithBlankFullWidthSpace) {
+  HeadlessKit kit;
+  ASSERT_TRUE(kit.Start(false, /*draw=*/true));
+  const uint32_t white = MakeColor(255, 255, 255);
+  const uint32_t black = MakeColor(0, 0, 0);
+  SetFontSize(15);
+  FillRect(0, 0, 400, 300, white);
+  DrawText(0, 0, black, "%s", "I");
+  const int plain = LeftmostInk(0, 20);
+  FillRect(0, 0, 400, 300, white);
+  DrawText(0, 0, black, "%s", "\u3000I");
+  const int spaced = LeftmostInk(0, 20);
+  ASSERT_GE(plain, 0) << "no text drawn: is the Japanese font installed?";
+  EXPECT_EQ(spaced - plain, 15);  // the full-width space is blank but one 15 px cell wide
+  FillRect(0, 0, 400, 300, white);
+  DrawText(0, 0, black, "%s", " I");
+  EXPECT_EQ(LeftmostInk(0, 20) - plain, 8);  // half-width cells are 8 px
+  FillRect(0, 0, 400, 300, white);
+  DrawText(100, 220, black, "\u25CF");
+  EXPECT_GE(LeftmostInk(220, 15), 100);
+  EXPECT_LT(LeftmostInk(220, 15), 115);
+  // Not antialiased: only the two colours appear.
+  for (int y = 220; y < 240; ++y) {
+    for (int x = 100; x < 120; ++x) {
+      const uint32_t p = ScreenPixel(x, y);
+      EXPECT_TRUE(p == 0 || p == 0xFFFFFF) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace

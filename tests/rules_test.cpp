@@ -1,0 +1,375 @@
+// The rules of a run through real frames: the pause between rounds, hits and recovery, game
+// over, pickups, score, music, the stock icons and how a run ends.
+#include <string>
+#include <vector>
+
+#include "run/run_loop.h"
+#include "tests/run_fixture.h"
+
+namespace {
+
+class RulesTest : public RunFixture {
+ public:
+  // A bar that the standing runner at x 60 runs into on the next frame.
+  void PlaceBarAtRunner(int32_t index = 1) { Place(index, SlotKind::Bar, 70, 0, 10, 235); }
+  // An item the standing runner takes on the next frame.
+  void PlaceItemAtRunner(SlotKind kind) { Place(2, kind, 74, 215, 17, 17); }
+};
+
+TEST_F(RulesTest, PauseRunsFrom1101To1446ThenANewRoundStarts) {
+  run.distance = 1100;
+  Place(5, SlotKind::Block, 300, 210, 10, 90);
+  Frame();
+  ASSERT_EQ(run.distance, 1101);
+  ASSERT_EQ(run.round, 1);
+  const int32_t score = run.score;
+
+  Frame();  // first frame of the pause
+  EXPECT_EQ(run.round, 2);
+  EXPECT_EQ(run.roundAdvanced, 1);
+  EXPECT_EQ(run.scoreFrozen, 1);
+  EXPECT_EQ(run.score, score);
+  EXPECT_EQ(course.slots[5].active, 0);
+  EXPECT_EQ(course.slots[0].active, 1);  // the floor survives
+
+  int32_t pauseFrames = 1;
+  while (run.distance > 1 && pauseFrames < 400) {
+    Place(6, SlotKind::Bar, 300, 0, 10, 235);  // cleared on every pause frame
+    randomAsked.clear();
+    Frame();
+    ++pauseFrames;
+    if (run.distance > 1) {
+      EXPECT_EQ(course.slots[6].active, 0);
+      EXPECT_EQ(run.round, 2);
+      EXPECT_EQ(run.score, score);
+    }
+  }
+  EXPECT_EQ(pauseFrames, 346);
+  EXPECT_EQ(run.distance, 1);
+  EXPECT_EQ(run.score, score + 500 + 1);
+  EXPECT_EQ(run.roundAdvanced, 0);
+  EXPECT_EQ(run.scoreFrozen, 0);
+  EXPECT_EQ(run.round, 2);
+  ASSERT_FALSE(randomAsked.empty());
+  EXPECT_EQ(randomAsked[0], 3);  // the next round's course is drawn up in that frame
+  EXPECT_EQ(course.slots[1].trigger, 1000 / (19 + 0 + 2));
+  EXPECT_EQ(course.slots[6].x, 400);  // the bar placed before it was cleared first
+
+  Frames(2);
+  EXPECT_EQ(run.round, 2);
+  EXPECT_EQ(run.score, score + 500 + 3);
+}
+
+// A turbo that reaches the round's end stops on the first pause frame, which still earns
+// its per-frame point.
+TEST_F(RulesTest, TurboEndsWithTheRound) {
+  run.distance = 1095;
+  Frame(kHostSpace);
+  ASSERT_EQ(run.runnerState, RunnerState::Turbo);
+  EXPECT_EQ(run.distance, 1099);
+  Frame();
+  EXPECT_EQ(run.distance, 1103);
+  EXPECT_EQ(run.runnerState, RunnerState::Turbo);
+  const int32_t score = run.score;
+  Frame();
+  EXPECT_EQ(run.runnerState, RunnerState::Running);
+  EXPECT_EQ(run.distance, 1104);
+  EXPECT_EQ(run.score, score + 1);
+  EXPECT_EQ(run.scoreFrozen, 0);
+  Frame();
+  EXPECT_EQ(run.score, score + 1);
+  EXPECT_EQ(run.scoreFrozen, 1);
+}
+
+TEST_F(RulesTest, HitFlightTakes201FramesAndRecovery100) {
+  PlaceBarAtRunner();
+  Frame();
+  EXPECT_TRUE(Played("yarare.mp3"));
+  EXPECT_EQ(run.hitPhase, HitResult::Hit);
+  EXPECT_EQ(run.hitTimer, 1);
+  EXPECT_EQ(run.lives, 2);
+  EXPECT_EQ(run.runnerX, 52);
+  EXPECT_EQ(run.runnerY, 212);
+
+  int32_t flight = 1;
+  while (run.hitPhase == HitResult::Hit && flight < 300) {
+    const int32_t x = run.runnerX;
+    PlaceBarAtRunner(3);  // nothing is tested while flung away
+    Frame(kHostZ | kHostDown);
+    ++flight;
+    if (run.hitPhase == HitResult::Hit) {
+      EXPECT_EQ(run.runnerX, x - 8);
+      EXPECT_TRUE(Effects().empty());
+    }
+  }
+  EXPECT_EQ(flight, 201);
+  EXPECT_EQ(run.hitPhase, HitResult::Recovering);
+  EXPECT_EQ(run.runnerX, 60);
+  EXPECT_EQ(run.runnerY, 220);
+  EXPECT_EQ(Effects(), std::vector<std::string>{"tyakuti.mp3"});
+  EXPECT_EQ(run.lives, 2);
+  EXPECT_EQ(run.lifeLost, 1);
+  EXPECT_EQ(CountEffect("zyanpu.mp3"), 0);
+
+  int32_t recovery = 1;
+  while (run.hitPhase == HitResult::Recovering && recovery < 300) {
+    PlaceBarAtRunner(3);  // untouchable while blinking
+    Frame();
+    ++recovery;
+  }
+  EXPECT_EQ(recovery, 101);  // 100 frames recovering, then back in play
+  EXPECT_EQ(run.hitPhase, HitResult::None);
+  EXPECT_EQ(run.hitTimer, 0);
+  EXPECT_EQ(run.lifeLost, 0);
+  EXPECT_EQ(CountEffect("yarare.mp3"), 1);
+  EXPECT_EQ(run.lives, 2);
+
+  PlaceBarAtRunner(3);
+  Frame();
+  EXPECT_EQ(run.hitPhase, HitResult::Hit);
+  EXPECT_EQ(run.lives, 1);
+}
+
+TEST_F(RulesTest, TheFlightSailsOffTheScreen) {
+  PlaceBarAtRunner();
+  Frame();
+  bool offScreen = false;
+  for (int32_t i = 0; i < 199; ++i) {
+    Frame();
+    offScreen = offScreen || (run.runnerX + 30 < 0 && run.runnerY + 20 < 0);
+  }
+  EXPECT_EQ(run.hitPhase, HitResult::Hit);
+  EXPECT_TRUE(offScreen);
+}
+
+TEST_F(RulesTest, LosingTheLastLifeEndsTheRunAfterTheFlight) {
+  run.lives = 1;
+  run.distance = 300;
+  Frame();
+  EXPECT_EQ(sounds.back().music, std::vector<std::string>{"start"});
+  PlaceBarAtRunner();
+  Frame();
+  EXPECT_EQ(run.lives, 0);
+  EXPECT_EQ(run.gameOver, 0);  // the picture shows from the next frame
+  const int32_t distance = run.distance;
+  const int32_t score = run.score;
+
+  EXPECT_EQ(Frame(), FrameResult::Continue);
+  EXPECT_EQ(run.gameOver, 1);
+  EXPECT_EQ(run.courseStopped, 1);
+  EXPECT_EQ(run.scoreFrozen, 1);
+  EXPECT_EQ(run.musicWanted, 0);
+  EXPECT_TRUE(sounds.back().music.empty());
+  EXPECT_EQ(Frame(), FrameResult::Continue);
+  EXPECT_EQ(sounds.back().music, std::vector<std::string>{"stop"});
+
+  FrameResult result = FrameResult::Continue;
+  int32_t flight = 3;
+  while (result == FrameResult::Continue && flight < 400) {
+    result = Frame();
+    ++flight;
+  }
+  EXPECT_EQ(result, FrameResult::RunOver);
+  EXPECT_EQ(flight, 201);
+  EXPECT_EQ(run.runEnding, 1);
+  EXPECT_EQ(run.distance, distance);
+  EXPECT_EQ(run.score, score);
+  EXPECT_LT(run.runnerX, 0);  // no comeback
+  EXPECT_EQ(CountEffect("tyakuti.mp3"), 0);
+  EXPECT_EQ(run.lives, 0);
+}
+
+struct PickupCase {
+  const char* name;
+  SlotKind kind;
+  int32_t lives;
+  int32_t stock;
+  int32_t expectedLives;
+  int32_t expectedStock;
+  int32_t points;
+};
+
+TEST_F(RulesTest, ItemsAndTheirLimits) {
+  const PickupCase cases[] = {
+      {"life", SlotKind::LifeItem, 3, 2, 4, 2, 1000},
+      {"life up to the limit", SlotKind::LifeItem, 6, 2, 7, 2, 1000},
+      {"life at the limit still scores", SlotKind::LifeItem, 7, 2, 7, 2, 1000},
+      {"turbo", SlotKind::TurboItem, 3, 2, 3, 3, 1000},
+      {"turbo up to the limit", SlotKind::TurboItem, 3, 5, 3, 6, 1000},
+      {"turbo at the limit scores double", SlotKind::TurboItem, 3, 6, 3, 6, 2000},
+  };
+  for (const PickupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartKit(false);
+    run.lives = c.lives;
+    run.turboStock = c.stock;
+    run.distance = 50;
+    PlaceItemAtRunner(c.kind);
+    Frame();
+    EXPECT_TRUE(Played("UP.mp3"));
+    EXPECT_EQ(run.lives, c.expectedLives);
+    EXPECT_EQ(run.turboStock, c.expectedStock);
+    EXPECT_EQ(run.score, c.points + 1);
+    EXPECT_EQ(run.hitPhase, HitResult::None);
+    EXPECT_EQ(course.slots[2].active, 0);
+  }
+}
+
+TEST_F(RulesTest, TurboPassesThroughObstaclesAndItems) {
+  run.distance = 50;
+  run.runnerState = RunnerState::Turbo;
+  PlaceBarAtRunner();
+  Place(2, SlotKind::LifeItem, 86, 215, 17, 17);
+  Frame();
+  EXPECT_EQ(run.hitPhase, HitResult::None);
+  EXPECT_TRUE(Effects().empty());
+  EXPECT_EQ(course.slots[2].active, 1);
+  EXPECT_EQ(run.lives, 3);
+}
+
+struct ScoreCase {
+  const char* name;
+  void (*setup)(RulesTest&);
+  uint32_t keys;
+  int32_t points;
+  int32_t distanceAfter;
+};
+
+TEST_F(RulesTest, ScoreAndDistancePerFrame) {
+  const ScoreCase cases[] = {
+      {"ordinary frame", [](RulesTest& t) { t.run.distance = 500; }, 0, 1, 501},
+      {"turbo start", [](RulesTest& t) { t.run.distance = 500; }, kHostSpace, 4, 504},
+      {"turbo frame",
+       [](RulesTest& t) {
+         t.run.distance = 500;
+         t.run.runnerState = RunnerState::Turbo;
+         t.run.scoreFrozen = 1;
+       },
+       0, 4, 504},
+      {"turbo ended by a fall",
+       [](RulesTest& t) {
+         t.run.distance = 500;
+         t.run.runnerY = 150;
+         t.run.runnerState = RunnerState::Turbo;
+         t.run.scoreFrozen = 1;
+       },
+       0, 1, 501},
+      {"first pause frame after turbo",
+       [](RulesTest& t) {
+         t.run.distance = 1103;
+         t.run.runnerState = RunnerState::Turbo;
+         t.run.scoreFrozen = 1;
+       },
+       0, 1, 1104},
+      {"pause frame", [](RulesTest& t) { t.run.distance = 1200; }, 0, 0, 1201},
+      {"next round begins",
+       [](RulesTest& t) {
+         t.run.distance = 1446;
+         t.run.roundAdvanced = 1;
+         t.run.round = 2;
+       },
+       0, 501, 1},
+      {"life item", [](RulesTest& t) { t.PlaceItemAtRunner(SlotKind::LifeItem); }, 0, 1001, 1},
+      {"game over", [](RulesTest& t) { t.run.lives = 0; }, 0, 0, 0},
+      {"hit flight",
+       [](RulesTest& t) {
+         t.run.distance = 500;
+         t.run.hitPhase = HitResult::Hit;
+       },
+       0, 1, 501},
+  };
+  for (const ScoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartKit(false);
+    run.score = 100;
+    run.highScore = 5000;
+    c.setup(*this);
+    Frame(c.keys);
+    EXPECT_EQ(run.score, 100 + c.points);
+    EXPECT_EQ(run.distance, c.distanceAfter);
+    EXPECT_EQ(run.highScore, 5000);
+  }
+}
+
+TEST_F(RulesTest, HighScoreFollowsTheScoreOnceBeaten) {
+  run.score = 9;
+  run.highScore = 10;
+  Frame();
+  EXPECT_EQ(run.highScore, 10);
+  Frame();
+  EXPECT_EQ(run.score, 11);
+  EXPECT_EQ(run.highScore, 11);
+  PlaceItemAtRunner(SlotKind::LifeItem);
+  Frame();
+  EXPECT_EQ(run.highScore, 1012);  // pickups count on the frame they are made
+}
+
+TEST_F(RulesTest, EscapeEndsTheRunOnThatFrame) {
+  const struct {
+    const char* name;
+    int32_t distance;
+    HitResult hitPhase;
+  } cases[] = {
+      {"in play", 300, HitResult::None},
+      {"in the pause", 1300, HitResult::None},
+      {"in the hit flight", 300, HitResult::Hit},
+      {"while recovering", 300, HitResult::Recovering},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartKit(false);
+    run.distance = c.distance;
+    run.hitPhase = c.hitPhase;
+    EXPECT_EQ(Frame(), FrameResult::Continue);
+    EXPECT_EQ(Frame(kHostEscape), FrameResult::RunOver);
+    EXPECT_EQ(run.runEnding, 1);
+    EXPECT_EQ(sounds.size(), 2u);              // the last frame is still presented
+    EXPECT_TRUE(sounds.back().music.empty());  // the music plays on into the title
+  }
+}
+
+TEST_F(RulesTest, MusicStartsOnTheFirstFrameOnly) {
+  Frames(3);
+  ASSERT_EQ(sounds.size(), 3u);
+  EXPECT_EQ(sounds[0].music, std::vector<std::string>{"start"});
+  EXPECT_TRUE(sounds[1].music.empty());
+  EXPECT_TRUE(sounds[2].music.empty());
+  EXPECT_EQ(run.musicPlaying, 1);
+}
+
+TEST_F(RulesTest, RunLoopGeneratesRoundOneAndEndsOnEscape) {
+  keyTable = {0, 0, 0, 0, 0, kHostEscape};
+  EXPECT_TRUE(RunLoop(run, course, assets));
+  EXPECT_EQ(sounds.size(), 6u);
+  ASSERT_FALSE(randomAsked.empty());
+  EXPECT_EQ(randomAsked[0], 3);
+  EXPECT_EQ(course.slots[1].trigger, 1000 / (19 + 0 + 1));
+}
+
+TEST_F(RulesTest, RunLoopReportsAClosedWindow) {
+  StartKit(false, 10);
+  EXPECT_FALSE(RunLoop(run, course, assets));
+  EXPECT_EQ(sounds.size(), 10u);
+  EXPECT_EQ(run.runEnding, 0);
+}
+
+TEST_F(RulesTest, StockIconsStand18PixelsApart) {
+  StartKit(true);
+  assets.background = LoadImage(WriteSolidBmp("white.bmp", 400, 300, 0xFFFFFF).c_str());
+  assets.lifeIcon = LoadImage(WriteSolidBmp("life16.bmp", 16, 16, 0xFF0000).c_str());
+  assets.turboIcon = LoadImage(WriteSolidBmp("turbo16.bmp", 16, 16, 0x0000FF).c_str());
+  ASSERT_GE(assets.turboIcon, 0);
+  run.lives = 7;
+  run.turboStock = 2;
+  Frame();
+  for (int32_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(ScreenPixel(18 * i + 8, 8), 0xFF0000u) << "life icon " << i;
+    EXPECT_EQ(ScreenPixel(18 * i + 16, 8), 0xFFFFFFu) << "gap after life icon " << i;
+  }
+  EXPECT_EQ(ScreenPixel(126 + 8, 8), 0xFFFFFFu);
+  EXPECT_EQ(ScreenPixel(8, 26), 0x0000FFu);
+  EXPECT_EQ(ScreenPixel(26, 26), 0x0000FFu);
+  EXPECT_EQ(ScreenPixel(44, 26), 0xFFFFFFu);
+}
+
+}  // namespace

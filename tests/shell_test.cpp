@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/game.h"
+#include "tests/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HighScoreCase {
+  const char* name;
+  std::vector<uint8_t> stored;  // file contents; empty with `exists` false: no file
+  bool exists;
+  int32_t inMemory;
+  int32_t expectedScore;
+  std::vector<uint8_t> expectedFile;
+};
+
+std::vector<uint8_t> ReadAll(const fs::path& file) {
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(file.c_str(), "rb")) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+TEST(HighScore, SyncsFileAndMemory) {
+  const HighScoreCase cases[] = {
+      {"missing file reads 0, nothing to save", {}, false, 0, 0, {}},
+      {"missing file is created by a save", {}, false, 5000, 5000, {0x88, 0x13, 0, 0}},
+      {"empty file reads 0", {}, true, 0, 0, {}},
+      {"two bytes read as the low half", {0x39, 0x30}, true, 0, 12345, {0x39, 0x30}},
+      {"stored above memory is taken", {0xB8, 0x0B, 0, 0}, true, 2000, 3000, {0xB8, 0x0B, 0, 0}},
+      {"stored below memory is rewritten",
+       {0xB8, 0x0B, 0, 0},
+       true,
+       5000,
+       5000,
+       {0x88, 0x13, 0, 0}},
+      {"equal leaves the file alone", {0x88, 0x13, 0, 0}, true, 5000, 5000, {0x88, 0x13, 0, 0}},
+      {"negative stored value is below any score",
+       {0xFF, 0xFF, 0xFF, 0xFF},
+       true,
+       7,
+       7,
+       {7, 0, 0, 0}},
+      {"extra bytes are ignored", {1, 0, 0, 0, 9, 9}, true, 0, 1, {1, 0, 0, 0, 9, 9}},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("mipo-score-" + std::to_string(getpid()));
+  for (const HighScoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "deta.dat";
+    if (c.exists) {
+      FILE* f = std::fopen(file.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      if (!c.stored.empty()) std::fwrite(c.stored.data(), 1, c.stored.size(), f);
+      std::fclose(f);
+    }
+    RunState run{};
+    run.highScore = c.inMemory;
+    SyncHighScore(run, file.c_str());
+    EXPECT_EQ(run.highScore, c.expectedScore);
+    EXPECT_EQ(ReadAll(file), c.expectedFile);
+    int leftovers = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) leftovers += entry.path() != file;
+    EXPECT_EQ(leftovers, 0) << "temporary file left behind";
+  }
+  fs::remove_all(dir);
+}
+
+TEST(HighScore, UnwritableFolderKeepsTheScoreInMemory) {
+  const fs::path file = fs::temp_directory_path() / "mipo-no-such-folder" / "deta" / "deta.dat";
+  RunState run{};
+  run.highScore = 4321;
+  SyncHighScore(run, file.c_str());
+  EXPECT_EQ(run.highScore, 4321);
+  EXPECT_FALSE(WriteHighScore(file.c_str(), 4321));
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(HighScore, FailedWriteLeavesTheOldFileIntact) {
+  // A directory where the temporary file would be renamed to: the rename fails.
+  const fs::path dir = fs::temp_directory_path() / ("mipo-score-dir-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "deta.dat" / "inside");
+  EXPECT_FALSE(WriteHighScore((dir / "deta.dat").c_str(), 99));
+  EXPECT_TRUE(fs::is_directory(dir / "deta.dat" / "inside"));
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) entries += entry.exists();
+  EXPECT_EQ(entries, 1u) << "temporary file left behind";
+  fs::remove_all(dir);
+}
+
+constexpr uint32_t Z = kHostZ, X = kHostX, Up = kHostUp, Down = kHostDown;
+
+// Runs title frames on a fresh menu until it leaves or `frames` have been presented.
+struct MenuRun {
+  HeadlessKit kit;
+  MenuState menu{};
+  RunState run{};
+  Assets assets{};
+  std::vector<int32_t> cursors;  // cursor after each presented frame
+  std::vector<int32_t> pages;
+  MenuResult result = MenuResult::Continue;
+
+  void Play(int32_t frames) {
+    ASSERT_TRUE(kit.Start());
+    assets.title = -1;
+    assets.music = -1;
+    for (int32_t i = 0; i < frames; ++i) {
+      result = MenuFrame(menu, run, assets);
+      if (result != MenuResult::Continue && result != MenuResult::Start) return;
+      cursors.push_back(menu.cursor);
+      pages.push_back(menu.menuPage);
+      if (result == MenuResult::Start) return;
+    }
+  }
+  std::vector<std::string> Effects() const {
+    std::vector<std::string> all;
+    for (const auto& frame : kit.effects) all.insert(all.end(), frame.begin(), frame.end());
+    return all;
+  }
+};
+
+TEST(TitleMenu, IgnoresKeysUntilNineFramesHavePassedThenRepeatsEveryNine) {
+  MenuRun m;
+  m.kit.Hold(Down, 40);
+  m.Play(40);
+  // keyRepeat counts 0..8 before the first acceptance (frame 9), then every 9th frame.
+  std::vector<int32_t> expected;
+  int32_t cursor = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    if (frame % 9 == 0 && frame > 0) cursor = (cursor + 1) % 2;
+    expected.push_back(cursor);
+  }
+  EXPECT_EQ(m.cursors, expected);
+  EXPECT_EQ(m.menu.keyRepeat, 40 - 36);
+  EXPECT_EQ(m.Effects().size(), 4u);
+}
+
+TEST(TitleMenu, AcceptsOneKeyAFrameInTheOrderZUpDownX) {
+  struct Case {
+    const char* name;
+    uint32_t keys;
+    int32_t page;
+    int32_t cursor;
+    const char* effect;
+  };
+  const Case cases[] = {
+      {"Z beats Down", Z | Down, 1, 0, "kettei.mp3"},
+      {"Up beats Down and X", Up | Down | X, 0, 1, "kasoru.mp3"},
+      {"Down beats X", Down | X, 0, 1, "kasoru.mp3"},
+      {"X alone quits", X, -1, -1, "kettei.mp3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuRun m;
+    m.kit.Hold(0, 9);
+    m.kit.Hold(c.keys, 1);
+    m.Play(10);
+    if (c.page < 0) {
+      EXPECT_EQ(m.result, MenuResult::Quit);
+      EXPECT_EQ(m.cursors.size(), 9u) << "the quitting frame is not presented";
+      continue;
+    }
+    ASSERT_EQ(m.cursors.size(), 10u);
+    EXPECT_EQ(m.pages.back(), c.page);
+    EXPECT_EQ(m.cursors.back(), c.cursor);
+    EXPECT_EQ(m.kit.effects.back(), std::vector<std::string>{c.effect});
+    EXPECT_EQ(m.menu.keyRepeat, 1);
+  }
+}
+
+TEST(TitleMenu, WrapsBothWaysOnBothPagesAndStartsARun) {
+  MenuRun m;
+  m.kit.Hold(0, 9);
+  for (uint32_t key : {Up, Down, Z, Up, Down, Down, Down, Down, Up, Up}) {
+    m.kit.Hold(key, 1);
+    m.kit.Hold(0, 8);
+  }
+  m.kit.Hold(Z, 1);
+  m.Play(200);
+  // Each accepted key shows on its own frame: frame 9 + 9i.
+  // Z on the Starts line keeps the cursor on line 0 of the new page.
+  const int32_t expectedCursor[] = {1, 0, 0, 3, 0, 1, 2, 3, 2, 1};
+  const int32_t expectedPage[] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1};
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(m.cursors[9 + 9 * i], expectedCursor[i]) << "key " << i;
+    EXPECT_EQ(m.pages[9 + 9 * i], expectedPage[i]) << "key " << i;
+  }
+  EXPECT_EQ(m.result, MenuResult::Start);
+  EXPECT_EQ(m.run.difficulty, 2);  // Normal
+  EXPECT_EQ(m.menu.startRequested, 1);
+  EXPECT_EQ(m.cursors.size(), 9u + 9u * 10u + 1u) << "the starting frame is presented";
+}
+
+TEST(TitleMenu, CancelReturnsToTheStartPageAndEndQuits) {
+  MenuRun m;
+  m.kit.Hold(0, 9);
+  for (uint32_t key : {Z, Down, X, Down}) {
+    m.kit.Hold(key, 1);
+    m.kit.Hold(0, 8);
+  }
+  m.kit.Hold(Z, 1);
+  m.Play(100);
+  EXPECT_EQ(m.pages[9 + 18], 0);  // X on the difficulty page
+  EXPECT_EQ(m.cursors[9 + 18], 0);
+  EXPECT_EQ(m.result, MenuResult::Quit);  // Z on End
+  EXPECT_EQ(m.Effects(),
+            (std::vector<std::string>{"kettei.mp3", "kasoru.mp3", "kettei.mp3", "kasoru.mp3"}));
+}
+
+}  // namespace

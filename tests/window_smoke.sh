@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The real window under a private X server: caption and size, one copy per folder, a clean
+# exit when asked to quit, and a plain refusal with no display at all.
+set -euo pipefail
+game=$1
+repo=$2
+work=$(mktemp -d)
+xvfb_pid=""
+game_pid=""
+cleanup() {
+  [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir "$work/deta"
+for f in "$repo"/deta/*; do
+  [[ "$(basename "$f")" == deta.dat ]] || ln -s "$f" "$work/deta/"
+done
+cd "$work"
+
+set +e
+message=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" 2>&1)
+status=$?
+set -e
+[[ $status -eq 255 ]] || fail "without a display the game returned $status"
+[[ $(printf '%s\n' "$message" | wc -l) -eq 1 ]] || fail "expected one line, got: $message"
+[[ "$message" == *DISPLAY* ]] || fail "the message does not name the cause: $message"
+
+display=":$((100 + RANDOM % 800))"
+Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+SDL_AUDIODRIVER=dummy "$game" &
+game_pid=$!
+window=""
+for _ in $(seq 50); do
+  window=$(xdotool search --name '^mipo$' 2>/dev/null | head -1 || true)
+  [[ -n "$window" ]] && break
+  sleep 0.1
+done
+[[ -n "$window" ]] || fail "no window captioned mipo"
+geometry=$(xdotool getwindowgeometry "$window")
+[[ "$geometry" == *"Geometry: 400x300"* ]] || fail "window is not 400x300: $geometry"
+
+set +e
+message=$(SDL_AUDIODRIVER=dummy "$game" 2>&1)
+status=$?
+set -e
+[[ $status -eq 255 ]] || fail "a second copy returned $status"
+[[ $(printf '%s\n' "$message" | wc -l) -eq 1 ]] || fail "expected one line, got: $message"
+
+xdotool windowfocus --sync "$window"
+sleep 0.5
+kill -TERM "$game_pid"
+set +e
+wait "$game_pid"
+status=$?
+set -e
+game_pid=""
+[[ $status -eq 0 ]] || fail "asked to quit, the game returned $status"
+[[ ! -e deta/deta.dat ]] || [[ $(stat -c %s deta/deta.dat) -eq 4 ]] || fail "bad deta.dat"
+echo "window smoke test passed"

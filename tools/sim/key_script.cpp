@@ -1,0 +1,84 @@
+#include "tools/sim/key_script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/host.h"
+
+namespace {
+
+struct KeyName {
+  const char* name;
+  uint32_t bit;
+};
+
+const KeyName kKeyNames[] = {
+    {"Esc", kHostEscape}, {"Z", kHostZ},       {"X", kHostX},       {"Space", kHostSpace},
+    {"Up", kHostUp},      {"Down", kHostDown}, {"Left", kHostLeft}, {"Right", kHostRight},
+};
+
+bool ParseCount(const std::string& word, int64_t& count) {
+  if (word.empty() || !std::all_of(word.begin(), word.end(),
+                                   [](unsigned char c) { return std::isdigit(c) != 0; })) {
+    return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(word.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  count = value;
+  return true;
+}
+
+}  // namespace
+
+uint32_t KeyScript::KeysAt(int64_t frame) {
+  if (cursor < spans.size() && cursor > 0 && frame < spans[cursor - 1].endFrame) cursor = 0;
+  while (cursor < spans.size() && frame >= spans[cursor].endFrame) ++cursor;
+  return cursor < spans.size() ? spans[cursor].keys : 0u;
+}
+
+bool ParseKeyScript(const std::string& text, KeyScript& script, std::string& error) {
+  script.spans.clear();
+  script.cursor = 0;
+  std::istringstream lines(text);
+  std::string line;
+  int64_t frames = 0;
+  for (int lineNumber = 1; std::getline(lines, line); ++lineNumber) {
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word)) continue;  // blank or comment only
+    int64_t count = 0;
+    if (!ParseCount(word, count)) {
+      error =
+          "line " + std::to_string(lineNumber) + ": expected a frame count, found '" + word + "'";
+      return false;
+    }
+    if (count < 1) {
+      error = "line " + std::to_string(lineNumber) + ": the frame count must be at least 1";
+      return false;
+    }
+    uint32_t keys = 0;
+    while (words >> word) {
+      const auto* key = std::find_if(std::begin(kKeyNames), std::end(kKeyNames),
+                                     [&](const KeyName& k) { return word == k.name; });
+      if (key == std::end(kKeyNames)) {
+        error = "line " + std::to_string(lineNumber) + ": unknown key '" + word + "'";
+        return false;
+      }
+      keys |= key->bit;
+    }
+    if (count > (int64_t{1} << 40) - frames) {
+      error = "line " + std::to_string(lineNumber) + ": the frame count is too large";
+      return false;
+    }
+    frames += count;
+    script.spans.push_back(KeySpan{frames, keys});
+  }
+  return true;
+}

@@ -1,0 +1,23 @@
+// Key scripts: "COUNT [KEY ...]" per line, the keys held for COUNT frames.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct KeySpan {
+  int64_t endFrame;  // first frame after this span
+  uint32_t keys;     // HostKey bits
+};
+
+struct KeyScript {
+  std::vector<KeySpan> spans;
+  size_t cursor = 0;  // frames are asked for in order; remember where we were
+
+  // Keys held on frame `frame`; none after the last span.
+  uint32_t KeysAt(int64_t frame);
+};
+
+// Parses a whole script. On a malformed line returns false and sets `error` to one line
+// naming the line number and the problem.
+bool ParseKeyScript(const std::string& text, KeyScript& script, std::string& error);

@@ -1,0 +1,200 @@
+// mipo-sim: plays the game's own code headless, with keys from a script and a fixed seed, and
+// writes what every presented frame held.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "platform/host.h"
+#include "shell/game.h"
+#include "tools/sim/key_script.h"
+#include "tools/sim/trace.h"
+
+namespace {
+
+constexpr size_t kTraceFlushBytes = 1 << 20;
+
+struct Options {
+  bool haveSeed = false;
+  uint32_t seed = 0;
+  std::string keys;
+  int64_t frames = 1'000'000;
+  std::string trace;
+  std::string shots;
+  int64_t shotEvery = 1;
+};
+
+struct Session {
+  Game* game = nullptr;
+  KeyScript script;
+  FILE* trace = nullptr;
+  std::string buffer;
+  std::string shots;
+  int64_t shotEvery = 1;
+  bool failed = false;
+};
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "mipo-sim: %s\n", message.c_str());
+  return 2;
+}
+
+bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || parsed > max) return false;
+  value = parsed;
+  return true;
+}
+
+// Returns an empty string on success, else the problem.
+std::string ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i];
+    std::string value;
+    const size_t equals = name.find('=');
+    if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.erase(equals);
+    } else if (name == "--seed" || name == "--keys" || name == "--frames" || name == "--trace" ||
+               name == "--shots" || name == "--shot-every") {
+      if (i + 1 >= argc) return "option " + name + " needs a value";
+      value = argv[++i];
+    } else {
+      return "unknown option '" + name + "'";
+    }
+    uint64_t number = 0;
+    if (name == "--seed") {
+      if (!ParseNumber(value, UINT32_MAX, number)) return "--seed needs an unsigned 32-bit number";
+      options.seed = static_cast<uint32_t>(number);
+      options.haveSeed = true;
+    } else if (name == "--keys") {
+      if (value.empty()) return "--keys needs a file name";
+      options.keys = value;
+    } else if (name == "--frames") {
+      if (!ParseNumber(value, INT64_MAX, number)) return "--frames needs a whole number";
+      options.frames = static_cast<int64_t>(number);
+    } else if (name == "--trace") {
+      if (value.empty()) return "--trace needs a file name";
+      options.trace = value;
+    } else if (name == "--shots") {
+      if (value.empty()) return "--shots needs a folder";
+      options.shots = value;
+    } else if (name == "--shot-every") {
+      if (!ParseNumber(value, INT64_MAX, number) || number == 0) {
+        return "--shot-every needs a number of at least 1";
+      }
+      options.shotEvery = static_cast<int64_t>(number);
+    } else {
+      return "unknown option '" + name + "'";
+    }
+  }
+  if (!options.haveSeed) return "--seed is required";
+  if (options.keys.empty()) return "--keys is required";
+  return "";
+}
+
+void FlushTrace(Session& session) {
+  if (!session.trace || session.buffer.empty()) return;
+  if (std::fwrite(session.buffer.data(), 1, session.buffer.size(), session.trace) !=
+      session.buffer.size()) {
+    session.failed = true;
+  }
+  session.buffer.clear();
+}
+
+void OnPresent(void* context, int64_t frame, const FrameEvents& events) {
+  Session& session = *static_cast<Session*>(context);
+  if (session.trace) {
+    AppendTraceLine(session.buffer, frame, *session.game, events);
+    if (session.buffer.size() >= kTraceFlushBytes) FlushTrace(session);
+  }
+  if (!session.shots.empty() && frame % session.shotEvery == 0) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame));
+    if (!SaveScreenshot((session.shots + name).c_str())) session.failed = true;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const std::string problem = ParseOptions(argc, argv, options);
+  if (!problem.empty()) {
+    return Fail(problem +
+                " (usage: mipo-sim --seed N --keys FILE [--frames N] [--trace FILE] "
+                "[--shots DIR] [--shot-every K])");
+  }
+
+  std::string text;
+  if (options.keys == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream in(options.keys, std::ios::binary);
+    if (!in || std::filesystem::is_directory(options.keys)) {
+      return Fail("cannot read key script '" + options.keys + "'");
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return Fail("cannot read key script '" + options.keys + "'");
+  }
+
+  static Session session;
+  std::string error;
+  if (!ParseKeyScript(text, session.script, error)) return Fail(options.keys + ": " + error);
+
+  if (!options.shots.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.shots, ec);
+    if (!std::filesystem::is_directory(options.shots)) {
+      return Fail("cannot make the pictures folder '" + options.shots + "'");
+    }
+  }
+  if (options.trace == "-") {
+    session.trace = stdout;
+  } else if (!options.trace.empty()) {
+    session.trace = std::fopen(options.trace.c_str(), "wb");
+    if (!session.trace) return Fail("cannot write the trace '" + options.trace + "'");
+  }
+
+  static Game game{};
+  session.game = &game;
+  session.shots = options.shots;
+  session.shotEvery = options.shotEvery;
+
+  HostConfig config;
+  config.headless = true;
+  config.audio = false;
+  config.draw = !options.shots.empty();
+  config.seeded = true;
+  config.seed = options.seed;
+  config.maxFrames = options.frames;
+  config.keySource = [](void* context, int64_t frame) {
+    return static_cast<Session*>(context)->script.KeysAt(frame);
+  };
+  config.keyContext = &session;
+  config.onPresent = OnPresent;
+  config.presentContext = &session;
+  ConfigureHost(config);
+
+  const int32_t result = GameMain(game);
+  FlushTrace(session);
+  if (session.trace && session.trace != stdout && std::fclose(session.trace) != 0) {
+    session.failed = true;
+  } else if (session.trace == stdout && std::fflush(stdout) != 0) {
+    session.failed = true;
+  }
+  if (result != 0) return 1;
+  if (session.failed) {
+    std::fprintf(stderr, "mipo-sim: could not write all of the trace or pictures\n");
+    return 1;
+  }
+  return 0;
+}
