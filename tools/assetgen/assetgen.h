@@ -1,0 +1,16 @@
+// The whole deta/ set, by file name.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace assetgen {
+
+// Every file the generator owns, in the order it writes them.
+std::vector<std::string> AssetNames();
+
+// Writes every asset into dir (which must exist). Throws std::runtime_error on failure.
+void WriteAssets(const std::filesystem::path& dir);
+
+}  // namespace assetgen

@@ -1,0 +1,94 @@
+#include <SDL.h>
+
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+#include "assetgen.h"
+#include "canvas.h"
+#include "mp3.h"
+#include "music.h"
+#include "pictures.h"
+#include "sounds.h"
+#include "sprites.h"
+
+namespace assetgen {
+
+namespace {
+
+constexpr int kJpegQuality = 92;
+constexpr int kEffectKbps = 96;
+// Mono at 96 kbps is plenty for square waves and keeps the loop near 400 KB.
+constexpr int kMusicKbps = 96;
+// Headroom for the MP3 coder's overshoot on sharp edges.
+constexpr double kEffectPeak = 0.7;
+constexpr double kMusicPeak = 0.8;
+
+struct Asset {
+  std::string name;
+  std::function<void(const std::string& path)> write;
+};
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+Asset Bmp(std::string name, Canvas (*draw)()) {
+  return {std::move(name), [draw](const std::string& path) {
+            if (!SaveBmp(draw(), path)) throw std::runtime_error(path + ": " + SDL_GetError());
+          }};
+}
+
+Asset Jpg(std::string name, Canvas (*draw)()) {
+  return {std::move(name), [draw](const std::string& path) {
+            if (!SaveJpg(draw(), path, kJpegQuality)) {
+              throw std::runtime_error(path + ": " + SDL_GetError());
+            }
+          }};
+}
+
+Asset Mp3(std::string name, Signal (*render)(), double peak, int kbps) {
+  return {std::move(name), [=](const std::string& path) {
+            WriteBytes(path, EncodeMp3(ToPcm16(render(), peak), kbps));
+          }};
+}
+
+const std::vector<Asset>& Assets() {
+  static const std::vector<Asset> assets = {
+      Bmp("mipo tuzyo.bmp", RunnerSheet),
+      Bmp("mipo tabo.bmp", TurboSheet),
+      Bmp("mipo suraido.bmp", SlideSprite),
+      Bmp("kraihu.bmp", LifeItem),
+      Bmp("ktabo.bmp", TurboItem),
+      Bmp("gemuoba.bmp", GameOverPicture),
+      Jpg("taitoruda.JPG", TitlePicture),
+      Jpg("haikei.JPG", RunBackground),
+      Mp3("zyanpu.mp3", JumpSound, kEffectPeak, kEffectKbps),
+      Mp3("tyakuti.mp3", LandSound, kEffectPeak, kEffectKbps),
+      Mp3("suraidexingu.mp3", SlideSound, kEffectPeak, kEffectKbps),
+      Mp3("tabo.mp3", TurboSound, kEffectPeak, kEffectKbps),
+      Mp3("UP.mp3", PickupSound, kEffectPeak, kEffectKbps),
+      Mp3("yarare.mp3", HitSound, kEffectPeak, kEffectKbps),
+      Mp3("kasoru.mp3", CursorSound, kEffectPeak, kEffectKbps),
+      Mp3("kettei.mp3", DecideSound, kEffectPeak, kEffectKbps),
+      Mp3("mipoda.mp3", MusicTrack, kMusicPeak, kMusicKbps),
+  };
+  return assets;
+}
+
+}  // namespace
+
+std::vector<std::string> AssetNames() {
+  std::vector<std::string> names;
+  for (const Asset& a : Assets()) names.push_back(a.name);
+  return names;
+}
+
+void WriteAssets(const std::filesystem::path& dir) {
+  for (const Asset& a : Assets()) a.write((dir / a.name).string());
+}
+
+}  // namespace assetgen

@@ -1,0 +1,428 @@
+// Reads the committed deta/ files back the way the game does and checks what the game relies
+// on: sizes, the pure-black colour key, light areas under black text, sound lengths, and the
+// music loop seam.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "music.h"
+#include "sounds.h"
+
+namespace {
+
+std::string DetaPath(const std::string& name) {
+  return (std::filesystem::path(MIPO_SOURCE_DIR) / "deta" / name).string();
+}
+
+struct Pixel {
+  int r, g, b;
+  bool key() const { return r == 0 && g == 0 && b == 0; }
+  double luma() const { return 0.299 * r + 0.587 * g + 0.114 * b; }
+};
+
+// A loaded picture, converted to plain RGB for inspection.
+class Image {
+ public:
+  explicit Image(const std::string& name) {
+    const std::string path = DetaPath(name);
+    const bool bmp = path.ends_with(".bmp");
+    SDL_Surface* loaded = bmp ? SDL_LoadBMP(path.c_str()) : IMG_Load(path.c_str());
+    if (loaded == nullptr) {
+      ADD_FAILURE() << name << ": " << SDL_GetError();
+      return;
+    }
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+    SDL_FreeSurface(loaded);
+    width_ = rgb->w;
+    height_ = rgb->h;
+    for (int y = 0; y < height_; ++y) {
+      const auto* row = static_cast<const std::uint8_t*>(rgb->pixels) + y * rgb->pitch;
+      for (int x = 0; x < width_; ++x)
+        pixels_.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+    }
+    SDL_FreeSurface(rgb);
+  }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Pixel at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Pixel> pixels_;
+};
+
+struct Rect {
+  int x, y, w, h;
+};
+
+struct Stats {
+  double minLuma = 255, meanLuma = 0, stddevLuma = 0;
+};
+
+Stats LumaStats(const Image& image, Rect r) {
+  Stats s;
+  double sum = 0, sumSq = 0;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const double l = image.at(x, y).luma();
+      s.minLuma = std::min(s.minLuma, l);
+      sum += l;
+      sumSq += l * l;
+    }
+  }
+  const double n = static_cast<double>(r.w) * r.h;
+  s.meanLuma = sum / n;
+  s.stddevLuma = std::sqrt(std::max(0.0, sumSq / n - s.meanLuma * s.meanLuma));
+  return s;
+}
+
+// Key-coloured pixels the game skips. Any that can't be reached from the frame's edge through
+// other key pixels would show as a see-through hole in the sprite.
+int EnclosedKeyPixels(const Image& image, Rect frame) {
+  std::vector<char> seen(static_cast<std::size_t>(frame.w) * frame.h, 0);
+  std::queue<std::pair<int, int>> open;
+  auto visit = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= frame.w || y >= frame.h) return;
+    char& s = seen[static_cast<std::size_t>(y) * frame.w + x];
+    if (s || !image.at(frame.x + x, frame.y + y).key()) return;
+    s = 1;
+    open.push({x, y});
+  };
+  for (int x = 0; x < frame.w; ++x) visit(x, 0), visit(x, frame.h - 1);
+  for (int y = 0; y < frame.h; ++y) visit(0, y), visit(frame.w - 1, y);
+  while (!open.empty()) {
+    const auto [x, y] = open.front();
+    open.pop();
+    visit(x + 1, y), visit(x - 1, y), visit(x, y + 1), visit(x, y - 1);
+  }
+  int enclosed = 0;
+  for (int y = 0; y < frame.h; ++y) {
+    for (int x = 0; x < frame.w; ++x) {
+      enclosed += image.at(frame.x + x, frame.y + y).key() && !seen[y * frame.w + x];
+    }
+  }
+  return enclosed;
+}
+
+// Rows holding at least one drawn (non-key) pixel: first and last.
+std::pair<int, int> DrawnRows(const Image& image, Rect frame) {
+  int top = -1, bottom = -1;
+  for (int y = 0; y < frame.h; ++y) {
+    for (int x = 0; x < frame.w; ++x) {
+      if (!image.at(frame.x + x, frame.y + y).key()) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+    }
+  }
+  return {top, bottom};
+}
+
+struct BmpHeader {
+  int bitsPerPixel;
+  int compression;
+};
+
+BmpHeader ReadBmpHeader(const std::string& name) {
+  std::ifstream in(DetaPath(name), std::ios::binary);
+  std::array<unsigned char, 34> h{};
+  in.read(reinterpret_cast<char*>(h.data()), h.size());
+  return {h[28] | h[29] << 8, h[30] | h[31] << 8 | h[32] << 16 | h[33] << 24};
+}
+
+TEST(AssetsImages, SizesAndFormats) {
+  struct Case {
+    const char* name;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"mipo tuzyo.bmp", 180, 20}, {"mipo tabo.bmp", 60, 20}, {"mipo suraido.bmp", 30, 20},
+      {"kraihu.bmp", 17, 17},      {"ktabo.bmp", 17, 17},     {"gemuoba.bmp", 400, 300},
+      {"taitoruda.JPG", 400, 300}, {"haikei.JPG", 400, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image image(c.name);
+    EXPECT_EQ(image.width(), c.width);
+    EXPECT_EQ(image.height(), c.height);
+    if (std::string(c.name).ends_with(".bmp")) {
+      const BmpHeader h = ReadBmpHeader(c.name);
+      EXPECT_TRUE(h.bitsPerPixel == 24 || h.bitsPerPixel == 32) << h.bitsPerPixel;
+      // 0 is BI_RGB, 3 is BI_BITFIELDS; both are uncompressed.
+      EXPECT_TRUE(h.compression == 0 || h.compression == 3) << h.compression;
+    }
+  }
+}
+
+struct Sheet {
+  const char* name;
+  int frameWidth;
+  int frames;
+};
+constexpr Sheet kSheets[] = {
+    {"mipo tuzyo.bmp", 30, 6}, {"mipo tabo.bmp", 30, 2}, {"mipo suraido.bmp", 30, 1},
+    {"kraihu.bmp", 17, 1},     {"ktabo.bmp", 17, 1},
+};
+
+TEST(AssetsSprites, KeyColourOnlyAroundTheFigure) {
+  for (const Sheet& sheet : kSheets) {
+    const Image image(sheet.name);
+    for (int f = 0; f < sheet.frames; ++f) {
+      SCOPED_TRACE(std::string(sheet.name) + " frame " + std::to_string(f));
+      const Rect frame{f * sheet.frameWidth, 0, sheet.frameWidth, image.height()};
+      EXPECT_EQ(EnclosedKeyPixels(image, frame), 0);
+      // The corners must be keyed or the sprite is drawn as a box.
+      for (auto [x, y] : {std::pair{0, 0}, {frame.w - 1, 0}, {0, frame.h - 1}}) {
+        EXPECT_TRUE(image.at(frame.x + x, frame.y + y).key()) << x << "," << y;
+      }
+      EXPECT_NE(DrawnRows(image, frame).first, -1) << "empty frame";
+    }
+  }
+}
+
+TEST(AssetsSprites, FramesStayInsideTheirCells) {
+  // A pixel in a frame's first or last column is almost always a figure cut off by its
+  // neighbour.
+  for (const Sheet& sheet : kSheets) {
+    if (sheet.frameWidth != 30) continue;
+    const Image image(sheet.name);
+    for (int f = 0; f < sheet.frames; ++f) {
+      for (int y = 0; y < image.height(); ++y) {
+        EXPECT_TRUE(image.at(f * 30, y).key()) << sheet.name << " frame " << f << " y " << y;
+        EXPECT_TRUE(image.at(f * 30 + 29, y).key()) << sheet.name << " frame " << f << " y " << y;
+      }
+    }
+  }
+}
+
+TEST(AssetsSprites, FeetMeetTheFloor) {
+  // The game stands the 20-pixel frame on the floor, so a planted foot is on the last row.
+  const Image run("mipo tuzyo.bmp");
+  for (int f = 0; f < 6; ++f) {
+    const int bottom = DrawnRows(run, {f * 30, 0, 30, 20}).second;
+    if (f < 5) {
+      EXPECT_EQ(bottom, 19) << "running frame " << f;
+    } else {
+      EXPECT_LT(bottom, 19) << "airborne frame should be off the floor";
+    }
+  }
+  const Image turbo("mipo tabo.bmp");
+  for (int f = 0; f < 2; ++f) EXPECT_EQ(DrawnRows(turbo, {f * 30, 0, 30, 20}).second, 19);
+  const Image slide("mipo suraido.bmp");
+  EXPECT_EQ(DrawnRows(slide, {0, 0, 30, 20}).second, 19);
+}
+
+TEST(AssetsSprites, SlideBodyFillsTheLowCollisionRows) {
+  // While sliding only rows 15..17 collide, so the picture must sit down there too.
+  const Image slide("mipo suraido.bmp");
+  EXPECT_GE(DrawnRows(slide, {0, 0, 30, 20}).first, 8);
+  for (int y = 15; y <= 17; ++y) {
+    int drawn = 0;
+    for (int x = 0; x < 30; ++x) drawn += !slide.at(x, y).key();
+    EXPECT_GE(drawn, 18) << "row " << y;
+  }
+}
+
+TEST(AssetsPictures, TitleAvoidsTheKeyAndKeepsTheMenuCalm) {
+  const Image title("taitoruda.JPG");
+  int darkest = 255;
+  for (int y = 0; y < title.height(); ++y) {
+    for (int x = 0; x < title.width(); ++x) {
+      const Pixel p = title.at(x, y);
+      darkest = std::min(darkest, std::max({p.r, p.g, p.b}));
+    }
+  }
+  // The title is drawn keyed on pure black; anything near it risks a hole after JPEG.
+  EXPECT_GE(darkest, 24);
+  const Stats menu = LumaStats(title, {100, 220, 200, 80});
+  EXPECT_GT(menu.minLuma, 200);
+  EXPECT_LT(menu.stddevLuma, 6);
+}
+
+TEST(AssetsPictures, BackgroundLightWhereTextAndObstaclesGo) {
+  const Image bg("haikei.JPG");
+  struct Area {
+    const char* what;
+    Rect rect;
+    double minLuma;
+  };
+  const Area areas[] = {
+      {"heads-up text", {0, 0, 200, 96}, 150},
+      {"round banners", {100, 100, 240, 36}, 150},
+      {"everything above the floor", {0, 0, 400, 240}, 110},
+  };
+  for (const Area& a : areas) {
+    EXPECT_GT(LumaStats(bg, a.rect).minLuma, a.minLuma) << a.what;
+  }
+  // The picture repeats across its width, so the seam of a scrolled copy must not show.
+  double diff = 0;
+  for (int y = 0; y < 240; ++y) {
+    const Pixel l = bg.at(0, y), r = bg.at(399, y);
+    diff += std::abs(l.r - r.r) + std::abs(l.g - r.g) + std::abs(l.b - r.b);
+  }
+  EXPECT_LT(diff / (240 * 3), 4.0);
+}
+
+TEST(AssetsPictures, GameOverLetsTheGameShowThrough) {
+  const Image over("gemuoba.bmp");
+  const Rect whole{0, 0, over.width(), over.height()};
+  int keyed = 0;
+  for (int y = 0; y < over.height(); ++y) {
+    for (int x = 0; x < over.width(); ++x) keyed += over.at(x, y).key();
+  }
+  EXPECT_GT(keyed, over.width() * over.height() / 2);
+  EXPECT_EQ(EnclosedKeyPixels(over, whole), 0);
+  EXPECT_FALSE(over.at(200, 150).key()) << "panel centre";
+}
+
+class AssetsSound : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Same device format the game opens.
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
+  }
+  static void TearDownTestSuite() {
+    Mix_CloseAudio();
+    SDL_Quit();
+  }
+
+  // Decoded interleaved stereo, as Mix_LoadWAV hands it to the mixer.
+  static std::vector<std::int16_t> Decode(const std::string& name) {
+    Mix_Chunk* chunk = Mix_LoadWAV(DetaPath(name).c_str());
+    if (chunk == nullptr) {
+      ADD_FAILURE() << name << ": " << Mix_GetError();
+      return {};
+    }
+    const auto* data = reinterpret_cast<const std::int16_t*>(chunk->abuf);
+    std::vector<std::int16_t> samples(data, data + chunk->alen / sizeof(std::int16_t));
+    Mix_FreeChunk(chunk);
+    return samples;
+  }
+};
+
+int Peak(const std::vector<std::int16_t>& s) {
+  int peak = 0;
+  for (std::int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  return peak;
+}
+
+TEST_F(AssetsSound, EffectsAreShortCleanAndTrimmed) {
+  struct Case {
+    const char* name;
+    assetgen::Signal (*render)();
+  };
+  const Case cases[] = {
+      {"zyanpu.mp3", assetgen::JumpSound},        {"tyakuti.mp3", assetgen::LandSound},
+      {"suraidexingu.mp3", assetgen::SlideSound}, {"tabo.mp3", assetgen::TurboSound},
+      {"UP.mp3", assetgen::PickupSound},          {"yarare.mp3", assetgen::HitSound},
+      {"kasoru.mp3", assetgen::CursorSound},      {"kettei.mp3", assetgen::DecideSound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::int16_t> pcm = Decode(c.name);
+    const long frames = static_cast<long>(pcm.size() / 2);
+    const long rendered = static_cast<long>(c.render().size());
+    RecordProperty(c.name, std::to_string(frames));
+    EXPECT_LE(frames, 0.4 * 44100);
+    // The encoder delay and padding must be trimmed, or every effect starts late.
+    EXPECT_NEAR(frames, rendered, 8);
+    const int peak = Peak(pcm);
+    EXPECT_GT(peak, 8000) << "too quiet";
+    EXPECT_LT(peak, 32767) << "clipped";
+    // Faded in and out: no click at either end.
+    if (frames > 0) {
+      EXPECT_LT(std::abs(pcm.front()), 1500);
+      EXPECT_LT(std::abs(pcm.back()), 1500);
+    }
+  }
+}
+
+// The step between two samples, against the 90th percentile of steps between neighbours in
+// the 2048 frames either side of the join.
+struct Join {
+  int step;
+  int typical;
+};
+template <typename At>
+Join MeasureJoin(At at, long frames, long loopStart) {
+  std::vector<int> steps;
+  for (long i = 0; i < 2048; ++i) {
+    steps.push_back(std::abs(at(frames - 2049 + i + 1) - at(frames - 2049 + i)));
+    steps.push_back(std::abs(at(loopStart + i + 1) - at(loopStart + i)));
+  }
+  std::sort(steps.begin(), steps.end());
+  return {std::abs(at(frames - 1) - at(loopStart)), steps[steps.size() * 9 / 10]};
+}
+
+TEST_F(AssetsSound, MusicLoopsSeamlesslyFromItsPickup) {
+  const std::vector<std::int16_t> pcm = Decode("mipoda.mp3");
+  const long frames = static_cast<long>(pcm.size() / 2);
+  RecordProperty("frames", std::to_string(frames));
+  ASSERT_NEAR(frames, assetgen::kMusicFrames, 8);
+  EXPECT_GE(frames, 20 * 44100);
+  EXPECT_LE(frames, 40 * 44100);
+  EXPECT_LT(Peak(pcm), 32767) << "clipped";
+
+  // The game plays on from frame floor(0.245 * 44100) after the last frame.
+  const long loopStart = static_cast<long>(std::floor(0.245 * 44100));
+  ASSERT_EQ(loopStart, assetgen::kMusicIntroFrames);
+  for (int channel = 0; channel < 2; ++channel) {
+    const Join join = MeasureJoin(
+        [&](long frame) { return static_cast<int>(pcm[2 * frame + channel]); }, frames, loopStart);
+    RecordProperty("seam_step_ch" + std::to_string(channel), std::to_string(join.step));
+    RecordProperty("p90_step_ch" + std::to_string(channel), std::to_string(join.typical));
+    EXPECT_LE(join.step, join.typical);
+  }
+}
+
+TEST_F(AssetsSound, MusicDecodesInStepWithTheScore) {
+  // A single sample step can pass by luck, so also check that the decoded file lines up
+  // sample for sample with the rendered score on both sides of the join, and that the score
+  // itself joins up.
+  const std::vector<std::int16_t> pcm = Decode("mipoda.mp3");
+  const assetgen::Signal score = assetgen::MusicTrack();
+  ASSERT_EQ(static_cast<long>(score.size()), assetgen::kMusicFrames);
+  ASSERT_GE(pcm.size() / 2, score.size());
+
+  const Join scoreJoin =
+      MeasureJoin([&](long i) { return static_cast<int>(std::lround(score[i] * 32767)); },
+                  static_cast<long>(score.size()), assetgen::kMusicIntroFrames);
+  EXPECT_LE(scoreJoin.step, scoreJoin.typical);
+
+  auto correlation = [&](long start, long lag) {
+    double xy = 0, xx = 0, yy = 0;
+    for (long i = start; i < start + 2048; ++i) {
+      const double x = pcm[2 * i];
+      const double y = score[i + lag];
+      xy += x * y;
+      xx += x * x;
+      yy += y * y;
+    }
+    return xy / std::sqrt(xx * yy);
+  };
+  const long windows[] = {2048, assetgen::kMusicIntroFrames, assetgen::kMusicFrames - 2049};
+  for (long start : windows) {
+    SCOPED_TRACE("window at " + std::to_string(start));
+    const double aligned = correlation(start, 0);
+    EXPECT_GT(aligned, 0.98);
+    EXPECT_GT(aligned, correlation(start, 1));
+    EXPECT_GT(aligned, correlation(start, -1));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// mipo-assetgen OUTDIR: writes the game's pictures, sprites, sounds and music.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "assetgen.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    return 2;
+  }
+  if ((IMG_Init(IMG_INIT_JPG) & IMG_INIT_JPG) == 0) {
+    std::fprintf(stderr, "JPEG support missing: %s\n", IMG_GetError());
+    return 1;
+  }
+  int status = 0;
+  try {
+    std::filesystem::create_directories(argv[1]);
+    assetgen::WriteAssets(argv[1]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mipo-assetgen: %s\n", e.what());
+    status = 1;
+  }
+  IMG_Quit();
+  return status;
+}

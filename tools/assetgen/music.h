@@ -1,0 +1,20 @@
+// The running theme: a 16-bar chiptune loop with a one-eighth pick-up in front.
+#pragma once
+
+#include "synth.h"
+
+namespace assetgen {
+
+// The game restarts the loop at floor(0.245 s * 44100); the pick-up fills exactly that much.
+inline constexpr int kMusicIntroFrames = 10804;
+// Two sixteenths make the pick-up, which fixes the tempo at about 122 beats per minute.
+inline constexpr int kSixteenthFrames = kMusicIntroFrames / 2;
+inline constexpr int kMusicBars = 16;
+inline constexpr int kMusicLoopFrames = kMusicBars * 16 * kSixteenthFrames;
+inline constexpr int kMusicFrames = kMusicIntroFrames + kMusicLoopFrames;
+
+// Intro followed by the loop body, kMusicFrames long. The body is rendered around a circle,
+// so its last sample runs straight on into its first.
+Signal MusicTrack();
+
+}  // namespace assetgen
