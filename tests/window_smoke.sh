@@ -29,16 +29,20 @@ set -e
 [[ $(printf '%s\n' "$message" | wc -l) -eq 1 ]] || fail "expected one line, got: $message"
 [[ "$message" == *DISPLAY* ]] || fail "the message does not name the cause: $message"
 
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+# Let the server pick a free display: tests run in parallel.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-export DISPLAY=$display
+exec 3>&-
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+[[ -s "$work/display" ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 SDL_AUDIODRIVER=dummy "$game" &
 game_pid=$!
 window=""
-for _ in $(seq 50); do
+for _ in $(seq 200); do
   window=$(xdotool search --name '^mipo$' 2>/dev/null | head -1 || true)
   [[ -n "$window" ]] && break
   sleep 0.1
