@@ -13,7 +13,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -s "$work/game.log" ]] && sed 's/^/  game: /' "$work/game.log" >&2
+  exit 1
+}
+# In a sanitizer build the X, GL and D-Bus libraries behind a real window keep allocations
+# to the end; they are not ours, and the headless tests keep leak checking on for our code.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 mkdir "$work/deta"
 for f in "$repo"/deta/*; do
@@ -34,17 +41,19 @@ exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 exec 3>&-
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+for _ in $(seq 300); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 [[ -s "$work/display" ]] || fail "Xvfb did not start"
 export DISPLAY=":$(head -1 "$work/display")"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
 
-SDL_AUDIODRIVER=dummy "$game" &
+SDL_AUDIODRIVER=dummy "$game" 2>"$work/game.log" &
 game_pid=$!
 window=""
 for _ in $(seq 200); do
-  window=$(xdotool search --name '^mipo$' 2>/dev/null | head -1 || true)
+  window=$(xdotool search --onlyvisible --name '^mipo$' 2>/dev/null | head -1 || true)
   [[ -n "$window" ]] && break
+  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before showing its window"
   sleep 0.1
 done
 [[ -n "$window" ]] || fail "no window captioned mipo"
