@@ -19,12 +19,7 @@ struct Bench {
   bool jumping = false;  // Z held 12 frames out of every 40: jumps, landings, now and then a hit
 
   Bench(bool draw, bool jump) : jumping(jump) {
-    HostConfig config;
-    config.headless = true;
-    config.audio = false;
-    config.draw = draw;
-    config.seeded = true;
-    config.seed = 1;
+    HostConfig config = HeadlessConfig(1, draw);
     config.keySource = [](void* self, int64_t frame) -> uint32_t {
       return static_cast<Bench*>(self)->jumping && frame % 40 < 12 ? kHostZ : 0u;
     };

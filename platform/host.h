@@ -47,6 +47,17 @@ struct HostConfig {
 // Must be called before InitKit; a default HostConfig is the real game.
 void ConfigureHost(const HostConfig& config);
 
+// The simulator's kit: no window, no audio device, no pacing, a fixed seed.
+inline HostConfig HeadlessConfig(uint32_t seed, bool draw) {
+  HostConfig config;
+  config.headless = true;
+  config.audio = false;
+  config.draw = draw;
+  config.seeded = true;
+  config.seed = seed;
+  return config;
+}
+
 // Frames presented since InitKit.
 int64_t PresentedFrames();
 // Writes the back buffer as a 400 x 300 PNG.

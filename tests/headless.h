@@ -16,12 +16,8 @@ struct HeadlessKit {
   size_t nextRandom = 0;
 
   bool Start(bool audio = false, bool draw = false, uint32_t seed = 1) {
-    HostConfig config;
-    config.headless = true;
+    HostConfig config = HeadlessConfig(seed, draw);
     config.audio = audio;
-    config.draw = draw;
-    config.seeded = true;
-    config.seed = seed;
     config.keySource = [](void* self, int64_t frame) -> uint32_t {
       const auto& table = static_cast<HeadlessKit*>(self)->keys;
       return frame < static_cast<int64_t>(table.size()) ? table[frame] : 0u;

@@ -33,12 +33,7 @@ class RunFixture : public ::testing::Test {
   // Restarts the kit; with `draw` the frames are composed so pixels can be read back.
   void StartKit(bool draw, int64_t maxFrames = -1) {
     EndKit();
-    HostConfig config;
-    config.headless = true;
-    config.audio = false;
-    config.draw = draw;
-    config.seeded = true;
-    config.seed = 1;
+    HostConfig config = HeadlessConfig(1, draw);
     config.maxFrames = maxFrames;
     config.keySource = [](void* self, int64_t frame) {
       auto* fixture = static_cast<RunFixture*>(self);

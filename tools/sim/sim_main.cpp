@@ -169,12 +169,7 @@ int main(int argc, char** argv) {
   session.shots = options.shots;
   session.shotEvery = options.shotEvery;
 
-  HostConfig config;
-  config.headless = true;
-  config.audio = false;
-  config.draw = !options.shots.empty();
-  config.seeded = true;
-  config.seed = options.seed;
+  HostConfig config = HeadlessConfig(options.seed, !options.shots.empty());
   config.maxFrames = options.frames;
   config.keySource = [](void* context, int64_t frame) {
     return static_cast<Session*>(context)->script.KeysAt(frame);
