@@ -138,6 +138,10 @@ bool AcquireInstanceLock() {
   return true;
 }
 
+bool IsInvisibleDriver(const char* driver) {
+  return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 bool OpenWindow(const char* caption) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -151,13 +155,16 @@ bool OpenWindow(const char* caption) {
     std::fprintf(stderr, "mipo: cannot open a window: %s\n", SDL_GetError());
     return false;
   }
-  // SDL quietly falls back to invisible drivers when there is no display; a game nobody can see
-  // is no use, so refuse them.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-    std::fprintf(stderr, "mipo: cannot open a window: only the '%s' video driver is available\n",
-                 driver);
-    return false;
+  // SDL quietly falls back to invisible drivers when the display does not answer; a game nobody
+  // can see is no use, so ask once more for the display itself and report why it failed.
+  if (IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, (display && *display) ? "x11" : "wayland");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr, "mipo: cannot open a window on %s: %s\n",
+                   (display && *display) ? display : wayland, SDL_GetError());
+      return false;
+    }
   }
   kit.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN);

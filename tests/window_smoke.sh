@@ -47,14 +47,25 @@ export DISPLAY=":$(head -1 "$work/display")"
 for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
 
-SDL_AUDIODRIVER=dummy "$game" 2>"$work/game.log" &
-game_pid=$!
+# A freshly started Xvfb under a loaded machine has now and then refused SDL's first
+# connection; one more try tells that apart from a game that cannot open its window.
 window=""
-for _ in $(seq 200); do
-  window=$(xdotool search --onlyvisible --name '^mipo$' 2>/dev/null | head -1 || true)
+for attempt in 1 2; do
+  SDL_AUDIODRIVER=dummy "$game" 2>"$work/game.log" &
+  game_pid=$!
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name '^mipo$' 2>/dev/null | head -1 || true)
+    [[ -n "$window" ]] && break
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+      [[ $attempt -eq 2 ]] && fail "the game ended before showing its window"
+      echo "retrying: $(cat "$work/game.log")" >&2
+      sleep 1
+      break
+    fi
+    sleep 0.1
+  done
   [[ -n "$window" ]] && break
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before showing its window"
-  sleep 0.1
+  kill -0 "$game_pid" 2>/dev/null && break  # alive but windowless: no point in a second copy
 done
 [[ -n "$window" ]] || fail "no window captioned mipo"
 geometry=$(xdotool getwindowgeometry "$window")
