@@ -145,8 +145,8 @@ bool IsInvisibleDriver(const char* driver) {
 bool OpenWindow(const char* caption) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool haveDisplay = (display && *display) || (wayland && *wayland);
-  if (!haveDisplay) {
+  const bool onX11 = display && *display;
+  if (!onX11 && !(wayland && *wayland)) {
     // Checked first: SDL's own probing would print its complaints before ours.
     std::fprintf(stderr, "mipo: cannot open a window: DISPLAY is not set\n");
     return false;
@@ -159,10 +159,10 @@ bool OpenWindow(const char* caption) {
   // can see is no use, so ask once more for the display itself and report why it failed.
   if (IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, (display && *display) ? "x11" : "wayland");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, onX11 ? "x11" : "wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      std::fprintf(stderr, "mipo: cannot open a window on %s: %s\n",
-                   (display && *display) ? display : wayland, SDL_GetError());
+      std::fprintf(stderr, "mipo: cannot open a window on %s: %s\n", onX11 ? display : wayland,
+                   SDL_GetError());
       return false;
     }
   }
