@@ -21,15 +21,13 @@ struct Bench {
   Bench(bool draw, bool jump) : jumping(jump) {
     HostConfig config = HeadlessConfig(1, draw);
     config.keySource = [](void* self, int64_t frame) -> uint32_t {
-      return static_cast<Bench*>(self)->jumping && frame % 40 < 12 ? kHostZ : 0u;
+      return static_cast<Bench*>(self)->jumping && frame % 40 < 12 ? kKeyZ : 0u;
     };
     config.keyContext = this;
     ConfigureHost(config);
     ready = InitKit("mipo");
     if (!ready) return;
     LoadAssets(game.assets);
-    game.assets.black = MakeColor(0, 0, 0);
-    ClearSlots(game.course, 0);
     ResetRun(game.run, game.course);
     SetFontSize(15);
   }
@@ -41,7 +39,7 @@ struct Bench {
   void StartRun() {
     ResetRun(game.run, game.course);
     game.run.difficulty = 2;
-    GenerateRound(game.course, game.run.difficulty, game.run.round);
+    ::StartRun(game.run, game.course);
   }
 };
 
@@ -53,7 +51,8 @@ void RunFrameBench(benchmark::State& state) {
   }
   bench.StartRun();
   for (auto _ : state) {
-    if (RunFrame(bench.game.run, bench.game.course, bench.game.assets) != FrameResult::Continue) {
+    if (RunFrame(bench.game.run, bench.game.course, bench.game.assets, SampleInput()) !=
+        FrameResult::Continue) {
       // Game over: a fresh run, off the clock.
       state.PauseTiming();
       bench.StartRun();
@@ -71,7 +70,9 @@ void TitleFrameBench(benchmark::State& state) {
     state.SkipWithError("the kit did not start");
     return;
   }
-  for (auto _ : state) MenuFrame(bench.game.menu, bench.game.run, bench.game.assets);
+  for (auto _ : state) {
+    MenuFrame(bench.game.menu, bench.game.run, bench.game.assets, SampleInput());
+  }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(TitleFrameBench)->Name("TitleFrame")->ArgName("draw")->Arg(0)->Arg(1);

@@ -1,5 +1,5 @@
 #include "course/course.h"
-#include "platform/platform.h"
+#include "run/playfield.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr int32_t kContactTests = 7;
 // All comparisons are strict: touching edges are no contact.
 bool Inside(int32_t low, int32_t value, int32_t high) { return low < value && value < high; }
 
-bool Contact(int32_t test, const Box& r, const Box& s) {
+bool Touches(int32_t test, const Box& r, const Box& s) {
   switch (test) {
     case 0:  // runner's bottom-right corner in the slot
       return Inside(s.left, r.right, s.right) && Inside(s.top, r.bottom, s.bottom);
@@ -37,27 +37,20 @@ bool Contact(int32_t test, const Box& r, const Box& s) {
 
 }  // namespace
 
-HitResult CheckCollisions(CourseTable& course, int32_t runnerX, int32_t runnerY,
-                          RunnerState runnerState) {
-  // Three rows shorter than the sprite; only the feet while sliding.
-  const Box runner{runnerX, runnerX + 30,
-                   runnerState == RunnerState::Sliding ? runnerY + 15 : runnerY, runnerY + 17};
+Contact FindContact(const CourseTable& course, int32_t runnerX, int32_t runnerY,
+                    RunnerState runnerState) {
+  const int32_t top = runnerState == RunnerState::Sliding ? runnerY + kSlideBoxTop : runnerY;
+  const Box runner{runnerX, runnerX + kRunnerWidth, top, runnerY + kBoxBottom};
   for (int32_t test = 0; test < kContactTests; ++test) {
     for (int32_t i = 0; i < kSlotCount; ++i) {
       const CourseSlot& slot = course.slots[i];
       if (slot.active == 0) continue;
       const Box box{slot.x, slot.x + slot.w, slot.y, slot.y + slot.h};
-      if (!Contact(test, runner, box)) continue;
-      if (slot.kind == SlotKind::LifeItem || slot.kind == SlotKind::TurboItem) {
-        const HitResult result =
-            slot.kind == SlotKind::LifeItem ? HitResult::GotLife : HitResult::GotTurbo;
-        PlayEffect("deta/UP.mp3");
-        ClearSlot(course, i);
-        return result;
-      }
-      PlayEffect("deta/yarare.mp3");
-      return HitResult::Hit;
+      if (!Touches(test, runner, box)) continue;
+      if (slot.kind == SlotKind::LifeItem) return {HitResult::GotLife, i};
+      if (slot.kind == SlotKind::TurboItem) return {HitResult::GotTurbo, i};
+      return {HitResult::Hit, i};
     }
   }
-  return HitResult::None;
+  return {HitResult::None, -1};
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "run/run_state.h"
+#include "shell/assets.h"
 
 enum class SlotKind : int32_t {
   Empty = 0,
@@ -41,9 +42,13 @@ void GenerateRound(CourseTable& course, int32_t difficulty, int32_t round);
 void ComputeLandingHeight(RunState& run, const CourseTable& course);
 // Scrolls, removes and activates slots.
 void MoveCourse(const RunState& run, CourseTable& course);
-// Tests the runner's box against the active slots; plays the contact sound and removes a
-// collected item.
-HitResult CheckCollisions(CourseTable& course, int32_t runnerX, int32_t runnerY,
-                          RunnerState runnerState);
+// The first contact between the runner's box and an active slot, and that slot.
+struct Contact {
+  HitResult result;
+  int32_t slot;  // -1 with no contact
+};
+// Tests the runner's box against the active slots, test by test, slot by slot.
+Contact FindContact(const CourseTable& course, int32_t runnerX, int32_t runnerY,
+                    RunnerState runnerState);
 // Draws every active slot: black boxes, or the item icons.
-void DrawCourse(const CourseTable& course, int32_t lifeIcon, int32_t turboIcon, uint32_t black);
+void DrawCourse(const CourseTable& course, const Assets& assets);

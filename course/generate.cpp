@@ -1,5 +1,6 @@
 #include "course/course.h"
 #include "platform/platform.h"
+#include "shell/manifest.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ void GenerateRound(CourseTable& course, int32_t difficulty, int32_t round) {
     CourseSlot& item = course.slots[1];
     item.x = kEntryX;
     item.y = 190;
-    item.w = 17;
-    item.h = 17;
+    item.w = kIconSize;
+    item.h = kIconSize;
     item.trigger = 10;
     item.active = 0;
     item.kind = Random(1) == 1 ? SlotKind::TurboItem : SlotKind::LifeItem;

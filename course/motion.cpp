@@ -1,10 +1,10 @@
 #include "course/course.h"
+#include "run/playfield.h"
 
 namespace {
 
-constexpr int32_t kNoSupport = 221;  // rests the runner's feet on the floor at y 240
-constexpr int32_t kRunnerHeight = 20;
-constexpr int32_t kProbes[] = {0, 30, 4, 8, 12, 16, 20, 24, 28};
+// Points along the runner's width that look for a block underneath.
+constexpr int32_t kProbes[] = {0, kRunnerWidth, 4, 8, 12, 16, 20, 24, 28};
 constexpr int32_t kScroll = 4;
 constexpr int32_t kTurboScroll = 16;
 // Turbo moves distance 4 a frame, so it would step over an exact trigger.
@@ -18,7 +18,9 @@ bool Scrolls(SlotKind kind) {
 }  // namespace
 
 void ComputeLandingHeight(RunState& run, const CourseTable& course) {
-  // Only the horizontal span counts: a block beside the runner already holds it up.
+  // QUIRK(landing-before-move): computed before the course moves this frame, from last
+  // frame's positions. Only the horizontal span counts: a block beside the runner already holds
+  // it up.
   run.landingHeight = kNoSupport;
   for (const CourseSlot& slot : course.slots) {
     if (slot.active == 0 || slot.kind != SlotKind::Block) continue;
@@ -38,14 +40,16 @@ void MoveCourse(const RunState& run, CourseTable& course) {
 
     if (slot.active != 0 && scrolls) slot.x -= turbo ? kTurboScroll : kScroll;
 
-    // Items that leave the screen stay on until the round's end clears them.
+    // QUIRK(items-stay-active): items that leave the screen stay on (and keep moving left)
+    // until the round's end clears them.
     if (slot.x + slot.w < 0) {
       if (slot.kind == SlotKind::Block || (slot.kind == SlotKind::Bar && slot.active != 0)) {
         ClearSlot(course, i);
       }
     }
 
-    // The turbo window ignores the kind, so it also wakes cleared slots with trigger 0.
+    // QUIRK(turbo-wakes-cleared-slots): the turbo window ignores the kind, so it also wakes
+    // cleared slots (trigger 0, zero size) near distance 0.
     if (turbo && run.distance >= slot.trigger - kTurboWindow &&
         run.distance <= slot.trigger + kTurboWindow) {
       slot.active = 1;

@@ -1,20 +1,11 @@
 // How the kit is driven: by a real window, or headless for the simulator and the tests.
-// Only entry points (main, the simulator, tests) include this; game code never does.
+// The game itself runs on the default (a window) and never includes this; the simulator, the
+// tests and the benchmarks do.
 #pragma once
 
 #include <cstdint>
 
-// One bit per key the game asks about.
-enum HostKey : uint32_t {
-  kHostEscape = 1u << 0,
-  kHostZ = 1u << 1,
-  kHostX = 1u << 2,
-  kHostSpace = 1u << 3,
-  kHostUp = 1u << 4,
-  kHostDown = 1u << 5,
-  kHostLeft = 1u << 6,
-  kHostRight = 1u << 7,
-};
+#include "platform/platform.h"
 
 constexpr int32_t kMaxFrameEvents = 32;
 
@@ -33,7 +24,7 @@ struct HostConfig {
   bool seeded = false;    // use `seed` instead of the clock
   uint32_t seed = 0;
   int64_t maxFrames = -1;  // headless: the pump reports closing after this many presents
-  // Keys held while frame `frame` (numbered from 0 by presents) is computed.
+  // Keys (Key bits) held while frame `frame` (numbered from 0 by presents) is computed.
   uint32_t (*keySource)(void* context, int64_t frame) = nullptr;
   void* keyContext = nullptr;
   // Tests only: answers Random(n) in place of the generator when set.

@@ -30,6 +30,8 @@ constexpr int32_t kMaxSheets = 32;
 constexpr int32_t kMaxImages = 64;
 constexpr int32_t kMaxFonts = 4;
 constexpr int32_t kMaxMusic = 4;
+constexpr int32_t kMaxEffects = 16;
+constexpr int32_t kMaxPath = 1024;
 constexpr int32_t kTextCacheSize = 32;
 constexpr int32_t kMaxTextLength = 128;
 constexpr int32_t kMusicVolume = 100;  // out of MIX_MAX_VOLUME: a little under the effects
@@ -83,7 +85,6 @@ struct Kit {
   CachedText texts[kTextCacheSize] = {};
   uint64_t textClock = 0;
 
-  uint32_t keys = 0;
   bool closing = false;
   bool focused = true;
   bool minimised = false;
@@ -96,8 +97,11 @@ struct Kit {
   int audioRate = 44100;
   int audioChannels = 2;
   Mix_Chunk* effect = nullptr;
+  char effectFiles[kMaxEffects][kMaxPath] = {};
+  int32_t effectFileCount = 0;
   Music music[kMaxMusic] = {};
   int32_t musicCount = 0;
+  int32_t musicPlaying = -1;  // handle of the music the mixer is playing
   LoopedPcm loop = {};
 
   FrameEvents events = {};
@@ -243,18 +247,19 @@ void HandleEvent(const SDL_Event& event) {
   }
 }
 
-void SnapshotKeys() {
+// The keyboard as SDL last saw it, in the game's key bits.
+uint32_t KeyboardKeys() {
   const Uint8* state = SDL_GetKeyboardState(nullptr);
   uint32_t keys = 0;
-  if (state[SDL_SCANCODE_ESCAPE]) keys |= kHostEscape;
-  if (state[SDL_SCANCODE_Z]) keys |= kHostZ;
-  if (state[SDL_SCANCODE_X]) keys |= kHostX;
-  if (state[SDL_SCANCODE_SPACE]) keys |= kHostSpace;
-  if (state[SDL_SCANCODE_UP]) keys |= kHostUp;
-  if (state[SDL_SCANCODE_DOWN]) keys |= kHostDown;
-  if (state[SDL_SCANCODE_LEFT]) keys |= kHostLeft;
-  if (state[SDL_SCANCODE_RIGHT]) keys |= kHostRight;
-  kit.keys = keys;
+  if (state[SDL_SCANCODE_ESCAPE]) keys |= kKeyEscape;
+  if (state[SDL_SCANCODE_Z]) keys |= kKeyZ;
+  if (state[SDL_SCANCODE_X]) keys |= kKeyX;
+  if (state[SDL_SCANCODE_SPACE]) keys |= kKeySpace;
+  if (state[SDL_SCANCODE_UP]) keys |= kKeyUp;
+  if (state[SDL_SCANCODE_DOWN]) keys |= kKeyDown;
+  if (state[SDL_SCANCODE_LEFT]) keys |= kKeyLeft;
+  if (state[SDL_SCANCODE_RIGHT]) keys |= kKeyRight;
+  return keys;
 }
 
 void WaitForNextFrame() {
@@ -338,6 +343,27 @@ void MusicHook(void* context, Uint8* stream, int length) {
     stream += count;
     length -= static_cast<int>(count);
   }
+}
+
+// Sheets hold the decoded pictures; images are rectangles of them (whole pictures or frames).
+int32_t LoadImageSheet(const char* file) {
+  if (kit.sheetCount >= kMaxSheets) return -1;
+  SDL_Surface* loaded = IMG_Load(file);
+  if (!loaded) return -1;
+  SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (!sheet) return -1;
+  // Alpha from the file must not blend: images are opaque apart from the colour key.
+  SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
+  kit.sheetKeyed[kit.sheetCount] = 0;
+  kit.sheets[kit.sheetCount] = sheet;
+  return kit.sheetCount++;
+}
+
+int32_t AddImage(int32_t sheet, SDL_Rect source) {
+  if (kit.imageCount >= kMaxImages) return -1;
+  kit.images[kit.imageCount] = Image{sheet, source};
+  return kit.imageCount++;
 }
 
 }  // namespace
@@ -431,9 +457,20 @@ bool PumpMessages() {
   while (!kit.closing && (!kit.focused || kit.minimised)) {
     if (SDL_WaitEventTimeout(&event, 250)) HandleEvent(event);
   }
-  if (kit.closing) return false;
-  SnapshotKeys();
-  return true;
+  return !kit.closing;
+}
+
+Input SampleInput() {
+  if (Headless()) {
+    const uint32_t held =
+        kit.config.keySource ? kit.config.keySource(kit.config.keyContext, kit.presented) : 0u;
+    return Input{held};
+  }
+  // Take in what happened since the last pump so the sample is fresh; a close seen here is
+  // acted on at the frame's next pump, the one place the game listens for it.
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+  return Input{KeyboardKeys()};
 }
 
 void ClearScreen() {
@@ -454,26 +491,6 @@ void PresentFrame() {
   if (kit.config.onPresent) kit.config.onPresent(kit.config.presentContext, frame, kit.events);
   kit.events.effectCount = 0;
   kit.events.musicCount = 0;
-}
-
-int32_t LoadImageSheet(const char* file) {
-  if (kit.sheetCount >= kMaxSheets) return -1;
-  SDL_Surface* loaded = IMG_Load(file);
-  if (!loaded) return -1;
-  SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (!sheet) return -1;
-  // Alpha from the file must not blend: images are opaque apart from the colour key.
-  SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
-  kit.sheetKeyed[kit.sheetCount] = 0;
-  kit.sheets[kit.sheetCount] = sheet;
-  return kit.sheetCount++;
-}
-
-int32_t AddImage(int32_t sheet, SDL_Rect source) {
-  if (kit.imageCount >= kMaxImages) return -1;
-  kit.images[kit.imageCount] = Image{sheet, source};
-  return kit.imageCount++;
 }
 
 int32_t LoadImage(const char* file) {
@@ -509,11 +526,6 @@ void DrawImage(int32_t x, int32_t y, int32_t handle, bool transparent) {
   SDL_BlitSurface(sheet, &source, kit.screen, &target);
 }
 
-uint32_t MakeColor(int32_t r, int32_t g, int32_t b) {
-  return (static_cast<uint32_t>(r & 0xFF) << 16) | (static_cast<uint32_t>(g & 0xFF) << 8) |
-         static_cast<uint32_t>(b & 0xFF);
-}
-
 void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
   if (!kit.drawing || x2 <= x1 || y2 <= y1) return;
   // Widen to 64 bits: course boxes can sit far outside the screen.
@@ -546,50 +558,23 @@ void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...) {
   if (std::strlen(text) >= static_cast<size_t>(kMaxTextLength)) SDL_FreeSurface(surface);
 }
 
-bool KeyDown(int32_t code) {
-  uint32_t bit = 0;
-  switch (code) {
-    case kKeyEscape:
-      bit = kHostEscape;
-      break;
-    case kKeyZ:
-      bit = kHostZ;
-      break;
-    case kKeyX:
-      bit = kHostX;
-      break;
-    case kKeySpace:
-      bit = kHostSpace;
-      break;
-    case kKeyUp:
-      bit = kHostUp;
-      break;
-    case kKeyDown:
-      bit = kHostDown;
-      break;
-    case kKeyLeft:
-      bit = kHostLeft;
-      break;
-    case kKeyRight:
-      bit = kHostRight;
-      break;
-    default:
-      return false;
+void SetEffectFiles(const char* const* files, int32_t count) {
+  kit.effectFileCount = 0;
+  for (int32_t i = 0; i < count && i < kMaxEffects; ++i) {
+    std::snprintf(kit.effectFiles[i], sizeof kit.effectFiles[i], "%s", files[i]);
+    kit.effectFileCount = i + 1;
   }
-  if (Headless()) {
-    if (!kit.config.keySource) return false;
-    return (kit.config.keySource(kit.config.keyContext, kit.presented) & bit) != 0;
-  }
-  return (kit.keys & bit) != 0;
 }
 
-void PlayEffect(const char* file) {
+void PlayEffect(int32_t effect) {
+  const bool known = effect >= 0 && effect < kit.effectFileCount;
+  const char* file = known ? kit.effectFiles[effect] : "";
   RecordEffect(file);
   if (!kit.audioOpen) return;
   // Only one effect sounds at a time: the previous one goes even if this file will not load.
   Mix_HaltChannel(0);
   if (kit.effect) Mix_FreeChunk(kit.effect);
-  kit.effect = Mix_LoadWAV(file);
+  kit.effect = known ? Mix_LoadWAV(file) : nullptr;
   if (kit.effect) Mix_PlayChannel(0, kit.effect, 0);
 }
 
@@ -613,12 +598,14 @@ void StartMusic(int32_t handle) {
   kit.loop.loopStart = LoopStartBytes(music.loopMs, kit.audioRate, frameBytes, kit.loop.length);
   kit.loop.position = 0;
   Mix_HookMusic(MusicHook, &kit.loop);
+  kit.musicPlaying = handle;
 }
 
 void StopMusic(int32_t handle) {
   RecordMusic("stop");
-  (void)handle;
-  if (kit.audioOpen) Mix_HookMusic(nullptr, nullptr);
+  if (!kit.audioOpen || handle < 0 || handle != kit.musicPlaying) return;
+  Mix_HookMusic(nullptr, nullptr);
+  kit.musicPlaying = -1;
 }
 
 int32_t Random(int32_t n) {

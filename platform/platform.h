@@ -8,15 +8,33 @@
 constexpr int32_t kScreenWidth = 400;
 constexpr int32_t kScreenHeight = 300;
 
-// Keyboard scan codes as the game numbers its keys.
-constexpr int32_t kKeyEscape = 0x01;
-constexpr int32_t kKeyZ = 0x2C;
-constexpr int32_t kKeyX = 0x2D;
-constexpr int32_t kKeySpace = 0x39;
-constexpr int32_t kKeyUp = 0xC8;
-constexpr int32_t kKeyLeft = 0xCB;
-constexpr int32_t kKeyRight = 0xCD;
-constexpr int32_t kKeyDown = 0xD0;
+// The eight keys the game reads, one bit each.
+enum Key : uint32_t {
+  kKeyEscape = 1u << 0,
+  kKeyZ = 1u << 1,
+  kKeyX = 1u << 2,
+  kKeySpace = 1u << 3,
+  kKeyUp = 1u << 4,
+  kKeyDown = 1u << 5,
+  kKeyLeft = 1u << 6,
+  kKeyRight = 1u << 7,
+};
+
+// The keys held for one frame: sampled once, before the frame's work, and handed to whatever
+// reads keys, so everything in a frame sees the same keys (and a replay can store exactly them).
+struct Input {
+  uint32_t held;  // Key bits
+};
+
+inline bool Held(Input input, Key key) { return (input.held & key) != 0; }
+
+// Colour values are 0xRRGGBB.
+constexpr uint32_t MakeColor(int32_t r, int32_t g, int32_t b) {
+  return (static_cast<uint32_t>(r & 0xFF) << 16) | (static_cast<uint32_t>(g & 0xFF) << 8) |
+         static_cast<uint32_t>(b & 0xFF);
+}
+// The one colour the game draws text and boxes in.
+constexpr uint32_t kBlack = MakeColor(0, 0, 0);
 
 // Opens the 400 x 300 window with the given caption (or, for the simulator and tests, the
 // headless kit chosen by ConfigureHost), seeds Random and starts audio if a device exists.
@@ -26,10 +44,12 @@ bool InitKit(const char* caption);
 // Releases everything the kit loaded and closes the window. Safe to call more than once.
 void EndKit();
 
-// Handles window events and refreshes the keyboard snapshot. Returns false once the window is
-// closing: the caller must shut down at once. Does not return while the window is inactive or
-// minimised, which pauses the game (sound keeps playing).
+// Handles window events. Returns false once the window is closing: the caller must shut down
+// at once. Does not return while the window is inactive or minimised, which pauses the game
+// (sound keeps playing).
 bool PumpMessages();
+// The keys held for the frame about to be computed; called once per frame by the frame loops.
+Input SampleInput();
 
 // Fills the whole back buffer with black. The back buffer otherwise keeps what was drawn.
 void ClearScreen();
@@ -46,8 +66,6 @@ void LoadImageFrames(const char* file, int32_t count, int32_t across, int32_t w,
 // `transparent` set, pure black (0, 0, 0) pixels are skipped.
 void DrawImage(int32_t x, int32_t y, int32_t handle, bool transparent);
 
-// A colour value for the drawing functions.
-uint32_t MakeColor(int32_t r, int32_t g, int32_t b);
 // Fills x1 <= x < x2, y1 <= y < y2.
 void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color);
 // Text size in pixels for the following DrawText calls.
@@ -56,17 +74,17 @@ void SetFontSize(int32_t size);
 void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
-// True while the key is held, as of the last keyboard snapshot.
-bool KeyDown(int32_t code);
-
-// Stops and releases the effect started by the previous call (even if this file fails to
+// Names the effect files PlayEffect(i) plays, i counting from 0. The paths are copied.
+void SetEffectFiles(const char* const* files, int32_t count);
+// Stops and releases the effect started by the previous call (even if this one fails to
 // load), decodes the whole file, then starts it once from the beginning.
-void PlayEffect(const char* file);
+void PlayEffect(int32_t effect);
 
 // Decodes a music file once; after each pass it continues from `loopMs` milliseconds in.
 int32_t LoadMusic(const char* file, int32_t loopMs);
 // Starts the music from its beginning in loop mode, even if it is already playing.
 void StartMusic(int32_t handle);
+// Stops the music if `handle` is the one playing.
 void StopMusic(int32_t handle);
 
 // An integer from 0 to n inclusive, from the kit's one MT19937 generator.

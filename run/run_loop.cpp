@@ -4,39 +4,45 @@
 #include "run/rules.h"
 #include "runner/runner.h"
 
-FrameResult RunFrame(RunState& run, CourseTable& course, const Assets& assets) {
-  // The pump is polled at fixed points of the frame; a close request ends the run at once.
+void StartRun(RunState& run, CourseTable& course) {
+  GenerateRound(course, run.difficulty, run.round);
+}
+
+// The order below is the game: every step reads what the ones before it left, and later
+// drawing covers earlier drawing. Steps marked "update" change the records; steps marked "draw"
+// only read them. The pump is polled at fixed points; a close request ends the run at once.
+FrameResult RunFrame(RunState& run, CourseTable& course, const Assets& assets, Input input) {
   if (!PumpMessages()) return FrameResult::Closed;
-  ClearScreen();
-  SyncMusic(run, assets.music);
-  ComputeLandingHeight(run, course);
+  ClearScreen();                      // draw
+  SyncMusic(run, assets.music);       // update: start or stop the music
+  ComputeLandingHeight(run, course);  // update: before the course moves
   if (!PumpMessages()) return FrameResult::Closed;
-  MoveCourse(run, course);
-  UpdateRunner(run);
-  DrawImage(0, 0, assets.background, false);
-  AnimateRunner(run);
+
+  // The course scrolls, then the runner moves on the keys.
+  MoveCourse(run, course);                    // update
+  UpdateRunner(run, input);                   // update
+  DrawImage(0, 0, assets.background, false);  // draw
+  AnimateRunner(run);                         // update
   if (!PumpMessages()) return FrameResult::Closed;
-  DrawRunner(run, assets);
-  DrawHeadsUp(run, assets.black);
-  RoundStep(run, course, assets.black);
+  DrawRunner(run, assets);  // draw
+  DrawHeadsUp(run);         // draw
+
+  // Rounds and game over.
+  RoundBreakStep(run, course);  // update
+  DrawRoundBanner(run);         // draw
+  NextRoundStep(run, course);   // update
   if (!PumpMessages()) return FrameResult::Closed;
-  GameOverStep(run, assets);
+  DrawGameOver(run, assets);  // draw
+  GameOverStep(run);          // update
   // Course objects and icons go in front of the banners and the game-over picture.
-  DrawCourse(course, assets.lifeIcon, assets.turboIcon, assets.black);
-  DrawStockIcons(run, assets);
-  CollisionStep(run, course);
-  OutcomeStep(run);
-  ProgressStep(run);
+  DrawCourse(course, assets);   // draw
+  DrawStockIcons(run, assets);  // draw
+
+  // Contact, its outcome, and the score.
+  const HitResult contact = CollisionStep(run, course);  // update
+  OutcomeStep(run, contact);                             // update
+  ProgressStep(run);                                     // update
   if (!PumpMessages()) return FrameResult::Closed;
   PresentFrame();
   return run.runEnding != 0 ? FrameResult::RunOver : FrameResult::Continue;
-}
-
-bool RunLoop(RunState& run, CourseTable& course, const Assets& assets) {
-  GenerateRound(course, run.difficulty, run.round);
-  for (;;) {
-    const FrameResult result = RunFrame(run, course, assets);
-    if (result == FrameResult::RunOver) return true;
-    if (result == FrameResult::Closed) return false;
-  }
 }

@@ -1,16 +1,13 @@
 #include "run/run_state.h"
 
 #include "course/course.h"
+#include "run/playfield.h"
+#include "runner/runner.h"
 
 void ResetRun(RunState& run, CourseTable& course) {
-  run.runnerX = 60;
-  run.runnerY = 220;
-  run.runnerState = RunnerState::Running;
-  run.verticalSpeed = 0;
-  run.riseCount = 0;
-  run.jumpCount = 0;
-  run.jumpLatch = 0;
-  run.slideTimer = 0;
+  run.runnerX = kRunnerHomeX;
+  run.runnerY = kRunnerHomeY;
+  StopRunnerMotion(run);
   run.lives = 3;
   run.turboStock = 2;
   run.score = 0;
@@ -21,7 +18,7 @@ void ResetRun(RunState& run, CourseTable& course) {
   run.courseStopped = 0;
   run.gameOver = 0;
   run.runEnding = 0;
-  run.hitPhase = HitResult::None;
+  run.hitPhase = HitPhase::None;
   run.hitTimer = 0;
   run.lifeLost = 0;
   run.musicWanted = 1;
@@ -30,8 +27,8 @@ void ResetRun(RunState& run, CourseTable& course) {
   ClearSlots(course, 0);
   CourseSlot& floor = course.slots[0];
   floor.x = 0;
-  floor.y = 240;
-  floor.w = 400;
+  floor.y = kFloorTop;
+  floor.w = kScreenWidth;
   floor.h = 400;
   floor.kind = SlotKind::Ground;
   floor.active = 1;

@@ -7,10 +7,11 @@ struct CourseTable;
 
 enum class RunnerState : int32_t { Running = 0, Airborne = 1, Turbo = 2, Sliding = 3 };
 
-// A collision outcome, also kept between frames as the hit phase.
-enum class HitResult : int32_t { None = 0, Hit = 1, Recovering = 2, GotLife = 5, GotTurbo = 6 };
-
-constexpr int32_t kGravity = 1;
+// What the runner touched this frame.
+enum class HitResult : int32_t { None = 0, Hit = 1, GotLife = 5, GotTurbo = 6 };
+// Which part of a hit the runner is in, kept between frames: the flight off the screen (the
+// controls are dead), then the blinking recovery. The numbers are the ones traces print.
+enum class HitPhase : int32_t { None = 0, Hit = 1, Recovering = 2 };
 
 struct RunState {
   int32_t runnerX;
@@ -36,7 +37,7 @@ struct RunState {
   int32_t courseStopped;
   int32_t gameOver;
   int32_t runEnding;
-  HitResult hitPhase;
+  HitPhase hitPhase;
   int32_t hitTimer;
   int32_t lifeLost;
   int32_t musicWanted;

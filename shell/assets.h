@@ -3,9 +3,12 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+#include "shell/manifest.h"
+
 struct Assets {
-  int32_t runFrames[6];
-  int32_t turboFrames[2];
+  int32_t runFrames[kRunFrames];
+  int32_t turboFrames[kTurboFrames];
   int32_t title;
   int32_t background;
   int32_t slide;
@@ -13,5 +16,12 @@ struct Assets {
   int32_t lifeIcon;
   int32_t gameOver;
   int32_t music;
-  uint32_t black;
 };
+
+// Every handle -1: nothing loaded, everything draws and plays as nothing.
+constexpr Assets NoAssets() {
+  return Assets{{-1, -1, -1, -1, -1, -1}, {-1, -1}, -1, -1, -1, -1, -1, -1, -1};
+}
+
+// The kit plays effects by number; the numbers are the Sfx values (see SetEffectFiles).
+inline void PlayEffect(Sfx sfx) { PlayEffect(static_cast<int32_t>(sfx)); }

@@ -1,25 +1,58 @@
 #include "shell/game.h"
 
+#include <cstdio>
+
 #include "platform/platform.h"
 #include "run/run_loop.h"
 
+void DataPath(const char* name, char (&path)[kMaxPath]) {
+  std::snprintf(path, sizeof path, "%s/%s", kDataFolder, name);
+}
+
 void LoadAssets(Assets& assets) {
-  LoadImageFrames("deta/mipo tuzyo.bmp", 6, 6, 30, 20, assets.runFrames);
-  LoadImageFrames("deta/mipo tabo.bmp", 2, 2, 30, 20, assets.turboFrames);
-  assets.title = LoadImage("deta/taitoruda.JPG");
-  assets.background = LoadImage("deta/haikei.JPG");
-  assets.slide = LoadImage("deta/mipo suraido.bmp");
-  assets.turboIcon = LoadImage("deta/ktabo.bmp");
-  assets.lifeIcon = LoadImage("deta/kraihu.bmp");
-  assets.gameOver = LoadImage("deta/gemuoba.bmp");
-  assets.music = LoadMusic("deta/mipoda.mp3", 245);
+  char path[kMaxPath];
+  auto sheet = [&path](Picture picture, int32_t* handles) {
+    const PictureFile& file = PictureOf(picture);
+    DataPath(file.name, path);
+    LoadImageFrames(path, file.frames, file.frames, file.frameWidth, file.frameHeight, handles);
+  };
+  auto image = [&path](Picture picture) {
+    DataPath(PictureOf(picture).name, path);
+    return LoadImage(path);
+  };
+  sheet(Picture::RunSheet, assets.runFrames);
+  sheet(Picture::TurboSheet, assets.turboFrames);
+  assets.title = image(Picture::Title);
+  assets.background = image(Picture::Background);
+  assets.slide = image(Picture::Slide);
+  assets.turboIcon = image(Picture::TurboIcon);
+  assets.lifeIcon = image(Picture::LifeIcon);
+  assets.gameOver = image(Picture::GameOver);
+  DataPath(kMusicFile, path);
+  assets.music = LoadMusic(path, kMusicLoopMs);
+
+  char effects[kSfxCount][kMaxPath];
+  const char* files[kSfxCount];
+  for (int32_t i = 0; i < kSfxCount; ++i) {
+    DataPath(kSfxFiles[i], effects[i]);
+    files[i] = effects[i];
+  }
+  SetEffectFiles(files, kSfxCount);
+}
+
+bool RunLoop(RunState& run, CourseTable& course, const Assets& assets) {
+  StartRun(run, course);
+  for (;;) {
+    // The keys are read once per frame, here, and everything in the frame sees the same ones.
+    const FrameResult result = RunFrame(run, course, assets, SampleInput());
+    if (result == FrameResult::RunOver) return true;
+    if (result == FrameResult::Closed) return false;
+  }
 }
 
 int32_t GameMain(Game& game) {
   if (!InitKit("mipo")) return -1;
   LoadAssets(game.assets);
-  game.assets.black = MakeColor(0, 0, 0);
-  ClearSlots(game.course, 0);
   for (;;) {
     game.screen = Screen::Title;
     if (RunTitleMenu(game) != MenuResult::Start) break;

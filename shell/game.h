@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "course/course.h"
+#include "platform/platform.h"
 #include "run/run_state.h"
 #include "shell/assets.h"
 
@@ -27,24 +28,31 @@ struct Game {
 
 enum class MenuResult : int32_t { Continue, Start, Quit, Closed };
 
-extern const char* const kHighScoreFile;
+constexpr int32_t kMaxPath = 1024;
 
 // Starts the kit, loads the assets and alternates between the title and runs. Returns 0 after
 // a quit or a closed window, -1 when the kit cannot start.
 int32_t GameMain(Game& game);
 
-// Loads every image and the music, in the order the game has always loaded them.
+// Where the game finds `name` in its data folder.
+void DataPath(const char* name, char (&path)[kMaxPath]);
+// Loads every image and the music, in the order the game has always loaded them, and names the
+// effect files for PlayEffect.
 void LoadAssets(Assets& assets);
 
 // Work done on every entry to the title screen, before its first frame.
 void EnterTitle(Game& game);
-// One title-menu frame, presented unless the menu quits or the window closes.
-MenuResult MenuFrame(MenuState& menu, RunState& run, const Assets& assets);
+// One title-menu frame with the frame's keys, presented unless the menu quits or the window
+// closes.
+MenuResult MenuFrame(MenuState& menu, RunState& run, const Assets& assets, Input input);
 // EnterTitle, then menu frames until a run is chosen or the program should end.
 MenuResult RunTitleMenu(Game& game);
+// Round 1's course, then run frames until the run ends. Returns false if the window closed.
+bool RunLoop(RunState& run, CourseTable& course, const Assets& assets);
 
 // Brings run.highScore and the file in step: a higher score in memory is written out,
-// otherwise the stored one is taken. A missing or short file reads as 0.
+// otherwise the stored one is taken. A missing file reads as 0; a short one reads the bytes
+// that are there, the rest as 0.
 void SyncHighScore(RunState& run, const char* file);
 // Replaces the file with `score` as 4 little-endian bytes, never leaving it half-written.
 bool WriteHighScore(const char* file, int32_t score);

@@ -8,8 +8,6 @@
 
 #include "shell/game.h"
 
-const char* const kHighScoreFile = "deta/deta.dat";
-
 void SyncHighScore(RunState& run, const char* file) {
   unsigned char bytes[4] = {0, 0, 0, 0};
   if (FILE* in = std::fopen(file, "rb")) {

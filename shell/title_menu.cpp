@@ -6,6 +6,7 @@ namespace {
 constexpr int32_t kMenuX = 100;
 constexpr int32_t kMenuTop = 220;
 constexpr int32_t kLineHeight = 20;
+constexpr int32_t kTextSize = 15;
 constexpr int32_t kRepeatFrames = 8;  // a held key is accepted again once this many have passed
 
 // Each label starts with an ideographic space: the cell where the cursor mark sits.
@@ -13,74 +14,62 @@ const char* const kStartPage[] = {"\u3000Starts", "\u3000End"};
 const char* const kDifficultyPage[] = {"\u3000Easy", "\u3000Normal", "\u3000Hard",
                                        "\u3000Impossible"};
 
+// The keys the menu accepted this frame: at most one.
+struct MenuKeys {
+  bool decide;
+  bool up;
+  bool down;
+  bool cancel;
+};
+
 int32_t LineCount(int32_t page) { return page == 0 ? 2 : 4; }
 
-void DrawLines(const MenuState& menu, uint32_t black) {
+void DrawLines(const MenuState& menu) {
   const char* const* labels = menu.menuPage == 0 ? kStartPage : kDifficultyPage;
   for (int32_t i = 0; i < LineCount(menu.menuPage); ++i) {
-    DrawText(kMenuX, kMenuTop + kLineHeight * i, black, "%s", labels[i]);
+    DrawText(kMenuX, kMenuTop + kLineHeight * i, kBlack, "%s", labels[i]);
   }
 }
 
-void DrawCursor(int32_t cursor, uint32_t black) {
-  DrawText(kMenuX, kMenuTop + kLineHeight * cursor, black, "\u25CF");
+void DrawCursor(int32_t cursor) {
+  DrawText(kMenuX, kMenuTop + kLineHeight * cursor, kBlack, "\u25CF");
 }
 
-bool Accept(int32_t key, MenuState& menu) {
-  if (!KeyDown(key) || menu.keyRepeat <= kRepeatFrames) return false;
+bool Accept(Input input, Key key, MenuState& menu) {
+  if (!Held(input, key) || menu.keyRepeat <= kRepeatFrames) return false;
   menu.keyRepeat = 0;
   return true;
 }
 
-}  // namespace
-
-void EnterTitle(Game& game) {
-  SyncHighScore(game.run, kHighScoreFile);
-  ResetRun(game.run, game.course);
-  game.menu.menuPage = 0;
-  game.menu.cursor = 0;
-  game.menu.startRequested = 0;
-  StopMusic(game.assets.music);
-  SetFontSize(15);
+// Only one key per frame: accepting any of them restarts the repeat count, so Z wins over Up,
+// Up over Down, Down over X.
+MenuKeys AcceptKeys(MenuState& menu, Input input) {
+  MenuKeys keys;
+  keys.decide = Accept(input, kKeyZ, menu);
+  keys.up = Accept(input, kKeyUp, menu);
+  keys.down = Accept(input, kKeyDown, menu);
+  keys.cancel = Accept(input, kKeyX, menu);
+  return keys;
 }
 
-MenuResult MenuFrame(MenuState& menu, RunState& run, const Assets& assets) {
-  // The screen is never cleared here: the last frame shows through the picture's black pixels.
-  DrawLines(menu, assets.black);
-  SetFontSize(15);
-  DrawCursor(menu.cursor, assets.black);
-  DrawImage(0, 0, assets.title, true);
-
-  // Only one key per frame: accepting any of them restarts the repeat count.
-  const bool decide = Accept(kKeyZ, menu);
-  const bool up = Accept(kKeyUp, menu);
-  const bool down = Accept(kKeyDown, menu);
-  const bool cancel = Accept(kKeyX, menu);
-
-  if (!PumpMessages()) return MenuResult::Closed;
-  menu.keyRepeat += 1;
-
-  // Drawn again over the picture; this is what the player sees, so a move shows a frame later.
-  const int32_t shownCursor = menu.cursor;
-  DrawLines(menu, assets.black);
-  if (!PumpMessages()) return MenuResult::Closed;
-  DrawCursor(shownCursor, assets.black);
-
+void MoveCursor(MenuState& menu, const MenuKeys& keys) {
   const int32_t last = LineCount(menu.menuPage) - 1;
-  if (up) {
-    PlayEffect("deta/kasoru.mp3");
+  if (keys.up) {
+    PlayEffect(Sfx::Cursor);
     menu.cursor -= 1;
     if (menu.cursor < 0) menu.cursor = last;
   }
-  if (down) {
-    PlayEffect("deta/kasoru.mp3");
+  if (keys.down) {
+    PlayEffect(Sfx::Cursor);
     menu.cursor += 1;
     if (menu.cursor > last) menu.cursor = 0;
   }
-  if (!PumpMessages()) return MenuResult::Closed;
+}
 
-  if (decide) {
-    PlayEffect("deta/kettei.mp3");
+// Z then X; returns Quit when either leaves the program.
+MenuResult DecideOrCancel(MenuState& menu, RunState& run, const MenuKeys& keys) {
+  if (keys.decide) {
+    PlayEffect(Sfx::Decide);
     if (menu.menuPage == 0) {
       if (menu.cursor == 1) return MenuResult::Quit;
       menu.menuPage = 1;
@@ -89,12 +78,52 @@ MenuResult MenuFrame(MenuState& menu, RunState& run, const Assets& assets) {
       menu.startRequested = 1;
     }
   }
-  if (cancel) {
-    PlayEffect("deta/kettei.mp3");
+  if (keys.cancel) {
+    PlayEffect(Sfx::Decide);
     if (menu.menuPage == 0) return MenuResult::Quit;
     menu.menuPage = 0;
     menu.cursor = 0;
   }
+  return MenuResult::Continue;
+}
+
+}  // namespace
+
+void EnterTitle(Game& game) {
+  char file[kMaxPath];
+  DataPath(kHighScoreName, file);
+  SyncHighScore(game.run, file);
+  ResetRun(game.run, game.course);
+  // QUIRK(menu-repeat-carries-over): keyRepeat is not reset, so after a run the menu ignores
+  // keys until it has counted past 8 again.
+  game.menu.menuPage = 0;
+  game.menu.cursor = 0;
+  game.menu.startRequested = 0;
+  StopMusic(game.assets.music);
+  SetFontSize(kTextSize);
+}
+
+// Steps marked "update" change the records; steps marked "draw" only read them.
+MenuResult MenuFrame(MenuState& menu, RunState& run, const Assets& assets, Input input) {
+  // The screen is never cleared here: the last frame shows through the picture's black pixels.
+  DrawLines(menu);  // draw
+  SetFontSize(kTextSize);
+  DrawCursor(menu.cursor);                        // draw
+  DrawImage(0, 0, assets.title, true);            // draw
+  const MenuKeys keys = AcceptKeys(menu, input);  // update: keyRepeat
+  if (!PumpMessages()) return MenuResult::Closed;
+  menu.keyRepeat += 1;  // update
+
+  // QUIRK(menu-drawn-twice): drawn again over the picture with the cursor where it was at the
+  // start of the frame; this is what the player sees, so a move shows a frame later.
+  const int32_t shownCursor = menu.cursor;
+  DrawLines(menu);  // draw
+  if (!PumpMessages()) return MenuResult::Closed;
+  DrawCursor(shownCursor);  // draw
+
+  MoveCursor(menu, keys);  // update
+  if (!PumpMessages()) return MenuResult::Closed;
+  if (DecideOrCancel(menu, run, keys) == MenuResult::Quit) return MenuResult::Quit;  // update
 
   if (!PumpMessages()) return MenuResult::Closed;
   PresentFrame();
@@ -104,7 +133,8 @@ MenuResult MenuFrame(MenuState& menu, RunState& run, const Assets& assets) {
 MenuResult RunTitleMenu(Game& game) {
   EnterTitle(game);
   for (;;) {
-    const MenuResult result = MenuFrame(game.menu, game.run, game.assets);
+    // The keys are read once per frame, here, and everything in the frame sees the same ones.
+    const MenuResult result = MenuFrame(game.menu, game.run, game.assets, SampleInput());
     if (result != MenuResult::Continue) return result;
   }
 }

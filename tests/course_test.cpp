@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "run/rules.h"
 #include "run/run_loop.h"
 #include "tests/run_fixture.h"
 
@@ -328,14 +329,14 @@ TEST_F(CourseTest, ZeroSizedBlockWokenByTurboIsRemovedNextFrame) {
   Frame();  // distance 16: outside the window now
   EXPECT_EQ(course.slots[7].active, 0);
   EXPECT_EQ(course.slots[7].x, 0);
-  EXPECT_EQ(run.hitPhase, HitResult::None);
+  EXPECT_EQ(run.hitPhase, HitPhase::None);
 }
 
 // The course moves before the runner is updated, so it sees last frame's state.
 TEST_F(CourseTest, TurboSpeedStartsOnTheFrameAfterSpace) {
   Place(1, SlotKind::Block, 300, 0, 10, 10);
   run.distance = 100;
-  Frame(kHostSpace);
+  Frame(kKeySpace);
   ASSERT_EQ(run.runnerState, RunnerState::Turbo);
   EXPECT_EQ(course.slots[1].x, 296);
   Frame();
@@ -375,7 +376,7 @@ TEST_F(CourseTest, ContactTestsAreStrictAndTakenInOrder) {
        220,
        {slot(K::Block, 89, 230, 10, 70)},
        HitResult::Hit,
-       "yarare.mp3",
+       SfxFile(Sfx::Hit),
        -1},
       {"1: left edge touching the runner's right",
        false,
@@ -396,14 +397,14 @@ TEST_F(CourseTest, ContactTestsAreStrictAndTakenInOrder) {
        220,
        {slot(K::Block, 80, 236, 20, 64)},
        HitResult::Hit,
-       "yarare.mp3",
+       SfxFile(Sfx::Hit),
        -1},
       {"2: bottom-left corner",
        false,
        220,
        {slot(K::Block, 50, 230, 11, 70)},
        HitResult::Hit,
-       "yarare.mp3",
+       SfxFile(Sfx::Hit),
        -1},
       {"2: right edge touching the runner's left",
        false,
@@ -417,7 +418,7 @@ TEST_F(CourseTest, ContactTestsAreStrictAndTakenInOrder) {
        220,
        {slot(K::Bar, 80, 0, 20, 235)},
        HitResult::Hit,
-       "yarare.mp3",
+       SfxFile(Sfx::Hit),
        -1},
       {"3: same bar over a sliding runner",
        true,
@@ -431,7 +432,7 @@ TEST_F(CourseTest, ContactTestsAreStrictAndTakenInOrder) {
        220,
        {slot(K::Bar, 50, 0, 20, 235)},
        HitResult::Hit,
-       "yarare.mp3",
+       SfxFile(Sfx::Hit),
        -1},
       {"4: same bar over a sliding runner",
        true,
@@ -445,14 +446,14 @@ TEST_F(CourseTest, ContactTestsAreStrictAndTakenInOrder) {
        220,
        {slot(K::LifeItem, 70, 225, 5, 5)},
        HitResult::GotLife,
-       "UP.mp3",
+       SfxFile(Sfx::Pickup),
        1},
       {"6: item's right edge inside",
        false,
        220,
        {slot(K::TurboItem, 50, 225, 15, 5)},
        HitResult::GotTurbo,
-       "UP.mp3",
+       SfxFile(Sfx::Pickup),
        1},
       {"6: item's top level with the runner's top",
        false,
@@ -466,7 +467,7 @@ TEST_F(CourseTest, ContactTestsAreStrictAndTakenInOrder) {
        220,
        {slot(K::Bar, 70, 0, 10, 235)},
        HitResult::Hit,
-       "yarare.mp3",
+       SfxFile(Sfx::Hit),
        -1},
       {"7: same bar over a sliding runner",
        true,
@@ -480,7 +481,7 @@ TEST_F(CourseTest, ContactTestsAreStrictAndTakenInOrder) {
        220,
        {slot(K::Block, 70, 200, 5, 30)},
        HitResult::Hit,
-       "yarare.mp3",
+       SfxFile(Sfx::Hit),
        -1},
       {"standing on a block",
        false,
@@ -501,29 +502,30 @@ TEST_F(CourseTest, ContactTestsAreStrictAndTakenInOrder) {
        220,
        {slot(K::LifeItem, 70, 225, 5, 5), slot(K::Block, 89, 230, 10, 70)},
        HitResult::Hit,
-       "yarare.mp3",
+       SfxFile(Sfx::Hit),
        -1},
       {"same test: lower slot wins (item)",
        false,
        220,
        {slot(K::LifeItem, 70, 225, 5, 5), slot(K::Block, 75, 226, 5, 5)},
        HitResult::GotLife,
-       "UP.mp3",
+       SfxFile(Sfx::Pickup),
        1},
       {"same test: lower slot wins (block)",
        false,
        220,
        {slot(K::Block, 75, 226, 5, 5), slot(K::LifeItem, 70, 225, 5, 5)},
        HitResult::Hit,
-       "yarare.mp3",
+       SfxFile(Sfx::Hit),
        -1},
   };
   for (const ContactCase& c : cases) {
     SCOPED_TRACE(c.name);
     StartKit(false);
     for (size_t i = 0; i < c.slots.size(); ++i) course.slots[i + 1] = c.slots[i];
-    const RunnerState state = c.sliding ? RunnerState::Sliding : RunnerState::Running;
-    EXPECT_EQ(CheckCollisions(course, 60, c.runnerY, state), c.result);
+    run.runnerY = c.runnerY;
+    run.runnerState = c.sliding ? RunnerState::Sliding : RunnerState::Running;
+    EXPECT_EQ(CollisionStep(run, course), c.result);
     PresentFrame();  // hands over the sounds
     if (c.effect == nullptr) {
       EXPECT_TRUE(Effects().empty());
@@ -545,10 +547,10 @@ TEST_F(CourseTest, ABlockThatHitsStaysOnTheCourse) {
   int32_t hitFrame = -1;
   for (int32_t i = 0; i < 10 && hitFrame < 0; ++i) {
     Frame();
-    if (run.hitPhase == HitResult::Hit) hitFrame = i;
+    if (run.hitPhase == HitPhase::Hit) hitFrame = i;
   }
   EXPECT_EQ(hitFrame, 2);  // at x 88 its box first takes in the runner's bottom-right corner
-  EXPECT_TRUE(Played("yarare.mp3"));
+  EXPECT_TRUE(Played(Sfx::Hit));
   Frame();
   EXPECT_EQ(course.slots[1].active, 1);
   EXPECT_EQ(course.slots[1].x, 84);
@@ -557,12 +559,12 @@ TEST_F(CourseTest, ABlockThatHitsStaysOnTheCourse) {
 TEST_F(CourseTest, ACollectedItemIsGoneFromTheNextFrame) {
   Place(1, SlotKind::TurboItem, 74, 215, 17, 17);
   Frame();
-  EXPECT_TRUE(Played("UP.mp3"));
+  EXPECT_TRUE(Played(Sfx::Pickup));
   EXPECT_EQ(course.slots[1].active, 0);
   EXPECT_EQ(course.slots[1].kind, SlotKind::TurboItem);
   Frame();
   EXPECT_EQ(course.slots[1].active, 0);
-  EXPECT_EQ(CountEffect("UP.mp3"), 1);
+  EXPECT_EQ(CountEffect(Sfx::Pickup), 1);
 }
 
 TEST_F(CourseTest, DrawsBoxesOneColumnWiderAndItemIcons) {

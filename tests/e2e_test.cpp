@@ -1,6 +1,5 @@
 // End-to-end replays: the key scripts in tests/scripts played by mipo-sim, each checked on its
 // frame trace for what matters, plus the high-score file and the pictures.
-#ifdef MIPO_SIM_PATH
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -22,9 +21,10 @@
 #include <utility>
 #include <vector>
 
-namespace {
+#include "shell/manifest.h"
+#include "tests/support.h"
 
-namespace fs = std::filesystem;
+namespace {
 
 // --- the trace's JSON: integers, strings, arrays and objects, nothing else --------------------
 
@@ -217,11 +217,6 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // --- running the simulator -------------------------------------------------------------------
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 const fs::path kRepo = MIPO_SOURCE_DIR;
 const fs::path kScripts = kRepo / "tests" / "scripts";
 
@@ -259,17 +254,13 @@ class Replay : public ::testing::Test {
   // A fresh working folder whose deta/ links to the game's pictures and sounds, but holds no
   // high-score file of its own.
   fs::path NewFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir =
-        fs::temp_directory_path() / ("mipo-e2e-" + std::string(info->name()) + "-" +
-                                     std::to_string(getpid()) + "-" + std::to_string(dirs_.size()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "deta");
+    const fs::path dir = FreshDir("e2e-" + std::to_string(dirs_.size()));
+    fs::create_directories(dir / kDataFolder);
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(kRepo / "deta", ec)) {
+    for (const auto& entry : fs::directory_iterator(kRepo / kDataFolder, ec)) {
       const std::string name = entry.path().filename().string();
-      if (!entry.is_regular_file() || name == "deta.dat" || name.starts_with(".")) continue;
-      fs::create_symlink(entry.path(), dir / "deta" / name);
+      if (!entry.is_regular_file() || name == kHighScoreName || name.starts_with(".")) continue;
+      fs::create_symlink(entry.path(), dir / kDataFolder / name);
     }
     dirs_.push_back(dir);
     return dir;
@@ -278,14 +269,13 @@ class Replay : public ::testing::Test {
   // Plays `script` with `seed` in `dir` (a fresh folder when empty) and keeps its trace.
   Session Run(const char* script, uint32_t seed, fs::path dir = {}, const std::string& extra = "") {
     if (dir.empty()) dir = NewFolder();
-    const std::string command = "cd '" + dir.string() + "' && '" MIPO_SIM_PATH "' --seed " +
-                                std::to_string(seed) + " --keys '" + (kScripts / script).string() +
-                                "' --trace trace.jsonl " + extra + " 2>stderr";
+    const Outcome outcome =
+        RunSim(dir, "--seed " + std::to_string(seed) + " --keys '" + (kScripts / script).string() +
+                        "' --trace trace.jsonl " + extra);
     Session s;
-    const int raw = std::system(command.c_str());
-    s.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    s.status = outcome.status;
     s.trace = ReadFile(dir / "trace.jsonl");
-    s.err = ReadFile(dir / "stderr");
+    s.err = outcome.err;
     EXPECT_EQ(s.status, 0) << script << ": " << s.err;
     return s;
   }
@@ -344,9 +334,7 @@ TEST_F(Replay, EveryLineHasTheTraceMembersInOrder) {
       "courseStopped", "gameOver",    "runEnding",     "hitPhase",      "hitTimer",
       "lifeLost",      "musicWanted", "musicPlaying"};
   const std::vector<std::string> menu = {"menuPage", "cursor", "keyRepeat", "startRequested"};
-  const std::vector<std::string> effectFiles = {"UP.mp3",           "kasoru.mp3", "kettei.mp3",
-                                                "suraidexingu.mp3", "tabo.mp3",   "tyakuti.mp3",
-                                                "yarare.mp3",       "zyanpu.mp3"};
+  const std::vector<std::string> effectFiles(std::begin(kSfxFiles), std::end(kSfxFiles));
 
   for (const ScriptCase& c : kAllScripts) {
     SCOPED_TRACE(c.script);
@@ -409,26 +397,26 @@ TEST_F(Replay, MenuWalksWrapOnBothPagesAndQuit) {
       {"menu-walk.keys",
        115,
        {
-           {9, "kasoru.mp3", 0, 1},   // Up from Starts wraps to End
-           {19, "kasoru.mp3", 0, 0},  // Down from End wraps to Starts
-           {29, "kettei.mp3", 1, 0},  // Z and Down together: only Z
-           {39, "kasoru.mp3", 1, 3},  // Up from Easy wraps to Impossible
-           {49, "kasoru.mp3", 1, 0},  // Down from Impossible wraps to Easy
-           {59, "kasoru.mp3", 1, 1},  // Down held: every 9 frames
-           {68, "kasoru.mp3", 1, 2},
-           {77, "kasoru.mp3", 1, 3},
-           {95, "kettei.mp3", 0, 0},  // X: back to Starts
-           {105, "kasoru.mp3", 0, 1},
+           {9, SfxFile(Sfx::Cursor), 0, 1},   // Up from Starts wraps to End
+           {19, SfxFile(Sfx::Cursor), 0, 0},  // Down from End wraps to Starts
+           {29, SfxFile(Sfx::Decide), 1, 0},  // Z and Down together: only Z
+           {39, SfxFile(Sfx::Cursor), 1, 3},  // Up from Easy wraps to Impossible
+           {49, SfxFile(Sfx::Cursor), 1, 0},  // Down from Impossible wraps to Easy
+           {59, SfxFile(Sfx::Cursor), 1, 1},  // Down held: every 9 frames
+           {68, SfxFile(Sfx::Cursor), 1, 2},
+           {77, SfxFile(Sfx::Cursor), 1, 3},
+           {95, SfxFile(Sfx::Decide), 0, 0},  // X: back to Starts
+           {105, SfxFile(Sfx::Cursor), 0, 1},
            // Z on End at 115 quits
        }},
       {"menu-cancel.keys",
        59,
        {
-           {9, "kasoru.mp3", 0, 1},
-           {19, "kasoru.mp3", 0, 0},
-           {29, "kettei.mp3", 1, 0},
-           {39, "kasoru.mp3", 1, 1},
-           {49, "kettei.mp3", 0, 0},
+           {9, SfxFile(Sfx::Cursor), 0, 1},
+           {19, SfxFile(Sfx::Cursor), 0, 0},
+           {29, SfxFile(Sfx::Decide), 1, 0},
+           {39, SfxFile(Sfx::Cursor), 1, 1},
+           {49, SfxFile(Sfx::Decide), 0, 0},
            // X on the start page at 59 quits
        }},
   };
@@ -542,7 +530,7 @@ TEST_F(Replay, MovesHopHeldJumpDoubleJumpSlideBlockAndTurbo) {
     EXPECT_EQ(at(3).R("riseCount"), 21) << "letting go ends the rise";
     EXPECT_EQ(at(21).R("runnerState"), kRunning);
     EXPECT_EQ(at(21).R("jumpCount"), 0);
-    EXPECT_EQ(effectsBetween(0, 24), (Effects{{2, "zyanpu.mp3"}, {21, "tyakuti.mp3"}}));
+    EXPECT_EQ(effectsBetween(0, 24), (Effects{{2, SfxFile(Sfx::Jump)}, {21, SfxFile(Sfx::Land)}}));
   }
   {
     SCOPED_TRACE("Z held: 9 up, then 16 frames of 5 up, peak 99 above the floor");
@@ -554,7 +542,8 @@ TEST_F(Replay, MovesHopHeldJumpDoubleJumpSlideBlockAndTurbo) {
     int64_t top = 220;
     for (int r = 25; r < 61; ++r) top = std::min(top, at(r).R("runnerY"));
     EXPECT_EQ(top, 220 - 99);
-    EXPECT_EQ(effectsBetween(25, 65), (Effects{{25, "zyanpu.mp3"}, {61, "tyakuti.mp3"}}));
+    EXPECT_EQ(effectsBetween(25, 65),
+              (Effects{{25, SfxFile(Sfx::Jump)}, {61, SfxFile(Sfx::Land)}}));
   }
   {
     SCOPED_TRACE("double jump");
@@ -562,12 +551,13 @@ TEST_F(Replay, MovesHopHeldJumpDoubleJumpSlideBlockAndTurbo) {
     EXPECT_EQ(at(70).R("jumpCount"), 2);
     EXPECT_EQ(at(70).R("verticalSpeed"), 9);
     EXPECT_EQ(at(70).R("runnerY"), at(69).R("runnerY") - 9) << "the second jump at full strength";
-    EXPECT_EQ(effectsBetween(66, 125),
-              (Effects{{66, "zyanpu.mp3"}, {70, "zyanpu.mp3"}, {92, "tyakuti.mp3"}}));
+    EXPECT_EQ(
+        effectsBetween(66, 125),
+        (Effects{{66, SfxFile(Sfx::Jump)}, {70, SfxFile(Sfx::Jump)}, {92, SfxFile(Sfx::Land)}}));
   }
   {
     SCOPED_TRACE("slide under a bar");
-    EXPECT_EQ(effectsBetween(126, 179), (Effects{{126, "suraidexingu.mp3"}}));
+    EXPECT_EQ(effectsBetween(126, 179), (Effects{{126, SfxFile(Sfx::Slide)}}));
     int barOverhead = 0;
     for (int k = 0; k < 25; ++k) {
       EXPECT_EQ(at(126 + k).R("runnerState"), kSliding);
@@ -598,13 +588,14 @@ TEST_F(Replay, MovesHopHeldJumpDoubleJumpSlideBlockAndTurbo) {
     EXPECT_EQ(at(203).R("jumpCount"), 1);
     EXPECT_EQ(at(203).R("landingHeight"), 221);
     EXPECT_EQ(at(211).R("runnerY"), 220);
-    EXPECT_EQ(effectsBetween(180, 214),
-              (Effects{{180, "zyanpu.mp3"}, {193, "tyakuti.mp3"}, {211, "tyakuti.mp3"}}));
+    EXPECT_EQ(
+        effectsBetween(180, 214),
+        (Effects{{180, SfxFile(Sfx::Jump)}, {193, SfxFile(Sfx::Land)}, {211, SfxFile(Sfx::Land)}}));
   }
   int roundEnd = 0;  // first frame of the pause
   {
     SCOPED_TRACE("turbo");
-    EXPECT_EQ(at(215).effects, std::vector<std::string>{"tabo.mp3"});
+    EXPECT_EQ(at(215).effects, std::vector<std::string>{SfxFile(Sfx::Turbo)});
     EXPECT_EQ(at(215).R("turboStock"), 1);
     EXPECT_EQ(at(215).R("scoreFrozen"), 1);
     int obstaclesPassedThrough = 0;
@@ -657,7 +648,7 @@ TEST_F(Replay, LosingEveryLifeFreezesTheCourseAndReturnsToTheTitle) {
   ASSERT_EQ(s.RunStarts(), std::vector<size_t>{28});
   std::vector<size_t> hits;
   for (size_t i = 0; i < s.frames.size(); ++i) {
-    if (s.At(i).Played("yarare.mp3")) hits.push_back(i);
+    if (s.At(i).Played(SfxFile(Sfx::Hit))) hits.push_back(i);
   }
   ASSERT_EQ(hits.size(), 3u);
   for (size_t n = 0; n < 3; ++n) {
@@ -677,7 +668,7 @@ TEST_F(Replay, LosingEveryLifeFreezesTheCourseAndReturnsToTheTitle) {
     if (n < 2) {
       // The 201st frame of the flight brings the runner back.
       const Frame& back = s.At(hits[n] + 200);
-      EXPECT_EQ(back.effects, std::vector<std::string>{"tyakuti.mp3"});
+      EXPECT_EQ(back.effects, std::vector<std::string>{SfxFile(Sfx::Land)});
       EXPECT_EQ(back.R("hitPhase"), 2);
       EXPECT_EQ(back.R("runnerX"), 60);
       EXPECT_EQ(back.R("runnerY"), 220);
@@ -752,7 +743,7 @@ TEST_F(Replay, EscapeInThePauseThenANewRunStartsAtRoundOne) {
     EXPECT_EQ(first.effects, std::vector<std::string>{});
     EXPECT_EQ(s.At(start + 1).R("runnerState"), kTurbo);
     EXPECT_EQ(s.At(start + 1).R("turboStock"), 1);
-    EXPECT_EQ(s.At(start + 1).effects, std::vector<std::string>{"tabo.mp3"});
+    EXPECT_EQ(s.At(start + 1).effects, std::vector<std::string>{SfxFile(Sfx::Turbo)});
 
     size_t i = start;
     while (s.At(i).R("round") == 1) ++i;
@@ -785,7 +776,7 @@ TEST_F(Replay, EscapeInThePauseThenANewRunStartsAtRoundOne) {
 // --- the high-score file ---------------------------------------------------------------------
 
 int32_t StoredScore(const fs::path& dir) {
-  const std::string bytes = ReadFile(dir / "deta" / "deta.dat");
+  const std::string bytes = ReadFile(dir / kDataFolder / kHighScoreName);
   EXPECT_EQ(bytes.size(), 4u);
   uint32_t value = 0;
   for (size_t i = 0; i < bytes.size() && i < 4; ++i) {
@@ -808,7 +799,7 @@ TEST_F(Replay, HighScoreIsSavedAfterARunAndReadOnTheNextLaunch) {
 
   // A stored score no run has reached is shown from the first frame and kept.
   {
-    std::ofstream out(dir / "deta" / "deta.dat", std::ios::binary);
+    std::ofstream out(dir / kDataFolder / kHighScoreName, std::ios::binary);
     out.write("\x40\x42\x0F\x00", 4);  // 1,000,000
   }
   const Session beaten = Play("moves.keys", kMovesSeed, dir);
@@ -856,11 +847,11 @@ std::string ShotName(int frame) {
 // deta/, read here the same way the game reads them.
 TEST_F(Replay, PicturesShowTheTitleTheFloorTheHeadsUpTextAndTheRunner) {
   const fs::path deta = kRepo / "deta";
-  const SurfacePtr titlePicture = LoadPicture(deta / "taitoruda.JPG");
-  const SurfacePtr background = LoadPicture(deta / "haikei.JPG");
-  ASSERT_TRUE(titlePicture) << "deta/taitoruda.JPG";
-  ASSERT_TRUE(background) << "deta/haikei.JPG";
-  ASSERT_TRUE(fs::exists(deta / "mipo tuzyo.bmp"));
+  const SurfacePtr titlePicture = LoadPicture(deta / PictureOf(Picture::Title).name);
+  const SurfacePtr background = LoadPicture(deta / PictureOf(Picture::Background).name);
+  ASSERT_TRUE(titlePicture) << PictureOf(Picture::Title).name;
+  ASSERT_TRUE(background) << PictureOf(Picture::Background).name;
+  ASSERT_TRUE(fs::exists(deta / PictureOf(Picture::RunSheet).name));
 
   const fs::path dir = NewFolder();
   const Session s =
@@ -918,8 +909,8 @@ TEST_F(Replay, PicturesShowTheTitleTheFloorTheHeadsUpTextAndTheRunner) {
 }
 
 TEST_F(Replay, GameOverPictureStaysInFrontOfTheFrozenRun) {
-  const SurfacePtr picture = LoadPicture(kRepo / "deta" / "gemuoba.bmp");
-  ASSERT_TRUE(picture) << "deta/gemuoba.bmp";
+  const SurfacePtr picture = LoadPicture(kRepo / kDataFolder / PictureOf(Picture::GameOver).name);
+  ASSERT_TRUE(picture) << PictureOf(Picture::GameOver).name;
   const fs::path dir = NewFolder();
   const Session s =
       Play("game-over.keys", kGameOverSeed, dir, "--frames 901 --shots shots --shot-every 900");
@@ -956,5 +947,3 @@ TEST_F(Replay, GameOverPictureStaysInFrontOfTheFrozenRun) {
 }
 
 }  // namespace
-
-#endif  // MIPO_SIM_PATH

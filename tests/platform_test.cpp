@@ -8,51 +8,9 @@
 #include <vector>
 
 #include "platform/music_loop.h"
-#include "tests/headless.h"
+#include "tests/support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path TempDir(const char* name) {
-  const fs::path dir =
-      fs::temp_directory_path() / (std::string("mipo-") + name + "-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-void PutLe(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A 24-bit bottom-up BMP; pixel(x, y) gives 0xRRGGBB.
-void WriteBmp(const fs::path& file, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
-  const int rowBytes = (w * 3 + 3) & ~3;
-  std::string out = "BM";
-  PutLe(out, 54 + rowBytes * h, 4);
-  PutLe(out, 0, 4);
-  PutLe(out, 54, 4);
-  PutLe(out, 40, 4);
-  PutLe(out, w, 4);
-  PutLe(out, h, 4);
-  PutLe(out, 1, 2);
-  PutLe(out, 24, 2);
-  for (int i = 0; i < 6; ++i) PutLe(out, 0, 4);
-  for (int y = h - 1; y >= 0; --y) {
-    for (int x = 0; x < w; ++x) {
-      const uint32_t c = pixel(x, y);
-      out.push_back(static_cast<char>(c & 0xFF));
-      out.push_back(static_cast<char>((c >> 8) & 0xFF));
-      out.push_back(static_cast<char>((c >> 16) & 0xFF));
-    }
-    out.append(rowBytes - w * 3, '\0');
-  }
-  FILE* f = std::fopen(file.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(out.data(), 1, out.size(), f);
-  std::fclose(f);
-}
 
 // A short 16-bit mono WAV of silence.
 void WriteWav(const fs::path& file) {
@@ -70,17 +28,14 @@ void WriteWav(const fs::path& file) {
   out += "data";
   PutLe(out, samples * 2, 4);
   out.append(samples * 2, '\0');
-  FILE* f = std::fopen(file.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(out.data(), 1, out.size(), f);
-  std::fclose(f);
+  WriteFile(file, out);
 }
 
 TEST(Random, ScalesKnownMersenneTwisterOutputs) {
   // The first outputs of std::mt19937 seeded with 5489, as published for MT19937.
   const uint64_t outputs[] = {3499211612u, 581869302u, 3890346734u, 3586334585u, 545404204u};
   const int32_t ranges[] = {1, 3, 20, 30, 0};
-  HeadlessKit kit;
+  HeadlessHost kit;
   ASSERT_TRUE(kit.Start(false, false, 5489));
   for (int i = 0; i < 5; ++i) {
     const int32_t expected = static_cast<int32_t>((outputs[i] * (ranges[i] + 1)) >> 32);
@@ -115,16 +70,19 @@ TEST(MusicLoop, LoopPointIsTheWholeSampleAt245Milliseconds) {
 }
 
 TEST(PlayEffect, ReleasesThePreviousEffectEvenWhenTheNextFailsToLoad) {
-  const fs::path dir = TempDir("effects");
+  const fs::path dir = FreshDir("effects");
   WriteWav(dir / "blip.wav");
-  HeadlessKit kit;
+  HeadlessHost kit;
   ASSERT_TRUE(kit.Start(/*audio=*/true));
-  PlayEffect((dir / "blip.wav").c_str());
+  const std::string blip = (dir / "blip.wav").string(), missing = (dir / "missing.mp3").string();
+  const char* const files[] = {blip.c_str(), missing.c_str()};
+  SetEffectFiles(files, 2);
+  PlayEffect(0);
   EXPECT_TRUE(EffectLoaded());
-  PlayEffect((dir / "missing.mp3").c_str());
+  PlayEffect(1);
   EXPECT_FALSE(EffectLoaded());
-  PlayEffect((dir / "blip.wav").c_str());
-  PlayEffect((dir / "blip.wav").c_str());
+  PlayEffect(0);
+  PlayEffect(0);
   EXPECT_TRUE(EffectLoaded());
   StartMusic(-1);
   StopMusic(-1);
@@ -139,14 +97,14 @@ TEST(PlayEffect, ReleasesThePreviousEffectEvenWhenTheNextFailsToLoad) {
 }
 
 TEST(Drawing, RectanglesImagesFramesAndColourKey) {
-  const fs::path dir = TempDir("draw");
+  const fs::path dir = FreshDir("draw");
   // Four 3 x 2 frames in a 2 x 2 sheet, each its own colour, with a pure-black top-left pixel.
   const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
   WriteBmp(dir / "sheet.bmp", 6, 4, [&](int x, int y) -> uint32_t {
     if (x % 3 == 0 && y % 2 == 0) return 0x000000;
     return colours[(y / 2) * 2 + x / 3];
   });
-  HeadlessKit kit;
+  HeadlessHost kit;
   ASSERT_TRUE(kit.Start(false, /*draw=*/true));
   int32_t frames[4];
   LoadImageFrames((dir / "sheet.bmp").c_str(), 4, 2, 3, 2, frames);
@@ -191,7 +149,7 @@ int LeftmostInk(int y, int h) {
 }
 
 TEST(Drawing, TextIsBlackFixedPitchWithBlankFullWidthSpace) {
-  HeadlessKit kit;
+  HeadlessHost kit;
   ASSERT_TRUE(kit.Start(false, /*draw=*/true));
   const uint32_t white = MakeColor(255, 255, 255);
   const uint32_t black = MakeColor(0, 0, 0);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "run/run_loop.h"
+#include "shell/game.h"
 #include "tests/run_fixture.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST_F(RulesTest, PauseRunsFrom1101To1446ThenANewRoundStarts) {
 // its per-frame point.
 TEST_F(RulesTest, TurboEndsWithTheRound) {
   run.distance = 1095;
-  Frame(kHostSpace);
+  Frame(kKeySpace);
   ASSERT_EQ(run.runnerState, RunnerState::Turbo);
   EXPECT_EQ(run.distance, 1099);
   Frame();
@@ -84,49 +85,49 @@ TEST_F(RulesTest, TurboEndsWithTheRound) {
 TEST_F(RulesTest, HitFlightTakes201FramesAndRecovery100) {
   PlaceBarAtRunner();
   Frame();
-  EXPECT_TRUE(Played("yarare.mp3"));
-  EXPECT_EQ(run.hitPhase, HitResult::Hit);
+  EXPECT_TRUE(Played(Sfx::Hit));
+  EXPECT_EQ(run.hitPhase, HitPhase::Hit);
   EXPECT_EQ(run.hitTimer, 1);
   EXPECT_EQ(run.lives, 2);
   EXPECT_EQ(run.runnerX, 52);
   EXPECT_EQ(run.runnerY, 212);
 
   int32_t flight = 1;
-  while (run.hitPhase == HitResult::Hit && flight < 300) {
+  while (run.hitPhase == HitPhase::Hit && flight < 300) {
     const int32_t x = run.runnerX;
     PlaceBarAtRunner(3);  // nothing is tested while flung away
-    Frame(kHostZ | kHostDown);
+    Frame(kKeyZ | kKeyDown);
     ++flight;
-    if (run.hitPhase == HitResult::Hit) {
+    if (run.hitPhase == HitPhase::Hit) {
       EXPECT_EQ(run.runnerX, x - 8);
       EXPECT_TRUE(Effects().empty());
     }
   }
   EXPECT_EQ(flight, 201);
-  EXPECT_EQ(run.hitPhase, HitResult::Recovering);
+  EXPECT_EQ(run.hitPhase, HitPhase::Recovering);
   EXPECT_EQ(run.runnerX, 60);
   EXPECT_EQ(run.runnerY, 220);
-  EXPECT_EQ(Effects(), std::vector<std::string>{"tyakuti.mp3"});
+  EXPECT_EQ(Effects(), std::vector<std::string>{SfxFile(Sfx::Land)});
   EXPECT_EQ(run.lives, 2);
   EXPECT_EQ(run.lifeLost, 1);
-  EXPECT_EQ(CountEffect("zyanpu.mp3"), 0);
+  EXPECT_EQ(CountEffect(Sfx::Jump), 0);
 
   int32_t recovery = 1;
-  while (run.hitPhase == HitResult::Recovering && recovery < 300) {
+  while (run.hitPhase == HitPhase::Recovering && recovery < 300) {
     PlaceBarAtRunner(3);  // untouchable while blinking
     Frame();
     ++recovery;
   }
   EXPECT_EQ(recovery, 101);  // 100 frames recovering, then back in play
-  EXPECT_EQ(run.hitPhase, HitResult::None);
+  EXPECT_EQ(run.hitPhase, HitPhase::None);
   EXPECT_EQ(run.hitTimer, 0);
   EXPECT_EQ(run.lifeLost, 0);
-  EXPECT_EQ(CountEffect("yarare.mp3"), 1);
+  EXPECT_EQ(CountEffect(Sfx::Hit), 1);
   EXPECT_EQ(run.lives, 2);
 
   PlaceBarAtRunner(3);
   Frame();
-  EXPECT_EQ(run.hitPhase, HitResult::Hit);
+  EXPECT_EQ(run.hitPhase, HitPhase::Hit);
   EXPECT_EQ(run.lives, 1);
 }
 
@@ -138,7 +139,7 @@ TEST_F(RulesTest, TheFlightSailsOffTheScreen) {
     Frame();
     offScreen = offScreen || (run.runnerX + 30 < 0 && run.runnerY + 20 < 0);
   }
-  EXPECT_EQ(run.hitPhase, HitResult::Hit);
+  EXPECT_EQ(run.hitPhase, HitPhase::Hit);
   EXPECT_TRUE(offScreen);
 }
 
@@ -146,7 +147,7 @@ TEST_F(RulesTest, LosingTheLastLifeEndsTheRunAfterTheFlight) {
   run.lives = 1;
   run.distance = 300;
   Frame();
-  EXPECT_EQ(sounds.back().music, std::vector<std::string>{"start"});
+  EXPECT_EQ(Music(), std::vector<std::string>{"start"});
   PlaceBarAtRunner();
   Frame();
   EXPECT_EQ(run.lives, 0);
@@ -159,9 +160,9 @@ TEST_F(RulesTest, LosingTheLastLifeEndsTheRunAfterTheFlight) {
   EXPECT_EQ(run.courseStopped, 1);
   EXPECT_EQ(run.scoreFrozen, 1);
   EXPECT_EQ(run.musicWanted, 0);
-  EXPECT_TRUE(sounds.back().music.empty());
+  EXPECT_TRUE(Music().empty());
   EXPECT_EQ(Frame(), FrameResult::Continue);
-  EXPECT_EQ(sounds.back().music, std::vector<std::string>{"stop"});
+  EXPECT_EQ(Music(), std::vector<std::string>{"stop"});
 
   FrameResult result = FrameResult::Continue;
   int32_t flight = 3;
@@ -175,7 +176,7 @@ TEST_F(RulesTest, LosingTheLastLifeEndsTheRunAfterTheFlight) {
   EXPECT_EQ(run.distance, distance);
   EXPECT_EQ(run.score, score);
   EXPECT_LT(run.runnerX, 0);  // no comeback
-  EXPECT_EQ(CountEffect("tyakuti.mp3"), 0);
+  EXPECT_EQ(CountEffect(Sfx::Land), 0);
   EXPECT_EQ(run.lives, 0);
 }
 
@@ -206,11 +207,11 @@ TEST_F(RulesTest, ItemsAndTheirLimits) {
     run.distance = 50;
     PlaceItemAtRunner(c.kind);
     Frame();
-    EXPECT_TRUE(Played("UP.mp3"));
+    EXPECT_TRUE(Played(Sfx::Pickup));
     EXPECT_EQ(run.lives, c.expectedLives);
     EXPECT_EQ(run.turboStock, c.expectedStock);
     EXPECT_EQ(run.score, c.points + 1);
-    EXPECT_EQ(run.hitPhase, HitResult::None);
+    EXPECT_EQ(run.hitPhase, HitPhase::None);
     EXPECT_EQ(course.slots[2].active, 0);
   }
 }
@@ -221,7 +222,7 @@ TEST_F(RulesTest, TurboPassesThroughObstaclesAndItems) {
   PlaceBarAtRunner();
   Place(2, SlotKind::LifeItem, 86, 215, 17, 17);
   Frame();
-  EXPECT_EQ(run.hitPhase, HitResult::None);
+  EXPECT_EQ(run.hitPhase, HitPhase::None);
   EXPECT_TRUE(Effects().empty());
   EXPECT_EQ(course.slots[2].active, 1);
   EXPECT_EQ(run.lives, 3);
@@ -238,7 +239,7 @@ struct ScoreCase {
 TEST_F(RulesTest, ScoreAndDistancePerFrame) {
   const ScoreCase cases[] = {
       {"ordinary frame", [](RulesTest& t) { t.run.distance = 500; }, 0, 1, 501},
-      {"turbo start", [](RulesTest& t) { t.run.distance = 500; }, kHostSpace, 4, 504},
+      {"turbo start", [](RulesTest& t) { t.run.distance = 500; }, kKeySpace, 4, 504},
       {"turbo frame",
        [](RulesTest& t) {
          t.run.distance = 500;
@@ -274,7 +275,7 @@ TEST_F(RulesTest, ScoreAndDistancePerFrame) {
       {"hit flight",
        [](RulesTest& t) {
          t.run.distance = 500;
-         t.run.hitPhase = HitResult::Hit;
+         t.run.hitPhase = HitPhase::Hit;
        },
        0, 1, 501},
   };
@@ -308,12 +309,12 @@ TEST_F(RulesTest, EscapeEndsTheRunOnThatFrame) {
   const struct {
     const char* name;
     int32_t distance;
-    HitResult hitPhase;
+    HitPhase hitPhase;
   } cases[] = {
-      {"in play", 300, HitResult::None},
-      {"in the pause", 1300, HitResult::None},
-      {"in the hit flight", 300, HitResult::Hit},
-      {"while recovering", 300, HitResult::Recovering},
+      {"in play", 300, HitPhase::None},
+      {"in the pause", 1300, HitPhase::None},
+      {"in the hit flight", 300, HitPhase::Hit},
+      {"while recovering", 300, HitPhase::Recovering},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,26 +322,26 @@ TEST_F(RulesTest, EscapeEndsTheRunOnThatFrame) {
     run.distance = c.distance;
     run.hitPhase = c.hitPhase;
     EXPECT_EQ(Frame(), FrameResult::Continue);
-    EXPECT_EQ(Frame(kHostEscape), FrameResult::RunOver);
+    EXPECT_EQ(Frame(kKeyEscape), FrameResult::RunOver);
     EXPECT_EQ(run.runEnding, 1);
-    EXPECT_EQ(sounds.size(), 2u);              // the last frame is still presented
-    EXPECT_TRUE(sounds.back().music.empty());  // the music plays on into the title
+    EXPECT_EQ(host.effects.size(), 2u);  // the last frame is still presented
+    EXPECT_TRUE(Music().empty());        // the music plays on into the title
   }
 }
 
 TEST_F(RulesTest, MusicStartsOnTheFirstFrameOnly) {
   Frames(3);
-  ASSERT_EQ(sounds.size(), 3u);
-  EXPECT_EQ(sounds[0].music, std::vector<std::string>{"start"});
-  EXPECT_TRUE(sounds[1].music.empty());
-  EXPECT_TRUE(sounds[2].music.empty());
+  ASSERT_EQ(host.effects.size(), 3u);
+  EXPECT_EQ(host.music[0], std::vector<std::string>{"start"});
+  EXPECT_TRUE(host.music[1].empty());
+  EXPECT_TRUE(host.music[2].empty());
   EXPECT_EQ(run.musicPlaying, 1);
 }
 
 TEST_F(RulesTest, RunLoopGeneratesRoundOneAndEndsOnEscape) {
-  keyTable = {0, 0, 0, 0, 0, kHostEscape};
+  host.keys = {0, 0, 0, 0, 0, kKeyEscape};
   EXPECT_TRUE(RunLoop(run, course, assets));
-  EXPECT_EQ(sounds.size(), 6u);
+  EXPECT_EQ(host.effects.size(), 6u);
   ASSERT_FALSE(randomAsked.empty());
   EXPECT_EQ(randomAsked[0], 3);
   EXPECT_EQ(course.slots[1].trigger, 1000 / (19 + 0 + 1));
@@ -349,7 +350,7 @@ TEST_F(RulesTest, RunLoopGeneratesRoundOneAndEndsOnEscape) {
 TEST_F(RulesTest, RunLoopReportsAClosedWindow) {
   StartKit(false, 10);
   EXPECT_FALSE(RunLoop(run, course, assets));
-  EXPECT_EQ(sounds.size(), 10u);
+  EXPECT_EQ(host.effects.size(), 10u);
   EXPECT_EQ(run.runEnding, 0);
 }
 

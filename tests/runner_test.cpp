@@ -10,7 +10,7 @@
 namespace {
 
 constexpr uint32_t kNone = 0;
-constexpr uint32_t kZ = kHostZ;
+constexpr uint32_t kZ = kKeyZ;
 
 using Script = std::vector<std::pair<int32_t, uint32_t>>;  // frames, keys held
 
@@ -57,9 +57,9 @@ TEST_F(RunnerTest, JumpHeightsFromTheFloor) {
       if (run.runnerY < peak) peak = run.runnerY;
     }
     EXPECT_EQ(peak, c.peakY);
-    EXPECT_EQ(CountEffect("zyanpu.mp3"), c.jumps);
-    EXPECT_EQ(CountEffect("tyakuti.mp3"), 1);
-    EXPECT_TRUE(Played("tyakuti.mp3"));
+    EXPECT_EQ(CountEffect(Sfx::Jump), c.jumps);
+    EXPECT_EQ(CountEffect(Sfx::Land), 1);
+    EXPECT_TRUE(Played(Sfx::Land));
     EXPECT_EQ(run.runnerState, RunnerState::Running);
     EXPECT_EQ(run.runnerY, 220);
     EXPECT_EQ(run.jumpCount, 0);
@@ -70,7 +70,7 @@ TEST_F(RunnerTest, JumpHeightsFromTheFloor) {
 TEST_F(RunnerTest, TapRisesNineThenSlowsByOne) {
   const int32_t expected[] = {211, 203, 196, 190, 185, 181, 178, 176, 175, 175, 176, 178};
   Frame(kZ);
-  EXPECT_TRUE(Played("zyanpu.mp3"));
+  EXPECT_TRUE(Played(Sfx::Jump));
   EXPECT_EQ(run.runnerY, expected[0]);
   for (size_t i = 1; i < std::size(expected); ++i) {
     Frame();
@@ -89,43 +89,43 @@ TEST_F(RunnerTest, FallSpeedIsCappedAtTenAndLandingSnapsToTheFloor) {
     EXPECT_EQ(run.runnerY, expected[i]) << "frame " << i;
   }
   EXPECT_EQ(run.runnerState, RunnerState::Running);
-  EXPECT_TRUE(Played("tyakuti.mp3"));
+  EXPECT_TRUE(Played(Sfx::Land));
 }
 
 TEST_F(RunnerTest, HoldingZThroughALandingJumpsOnTheNextFrame) {
   int32_t landed = -1;
   for (int32_t i = 0; i < 80 && landed < 0; ++i) {
     Frame(kZ);
-    if (Played("tyakuti.mp3")) landed = i;
+    if (Played(Sfx::Land)) landed = i;
   }
   ASSERT_GE(landed, 0);
   EXPECT_EQ(run.runnerY, 220);
   EXPECT_EQ(run.jumpLatch, 1);
   Frame(kZ);
-  EXPECT_TRUE(Played("zyanpu.mp3"));
+  EXPECT_TRUE(Played(Sfx::Jump));
   EXPECT_EQ(run.runnerY, 211);
 }
 
 // Landing with Z still held leaves the latch set, which blocks slide and turbo until a
 // later jump lets go of Z in the air.
 TEST_F(RunnerTest, LatchLeftByAHeldLandingBlocksSlideAndTurbo) {
-  for (int32_t i = 0; i < 80 && !(sounds.size() > 0 && Played("tyakuti.mp3")); ++i) Frame(kZ);
-  ASSERT_TRUE(Played("tyakuti.mp3"));
+  for (int32_t i = 0; i < 80 && !(host.effects.size() > 0 && Played(Sfx::Land)); ++i) Frame(kZ);
+  ASSERT_TRUE(Played(Sfx::Land));
   Frames(3);
   EXPECT_EQ(run.jumpLatch, 1);
-  Frame(kHostDown);
+  Frame(kKeyDown);
   EXPECT_EQ(run.runnerState, RunnerState::Running);
-  Frame(kHostSpace);
+  Frame(kKeySpace);
   EXPECT_EQ(run.runnerState, RunnerState::Running);
   EXPECT_EQ(run.turboStock, 2);
-  EXPECT_EQ(CountEffect("suraidexingu.mp3") + CountEffect("tabo.mp3"), 0);
+  EXPECT_EQ(CountEffect(Sfx::Slide) + CountEffect(Sfx::Turbo), 0);
 
   Frame(kZ);  // a new jump, let go in the air
   for (int32_t i = 0; i < 60 && run.runnerState == RunnerState::Airborne; ++i) Frame();
   EXPECT_EQ(run.jumpLatch, 0);
-  Frame(kHostDown);
+  Frame(kKeyDown);
   EXPECT_EQ(run.runnerState, RunnerState::Sliding);
-  EXPECT_TRUE(Played("suraidexingu.mp3"));
+  EXPECT_TRUE(Played(Sfx::Slide));
 }
 
 struct WalkCase {
@@ -138,18 +138,18 @@ struct WalkCase {
 
 TEST_F(RunnerTest, WalkingSpeedAndEdges) {
   const Script inAir = {{1, kZ}};
-  const Script inTurbo = {{1, kNone}, {1, kHostSpace}};
-  const Script sliding = {{1, kHostDown}};
+  const Script inTurbo = {{1, kNone}, {1, kKeySpace}};
+  const Script sliding = {{1, kKeyDown}};
   const WalkCase cases[] = {
-      {"left on the floor", {}, 60, kHostLeft, 57},
-      {"right on the floor", {}, 60, kHostRight, 63},
-      {"left in the air", inAir, 60, kHostLeft, 59},
-      {"right in the air", inAir, 60, kHostRight, 61},
-      {"left in turbo", inTurbo, 60, kHostLeft, 57},
-      {"right while sliding", sliding, 60, kHostRight, 63},
-      {"both cancel out", {}, 60, kHostLeft | kHostRight, 60},
-      {"left edge", {}, 1, kHostLeft, 0},
-      {"right edge", {}, 369, kHostRight, 370},
+      {"left on the floor", {}, 60, kKeyLeft, 57},
+      {"right on the floor", {}, 60, kKeyRight, 63},
+      {"left in the air", inAir, 60, kKeyLeft, 59},
+      {"right in the air", inAir, 60, kKeyRight, 61},
+      {"left in turbo", inTurbo, 60, kKeyLeft, 57},
+      {"right while sliding", sliding, 60, kKeyRight, 63},
+      {"both cancel out", {}, 60, kKeyLeft | kKeyRight, 60},
+      {"left edge", {}, 1, kKeyLeft, 0},
+      {"right edge", {}, 369, kKeyRight, 370},
   };
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,8 +162,8 @@ TEST_F(RunnerTest, WalkingSpeedAndEdges) {
 }
 
 TEST_F(RunnerTest, SlideLastsUntilTheTimerPasses25) {
-  Frame(kHostDown);
-  EXPECT_TRUE(Played("suraidexingu.mp3"));
+  Frame(kKeyDown);
+  EXPECT_TRUE(Played(Sfx::Slide));
   EXPECT_EQ(run.slideTimer, 1);
   EXPECT_EQ(run.jumpLatch, 1);
   for (int32_t timer = 2; timer <= 25; ++timer) {
@@ -175,24 +175,24 @@ TEST_F(RunnerTest, SlideLastsUntilTheTimerPasses25) {
   Frame();
   EXPECT_EQ(run.runnerState, RunnerState::Running);
   EXPECT_EQ(run.slideTimer, 0);
-  EXPECT_EQ(CountEffect("suraidexingu.mp3"), 1);
+  EXPECT_EQ(CountEffect(Sfx::Slide), 1);
 }
 
 TEST_F(RunnerTest, HeldDownStartsTheNextSlideOneFrameAfterTheLastEnds) {
   std::vector<int32_t> starts;
   for (int32_t i = 0; i < 60; ++i) {
-    Frame(kHostDown);
-    if (Played("suraidexingu.mp3")) starts.push_back(i);
+    Frame(kKeyDown);
+    if (Played(Sfx::Slide)) starts.push_back(i);
   }
   EXPECT_EQ(starts, (std::vector<int32_t>{0, 26, 52}));
 }
 
 TEST_F(RunnerTest, ZDuringASlideIsIgnored) {
-  Frame(kHostDown);
+  Frame(kKeyDown);
   Frames(5, kZ);
   EXPECT_EQ(run.runnerState, RunnerState::Sliding);
   EXPECT_EQ(run.runnerY, 220);
-  EXPECT_EQ(CountEffect("zyanpu.mp3"), 0);
+  EXPECT_EQ(CountEffect(Sfx::Jump), 0);
 }
 
 // A bar's lower edge is at 235: a slide keeps the runner's box below it.
@@ -201,15 +201,15 @@ TEST_F(RunnerTest, SlidingPassesUnderABarStandingDoesNot) {
     const char* name;
     uint32_t firstKeys;
     bool hit;
-  } cases[] = {{"sliding", kHostDown, false}, {"standing", kNone, true}};
+  } cases[] = {{"sliding", kKeyDown, false}, {"standing", kNone, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StartKit(false);
     Place(1, SlotKind::Bar, 110, 0, 20, 235);
     Frame(c.firstKeys);
-    for (int32_t i = 0; i < 24 && run.hitPhase == HitResult::None; ++i) Frame();
-    EXPECT_EQ(run.hitPhase == HitResult::Hit, c.hit);
-    EXPECT_EQ(CountEffect("yarare.mp3"), c.hit ? 1 : 0);
+    for (int32_t i = 0; i < 24 && run.hitPhase == HitPhase::None; ++i) Frame();
+    EXPECT_EQ(run.hitPhase == HitPhase::Hit, c.hit);
+    EXPECT_EQ(CountEffect(Sfx::Hit), c.hit ? 1 : 0);
   }
 }
 
@@ -224,16 +224,16 @@ struct TurboCase {
 
 TEST_F(RunnerTest, TurboStartConditions) {
   const TurboCase cases[] = {
-      {"running mid-round", {}, 500, 2, kHostSpace, true},
-      {"first distance unit", {}, 1, 2, kHostSpace, true},
-      {"last distance before the round ends", {}, 1099, 1, kHostSpace, true},
-      {"distance 0", {}, 0, 2, kHostSpace, false},
-      {"distance 1100", {}, 1100, 2, kHostSpace, false},
-      {"no charges", {}, 500, 0, kHostSpace, false},
-      {"in the air", {{1, kZ}}, 500, 2, kHostSpace, false},
-      {"sliding", {{1, kHostDown}}, 500, 2, kHostSpace, false},
-      {"same frame as a slide start", {}, 500, 2, kHostSpace | kHostDown, false},
-      {"right after a slide", {{1, kHostDown}, {25, kNone}}, 500, 2, kHostSpace, true},
+      {"running mid-round", {}, 500, 2, kKeySpace, true},
+      {"first distance unit", {}, 1, 2, kKeySpace, true},
+      {"last distance before the round ends", {}, 1099, 1, kKeySpace, true},
+      {"distance 0", {}, 0, 2, kKeySpace, false},
+      {"distance 1100", {}, 1100, 2, kKeySpace, false},
+      {"no charges", {}, 500, 0, kKeySpace, false},
+      {"in the air", {{1, kZ}}, 500, 2, kKeySpace, false},
+      {"sliding", {{1, kKeyDown}}, 500, 2, kKeySpace, false},
+      {"same frame as a slide start", {}, 500, 2, kKeySpace | kKeyDown, false},
+      {"right after a slide", {{1, kKeyDown}, {25, kNone}}, 500, 2, kKeySpace, true},
   };
   for (const TurboCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,7 +244,7 @@ TEST_F(RunnerTest, TurboStartConditions) {
     const int32_t scoreBefore = run.score;
     Frame(c.keys);
     EXPECT_EQ(run.runnerState == RunnerState::Turbo, c.starts);
-    EXPECT_EQ(Played("tabo.mp3"), c.starts);
+    EXPECT_EQ(Played(Sfx::Turbo), c.starts);
     EXPECT_EQ(run.turboStock, c.starts ? c.stock - 1 : c.stock);
     if (c.starts) {
       EXPECT_EQ(run.scoreFrozen, 1);
@@ -254,10 +254,10 @@ TEST_F(RunnerTest, TurboStartConditions) {
 }
 
 TEST_F(RunnerTest, NoControlDuringTheHitFlight) {
-  run.hitPhase = HitResult::Hit;
+  run.hitPhase = HitPhase::Hit;
   run.lifeLost = 1;
   run.distance = 500;
-  Frame(kZ | kHostDown | kHostSpace | kHostLeft);
+  Frame(kZ | kKeyDown | kKeySpace | kKeyLeft);
   EXPECT_EQ(run.runnerX, 52);  // only the flight moves it
   EXPECT_EQ(run.runnerState, RunnerState::Running);
   EXPECT_EQ(run.turboStock, 2);
@@ -270,7 +270,7 @@ TEST_F(RunnerTest, LandsOnABlockAndFallsWhenItHasPassed) {
   bool fell = false;
   for (int32_t i = 0; i < 120; ++i) {
     Frame(i < 30 ? kZ : kNone);
-    if (Played("tyakuti.mp3") && run.runnerY == 189) landedOnBlock = true;
+    if (Played(Sfx::Land) && run.runnerY == 189) landedOnBlock = true;
     if (landedOnBlock && !fell && run.runnerState == RunnerState::Airborne) {
       fell = true;
       EXPECT_EQ(run.jumpCount, 1);  // walking off counts as the first jump
@@ -280,10 +280,10 @@ TEST_F(RunnerTest, LandsOnABlockAndFallsWhenItHasPassed) {
   }
   EXPECT_TRUE(landedOnBlock);
   EXPECT_TRUE(fell);
-  EXPECT_EQ(run.hitPhase, HitResult::None);
-  EXPECT_EQ(CountEffect("yarare.mp3"), 0);
+  EXPECT_EQ(run.hitPhase, HitPhase::None);
+  EXPECT_EQ(CountEffect(Sfx::Hit), 0);
   EXPECT_EQ(run.runnerY, 220);
-  EXPECT_EQ(CountEffect("tyakuti.mp3"), 2);
+  EXPECT_EQ(CountEffect(Sfx::Land), 2);
 }
 
 // Landing height follows the block, not the runner's height: coming down beside a block
@@ -297,13 +297,13 @@ TEST_F(RunnerTest, ComingDownBesideABlockPutsTheRunnerOnIt) {
   Frame();
   EXPECT_EQ(run.runnerState, RunnerState::Running);
   EXPECT_EQ(run.runnerY, 184);
-  EXPECT_TRUE(Played("tyakuti.mp3"));
+  EXPECT_TRUE(Played(Sfx::Land));
 }
 
 TEST_F(RunnerTest, FallingOffABlockEndsATurboAndRestoresThePerFramePoint) {
   StandOnBlock(40, 60, 200);
   run.distance = 100;
-  Frame(kHostSpace);
+  Frame(kKeySpace);
   ASSERT_EQ(run.runnerState, RunnerState::Turbo);
   for (int32_t i = 0; i < 10 && run.runnerState == RunnerState::Turbo; ++i) Frame();
   ASSERT_EQ(run.runnerState, RunnerState::Airborne);
@@ -317,16 +317,16 @@ TEST_F(RunnerTest, FallingOffABlockEndsATurboAndRestoresThePerFramePoint) {
 
 TEST_F(RunnerTest, SlidingOffABlockEndsTheSlideAndAllowsANewOneOnLanding) {
   StandOnBlock(40, 60, 200);
-  Frame(kHostDown);
+  Frame(kKeyDown);
   ASSERT_EQ(run.runnerState, RunnerState::Sliding);
   for (int32_t i = 0; i < 20 && run.runnerState == RunnerState::Sliding; ++i) Frame();
   ASSERT_EQ(run.runnerState, RunnerState::Airborne);
   EXPECT_EQ(run.slideTimer, 0);
   EXPECT_EQ(run.jumpLatch, 0);
-  for (int32_t i = 0; i < 30 && run.runnerState == RunnerState::Airborne; ++i) Frame(kHostDown);
+  for (int32_t i = 0; i < 30 && run.runnerState == RunnerState::Airborne; ++i) Frame(kKeyDown);
   // The landing frame already starts the next slide.
-  EXPECT_TRUE(Played("tyakuti.mp3"));
-  EXPECT_TRUE(Played("suraidexingu.mp3"));
+  EXPECT_TRUE(Played(Sfx::Land));
+  EXPECT_TRUE(Played(Sfx::Slide));
   EXPECT_EQ(run.runnerState, RunnerState::Sliding);
   EXPECT_EQ(run.runnerY, 220);
 }
@@ -363,7 +363,7 @@ TEST_F(RunnerTest, TurboCycleHasTwoFrames) {
   run.distance = 100;
   run.animTick = 0;
   run.animFrame = 3;
-  Frame(kHostSpace);
+  Frame(kKeySpace);
   ASSERT_EQ(run.runnerState, RunnerState::Turbo);
   std::vector<int32_t> frames;
   for (int32_t i = 0; i < 12; ++i) {
@@ -401,19 +401,19 @@ TEST_F(RunnerDrawingTest, SpriteForStateFrameAndBlink) {
     const char* name;
     RunnerState state;
     int32_t animFrame;
-    HitResult hitPhase;
+    HitPhase hitPhase;
     int32_t hitTimer;
     uint32_t colour;  // 0: nothing drawn
   } cases[] = {
-      {"running frame 3", RunnerState::Running, 3, HitResult::None, 0, kRunColours[3]},
-      {"airborne pose", RunnerState::Airborne, 5, HitResult::None, 0, kRunColours[5]},
-      {"turbo frame 1", RunnerState::Turbo, 1, HitResult::None, 0, kTurboColours[1]},
-      {"turbo frame out of range", RunnerState::Turbo, 3, HitResult::None, 0, kTurboColours[0]},
-      {"run frame out of range", RunnerState::Running, 9, HitResult::None, 0, kRunColours[0]},
-      {"sliding", RunnerState::Sliding, 7, HitResult::None, 0, kSlideColour},
-      {"recovering, even timer", RunnerState::Running, 2, HitResult::Recovering, 4, kRunColours[2]},
-      {"recovering, odd timer", RunnerState::Running, 2, HitResult::Recovering, 5, 0},
-      {"hit flight, odd timer", RunnerState::Running, 2, HitResult::Hit, 5, kRunColours[2]},
+      {"running frame 3", RunnerState::Running, 3, HitPhase::None, 0, kRunColours[3]},
+      {"airborne pose", RunnerState::Airborne, 5, HitPhase::None, 0, kRunColours[5]},
+      {"turbo frame 1", RunnerState::Turbo, 1, HitPhase::None, 0, kTurboColours[1]},
+      {"turbo frame out of range", RunnerState::Turbo, 3, HitPhase::None, 0, kTurboColours[0]},
+      {"run frame out of range", RunnerState::Running, 9, HitPhase::None, 0, kRunColours[0]},
+      {"sliding", RunnerState::Sliding, 7, HitPhase::None, 0, kSlideColour},
+      {"recovering, even timer", RunnerState::Running, 2, HitPhase::Recovering, 4, kRunColours[2]},
+      {"recovering, odd timer", RunnerState::Running, 2, HitPhase::Recovering, 5, 0},
+      {"hit flight, odd timer", RunnerState::Running, 2, HitPhase::Hit, 5, kRunColours[2]},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

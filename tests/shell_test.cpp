@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/game.h"
-#include "tests/headless.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -101,11 +101,11 @@ TEST(HighScore, FailedWriteLeavesTheOldFileIntact) {
   fs::remove_all(dir);
 }
 
-constexpr uint32_t Z = kHostZ, X = kHostX, Up = kHostUp, Down = kHostDown;
+constexpr uint32_t Z = kKeyZ, X = kKeyX, Up = kKeyUp, Down = kKeyDown;
 
 // Runs title frames on a fresh menu until it leaves or `frames` have been presented.
 struct MenuRun {
-  HeadlessKit kit;
+  HeadlessHost kit;
   MenuState menu{};
   RunState run{};
   Assets assets{};
@@ -115,10 +115,10 @@ struct MenuRun {
 
   void Play(int32_t frames) {
     ASSERT_TRUE(kit.Start());
-    assets.title = -1;
-    assets.music = -1;
+    HeadlessHost::NameGameEffects();
+    assets = NoAssets();
     for (int32_t i = 0; i < frames; ++i) {
-      result = MenuFrame(menu, run, assets);
+      result = MenuFrame(menu, run, assets, SampleInput());
       if (result != MenuResult::Continue && result != MenuResult::Start) return;
       cursors.push_back(menu.cursor);
       pages.push_back(menu.menuPage);
@@ -157,10 +157,10 @@ TEST(TitleMenu, AcceptsOneKeyAFrameInTheOrderZUpDownX) {
     const char* effect;
   };
   const Case cases[] = {
-      {"Z beats Down", Z | Down, 1, 0, "kettei.mp3"},
-      {"Up beats Down and X", Up | Down | X, 0, 1, "kasoru.mp3"},
-      {"Down beats X", Down | X, 0, 1, "kasoru.mp3"},
-      {"X alone quits", X, -1, -1, "kettei.mp3"},
+      {"Z beats Down", Z | Down, 1, 0, SfxFile(Sfx::Decide)},
+      {"Up beats Down and X", Up | Down | X, 0, 1, SfxFile(Sfx::Cursor)},
+      {"Down beats X", Down | X, 0, 1, SfxFile(Sfx::Cursor)},
+      {"X alone quits", X, -1, -1, SfxFile(Sfx::Decide)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,8 +216,8 @@ TEST(TitleMenu, CancelReturnsToTheStartPageAndEndQuits) {
   EXPECT_EQ(m.pages[9 + 18], 0);  // X on the difficulty page
   EXPECT_EQ(m.cursors[9 + 18], 0);
   EXPECT_EQ(m.result, MenuResult::Quit);  // Z on End
-  EXPECT_EQ(m.Effects(),
-            (std::vector<std::string>{"kettei.mp3", "kasoru.mp3", "kettei.mp3", "kasoru.mp3"}));
+  EXPECT_EQ(m.Effects(), (std::vector<std::string>{SfxFile(Sfx::Decide), SfxFile(Sfx::Cursor),
+                                                   SfxFile(Sfx::Decide), SfxFile(Sfx::Cursor)}));
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // mipo-sim's key scripts and command line.
-#ifdef MIPO_SIM_PATH
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,15 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "tests/support.h"
 #include "tools/sim/key_script.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr uint32_t Esc = kHostEscape, Z = kHostZ, X = kHostX, Space = kHostSpace, Up = kHostUp,
-                   Down = kHostDown, Left = kHostLeft, Right = kHostRight;
+constexpr uint32_t Esc = kKeyEscape, Z = kKeyZ, X = kKeyX, Space = kKeySpace, Up = kKeyUp,
+                   Down = kKeyDown, Left = kKeyLeft, Right = kKeyRight;
 
 struct Span {
   int64_t endFrame;
@@ -112,29 +108,11 @@ TEST(KeyScript, GivesEachFrameItsKeysAndNoneAfterTheLastEntry) {
 
 // --- the command line -------------------------------------------------------------------------
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 // A fresh working folder with an empty deta/: the simulator reads and writes there.
 class SimCommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("mipo-simcli-" + std::string(info->name()) + "-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
+    dir_ = FreshDir("simcli");
     fs::create_directories(dir_ / "deta");
   }
   void TearDown() override {
@@ -143,15 +121,7 @@ class SimCommandLine : public ::testing::Test {
 
   // Runs mipo-sim in the folder with `args` (shell words) and `input` on standard input.
   Outcome Sim(const std::string& args, const std::string& input = "") {
-    WriteFile(dir_ / "stdin", input);
-    const std::string command =
-        "cd '" + dir_.string() + "' && '" MIPO_SIM_PATH "' " + args + " <stdin >stdout 2>stderr";
-    Outcome outcome;
-    const int raw = std::system(command.c_str());
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = ReadFile(dir_ / "stdout");
-    outcome.err = ReadFile(dir_ / "stderr");
-    return outcome;
+    return RunSim(dir_, args, input);
   }
 
   fs::path dir_;
@@ -234,5 +204,3 @@ TEST_F(SimCommandLine, ReadsTheScriptFromStandardInputAndWritesTheTraceToStandar
 }
 
 }  // namespace
-
-#endif  // MIPO_SIM_PATH

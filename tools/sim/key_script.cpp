@@ -16,8 +16,8 @@ struct KeyName {
 };
 
 const KeyName kKeyNames[] = {
-    {"Esc", kHostEscape}, {"Z", kHostZ},       {"X", kHostX},       {"Space", kHostSpace},
-    {"Up", kHostUp},      {"Down", kHostDown}, {"Left", kHostLeft}, {"Right", kHostRight},
+    {"Esc", kKeyEscape}, {"Z", kKeyZ},       {"X", kKeyX},       {"Space", kKeySpace},
+    {"Up", kKeyUp},      {"Down", kKeyDown}, {"Left", kKeyLeft}, {"Right", kKeyRight},
 };
 
 bool ParseCount(const std::string& word, int64_t& count) {

@@ -7,7 +7,7 @@
 
 struct KeySpan {
   int64_t endFrame;  // first frame after this span
-  uint32_t keys;     // HostKey bits
+  uint32_t keys;     // Key bits
 };
 
 struct KeyScript {

@@ -1,0 +1,156 @@
+// What the tests share: the headless kit driven from a key table with scripted Random answers
+// and the sounds of every frame kept; fresh folders; a BMP writer; reading and writing files;
+// running mipo-sim.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/platform.h"
+#include "shell/manifest.h"
+
+namespace fs = std::filesystem;
+
+// The headless kit for one test. Keys come from `keys` by presented frame (none past the end);
+// Random answers from `randoms` in order (0 once used up) when `scriptRandom` is set, else from
+// the seeded generator.
+struct HeadlessHost {
+  std::vector<uint32_t> keys;                     // Key bits held on frame k
+  std::vector<std::vector<std::string>> effects;  // per presented frame, file names
+  std::vector<std::vector<std::string>> music;    // per presented frame, "start" / "stop"
+  bool scriptRandom = false;
+  std::deque<int32_t> randoms;
+  std::vector<int32_t> randomAsked;  // the n of every scripted Random(n)
+
+  bool Start(bool audio = false, bool draw = false, uint32_t seed = 1, int64_t maxFrames = -1) {
+    EndKit();
+    HostConfig config = HeadlessConfig(seed, draw);
+    config.audio = audio;
+    config.maxFrames = maxFrames;
+    config.keySource = [](void* self, int64_t frame) -> uint32_t {
+      const auto& table = static_cast<HeadlessHost*>(self)->keys;
+      return frame < static_cast<int64_t>(table.size()) ? table[frame] : 0u;
+    };
+    config.keyContext = this;
+    if (scriptRandom) {
+      config.randomSource = [](void* self, int32_t n) -> int32_t {
+        auto* host = static_cast<HeadlessHost*>(self);
+        host->randomAsked.push_back(n);
+        if (host->randoms.empty()) return 0;
+        const int32_t answer = host->randoms.front();
+        host->randoms.pop_front();
+        return answer;
+      };
+      config.randomContext = this;
+    }
+    config.onPresent = [](void* self, int64_t, const FrameEvents& events) {
+      auto* host = static_cast<HeadlessHost*>(self);
+      host->effects.emplace_back(events.effects, events.effects + events.effectCount);
+      host->music.emplace_back(events.music, events.music + events.musicCount);
+    };
+    config.presentContext = this;
+    ConfigureHost(config);
+    return InitKit("mipo");
+  }
+
+  // Holds `mask` for `count` more frames.
+  void Hold(uint32_t mask, int32_t count) { keys.insert(keys.end(), count, mask); }
+
+  // Names the game's effect files, as the game does at start-up, so PlayEffect(Sfx) records
+  // their names.
+  static void NameGameEffects() { SetEffectFiles(kSfxFiles, kSfxCount); }
+
+  ~HeadlessHost() {
+    EndKit();
+    ConfigureHost(HostConfig{});
+  }
+};
+
+// A fresh, empty folder for this test and process.
+inline fs::path FreshDir(const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "";
+  const fs::path dir =
+      fs::temp_directory_path() / ("mipo-" + name + "-" + test + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+inline std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+inline void PutLe(std::string& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A 24-bit bottom-up BMP; pixel(x, y) gives 0xRRGGBB.
+inline void WriteBmp(const fs::path& file, int w, int h,
+                     const std::function<uint32_t(int, int)>& pixel) {
+  const int rowBytes = (w * 3 + 3) & ~3;
+  std::string out = "BM";
+  PutLe(out, 54 + rowBytes * h, 4);
+  PutLe(out, 0, 4);
+  PutLe(out, 54, 4);
+  PutLe(out, 40, 4);
+  PutLe(out, w, 4);
+  PutLe(out, h, 4);
+  PutLe(out, 1, 2);
+  PutLe(out, 24, 2);
+  for (int i = 0; i < 6; ++i) PutLe(out, 0, 4);
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = pixel(x, y);
+      out.push_back(static_cast<char>(c & 0xFF));
+      out.push_back(static_cast<char>((c >> 8) & 0xFF));
+      out.push_back(static_cast<char>((c >> 16) & 0xFF));
+    }
+    out.append(rowBytes - w * 3, '\0');
+  }
+  WriteFile(file, out);
+}
+
+// A solid-colour BMP in the test's temporary folder; returns its path.
+inline std::string WriteSolidBmp(const char* name, int w, int h, uint32_t rgb) {
+  const fs::path file = fs::path(::testing::TempDir()) / name;
+  WriteBmp(file, w, h, [rgb](int, int) { return rgb; });
+  return file.string();
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs mipo-sim in `dir` with `args` (shell words) and `input` on standard input.
+inline Outcome RunSim(const fs::path& dir, const std::string& args, const std::string& input = "") {
+  WriteFile(dir / "stdin", input);
+  const std::string command =
+      "cd '" + dir.string() + "' && '" MIPO_SIM_PATH "' " + args + " <stdin >stdout 2>stderr";
+  Outcome outcome;
+  const int raw = std::system(command.c_str());
+  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  outcome.out = ReadFile(dir / "stdout");
+  outcome.err = ReadFile(dir / "stderr");
+  return outcome;
+}
