@@ -9,6 +9,7 @@
 #include "mp3.h"
 #include "music.h"
 #include "pictures.h"
+#include "shell/manifest.h"
 #include "sounds.h"
 #include "sprites.h"
 
@@ -58,23 +59,23 @@ Asset Mp3(std::string name, Signal (*render)(), double peak, int kbps) {
 
 const std::vector<Asset>& Assets() {
   static const std::vector<Asset> assets = {
-      Bmp("mipo tuzyo.bmp", RunnerSheet),
-      Bmp("mipo tabo.bmp", TurboSheet),
-      Bmp("mipo suraido.bmp", SlideSprite),
-      Bmp("kraihu.bmp", LifeItem),
-      Bmp("ktabo.bmp", TurboItem),
-      Bmp("gemuoba.bmp", GameOverPicture),
-      Jpg("taitoruda.JPG", TitlePicture),
-      Jpg("haikei.JPG", RunBackground),
-      Mp3("zyanpu.mp3", JumpSound, kEffectPeak, kEffectKbps),
-      Mp3("tyakuti.mp3", LandSound, kEffectPeak, kEffectKbps),
-      Mp3("suraidexingu.mp3", SlideSound, kEffectPeak, kEffectKbps),
-      Mp3("tabo.mp3", TurboSound, kEffectPeak, kEffectKbps),
-      Mp3("UP.mp3", PickupSound, kEffectPeak, kEffectKbps),
-      Mp3("yarare.mp3", HitSound, kEffectPeak, kEffectKbps),
-      Mp3("kasoru.mp3", CursorSound, kEffectPeak, kEffectKbps),
-      Mp3("kettei.mp3", DecideSound, kEffectPeak, kEffectKbps),
-      Mp3("mipoda.mp3", MusicTrack, kMusicPeak, kMusicKbps),
+      Bmp(PictureOf(Picture::RunSheet).name, RunnerSheet),
+      Bmp(PictureOf(Picture::TurboSheet).name, TurboSheet),
+      Bmp(PictureOf(Picture::Slide).name, SlideSprite),
+      Bmp(PictureOf(Picture::LifeIcon).name, LifeItem),
+      Bmp(PictureOf(Picture::TurboIcon).name, TurboItem),
+      Bmp(PictureOf(Picture::GameOver).name, GameOverPicture),
+      Jpg(PictureOf(Picture::Title).name, TitlePicture),
+      Jpg(PictureOf(Picture::Background).name, RunBackground),
+      Mp3(SfxFile(Sfx::Jump), JumpSound, kEffectPeak, kEffectKbps),
+      Mp3(SfxFile(Sfx::Land), LandSound, kEffectPeak, kEffectKbps),
+      Mp3(SfxFile(Sfx::Slide), SlideSound, kEffectPeak, kEffectKbps),
+      Mp3(SfxFile(Sfx::Turbo), TurboSound, kEffectPeak, kEffectKbps),
+      Mp3(SfxFile(Sfx::Pickup), PickupSound, kEffectPeak, kEffectKbps),
+      Mp3(SfxFile(Sfx::Hit), HitSound, kEffectPeak, kEffectKbps),
+      Mp3(SfxFile(Sfx::Cursor), CursorSound, kEffectPeak, kEffectKbps),
+      Mp3(SfxFile(Sfx::Decide), DecideSound, kEffectPeak, kEffectKbps),
+      Mp3(kMusicFile, MusicTrack, kMusicPeak, kMusicKbps),
   };
   return assets;
 }

@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "music.h"
+#include "run/playfield.h"
+#include "shell/manifest.h"
 #include "sounds.h"
 
 namespace {
 
 std::string DetaPath(const std::string& name) {
-  return (std::filesystem::path(MIPO_SOURCE_DIR) / "deta" / name).string();
+  return (std::filesystem::path(MIPO_SOURCE_DIR) / kDataFolder / name).string();
 }
 
 struct Pixel {
@@ -145,22 +147,13 @@ BmpHeader ReadBmpHeader(const std::string& name) {
 }
 
 TEST(AssetsImages, SizesAndFormats) {
-  struct Case {
-    const char* name;
-    int width, height;
-  };
-  const Case cases[] = {
-      {"mipo tuzyo.bmp", 180, 20}, {"mipo tabo.bmp", 60, 20}, {"mipo suraido.bmp", 30, 20},
-      {"kraihu.bmp", 17, 17},      {"ktabo.bmp", 17, 17},     {"gemuoba.bmp", 400, 300},
-      {"taitoruda.JPG", 400, 300}, {"haikei.JPG", 400, 300},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Image image(c.name);
-    EXPECT_EQ(image.width(), c.width);
-    EXPECT_EQ(image.height(), c.height);
-    if (std::string(c.name).ends_with(".bmp")) {
-      const BmpHeader h = ReadBmpHeader(c.name);
+  for (const PictureFile& file : kPictureFiles) {
+    SCOPED_TRACE(file.name);
+    const Image image(file.name);
+    EXPECT_EQ(image.width(), file.frameWidth * file.frames);
+    EXPECT_EQ(image.height(), file.frameHeight);
+    if (std::string(file.name).ends_with(".bmp")) {
+      const BmpHeader h = ReadBmpHeader(file.name);
       EXPECT_TRUE(h.bitsPerPixel == 24 || h.bitsPerPixel == 32) << h.bitsPerPixel;
       // 0 is BI_RGB, 3 is BI_BITFIELDS; both are uncompressed.
       EXPECT_TRUE(h.compression == 0 || h.compression == 3) << h.compression;
@@ -173,9 +166,13 @@ struct Sheet {
   int frameWidth;
   int frames;
 };
+// The pictures drawn with their black pixels keyed out.
 constexpr Sheet kSheets[] = {
-    {"mipo tuzyo.bmp", 30, 6}, {"mipo tabo.bmp", 30, 2}, {"mipo suraido.bmp", 30, 1},
-    {"kraihu.bmp", 17, 1},     {"ktabo.bmp", 17, 1},
+    {PictureOf(Picture::RunSheet).name, kSpriteWidth, kRunFrames},
+    {PictureOf(Picture::TurboSheet).name, kSpriteWidth, kTurboFrames},
+    {PictureOf(Picture::Slide).name, kSpriteWidth, 1},
+    {PictureOf(Picture::LifeIcon).name, kIconSize, 1},
+    {PictureOf(Picture::TurboIcon).name, kIconSize, 1},
 };
 
 TEST(AssetsSprites, KeyColourOnlyAroundTheFigure) {
@@ -211,34 +208,35 @@ TEST(AssetsSprites, FramesStayInsideTheirCells) {
 
 TEST(AssetsSprites, FeetMeetTheFloor) {
   // The game stands the 20-pixel frame on the floor, so a planted foot is on the last row.
-  const Image run("mipo tuzyo.bmp");
-  for (int f = 0; f < 6; ++f) {
-    const int bottom = DrawnRows(run, {f * 30, 0, 30, 20}).second;
-    if (f < 5) {
+  const Image run(PictureOf(Picture::RunSheet).name);
+  for (int f = 0; f < kRunFrames; ++f) {
+    const int bottom = DrawnRows(run, {f * kSpriteWidth, 0, kSpriteWidth, kSpriteHeight}).second;
+    if (f < kRunFrames - 1) {
       EXPECT_EQ(bottom, 19) << "running frame " << f;
     } else {
       EXPECT_LT(bottom, 19) << "airborne frame should be off the floor";
     }
   }
-  const Image turbo("mipo tabo.bmp");
-  for (int f = 0; f < 2; ++f) EXPECT_EQ(DrawnRows(turbo, {f * 30, 0, 30, 20}).second, 19);
-  const Image slide("mipo suraido.bmp");
-  EXPECT_EQ(DrawnRows(slide, {0, 0, 30, 20}).second, 19);
+  const Image turbo(PictureOf(Picture::TurboSheet).name);
+  for (int f = 0; f < kTurboFrames; ++f)
+    EXPECT_EQ(DrawnRows(turbo, {f * kSpriteWidth, 0, kSpriteWidth, kSpriteHeight}).second, 19);
+  const Image slide(PictureOf(Picture::Slide).name);
+  EXPECT_EQ(DrawnRows(slide, {0, 0, kSpriteWidth, kSpriteHeight}).second, 19);
 }
 
 TEST(AssetsSprites, SlideBodyFillsTheLowCollisionRows) {
   // While sliding only rows 15..17 collide, so the picture must sit down there too.
-  const Image slide("mipo suraido.bmp");
-  EXPECT_GE(DrawnRows(slide, {0, 0, 30, 20}).first, 8);
-  for (int y = 15; y <= 17; ++y) {
+  const Image slide(PictureOf(Picture::Slide).name);
+  EXPECT_GE(DrawnRows(slide, {0, 0, kSpriteWidth, kSpriteHeight}).first, 8);
+  for (int y = kSlideBoxTop; y < kBoxBottom; ++y) {
     int drawn = 0;
-    for (int x = 0; x < 30; ++x) drawn += !slide.at(x, y).key();
+    for (int x = 0; x < kSpriteWidth; ++x) drawn += !slide.at(x, y).key();
     EXPECT_GE(drawn, 18) << "row " << y;
   }
 }
 
 TEST(AssetsPictures, TitleAvoidsTheKeyAndKeepsTheMenuCalm) {
-  const Image title("taitoruda.JPG");
+  const Image title(PictureOf(Picture::Title).name);
   int darkest = 255;
   for (int y = 0; y < title.height(); ++y) {
     for (int x = 0; x < title.width(); ++x) {
@@ -254,7 +252,7 @@ TEST(AssetsPictures, TitleAvoidsTheKeyAndKeepsTheMenuCalm) {
 }
 
 TEST(AssetsPictures, BackgroundLightWhereTextAndObstaclesGo) {
-  const Image bg("haikei.JPG");
+  const Image bg(PictureOf(Picture::Background).name);
   struct Area {
     const char* what;
     Rect rect;
@@ -278,7 +276,7 @@ TEST(AssetsPictures, BackgroundLightWhereTextAndObstaclesGo) {
 }
 
 TEST(AssetsPictures, GameOverLetsTheGameShowThrough) {
-  const Image over("gemuoba.bmp");
+  const Image over(PictureOf(Picture::GameOver).name);
   const Rect whole{0, 0, over.width(), over.height()};
   int keyed = 0;
   for (int y = 0; y < over.height(); ++y) {
@@ -327,10 +325,10 @@ TEST_F(AssetsSound, EffectsAreShortCleanAndTrimmed) {
     assetgen::Signal (*render)();
   };
   const Case cases[] = {
-      {"zyanpu.mp3", assetgen::JumpSound},        {"tyakuti.mp3", assetgen::LandSound},
-      {"suraidexingu.mp3", assetgen::SlideSound}, {"tabo.mp3", assetgen::TurboSound},
-      {"UP.mp3", assetgen::PickupSound},          {"yarare.mp3", assetgen::HitSound},
-      {"kasoru.mp3", assetgen::CursorSound},      {"kettei.mp3", assetgen::DecideSound},
+      {SfxFile(Sfx::Jump), assetgen::JumpSound},     {SfxFile(Sfx::Land), assetgen::LandSound},
+      {SfxFile(Sfx::Slide), assetgen::SlideSound},   {SfxFile(Sfx::Turbo), assetgen::TurboSound},
+      {SfxFile(Sfx::Pickup), assetgen::PickupSound}, {SfxFile(Sfx::Hit), assetgen::HitSound},
+      {SfxFile(Sfx::Cursor), assetgen::CursorSound}, {SfxFile(Sfx::Decide), assetgen::DecideSound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,7 +368,7 @@ Join MeasureJoin(At at, long frames, long loopStart) {
 }
 
 TEST_F(AssetsSound, MusicLoopsSeamlesslyFromItsPickup) {
-  const std::vector<std::int16_t> pcm = Decode("mipoda.mp3");
+  const std::vector<std::int16_t> pcm = Decode(kMusicFile);
   const long frames = static_cast<long>(pcm.size() / 2);
   RecordProperty("frames", std::to_string(frames));
   ASSERT_NEAR(frames, assetgen::kMusicFrames, 8);
@@ -378,8 +376,8 @@ TEST_F(AssetsSound, MusicLoopsSeamlesslyFromItsPickup) {
   EXPECT_LE(frames, 40 * 44100);
   EXPECT_LT(Peak(pcm), 32767) << "clipped";
 
-  // The game plays on from frame floor(0.245 * 44100) after the last frame.
-  const long loopStart = static_cast<long>(std::floor(0.245 * 44100));
+  // The game plays on from the whole frame at its loop point after the last frame.
+  const long loopStart = static_cast<long>(std::floor(kMusicLoopMs / 1000.0 * 44100));
   ASSERT_EQ(loopStart, assetgen::kMusicIntroFrames);
   for (int channel = 0; channel < 2; ++channel) {
     const Join join = MeasureJoin(
@@ -394,7 +392,7 @@ TEST_F(AssetsSound, MusicDecodesInStepWithTheScore) {
   // A single sample step can pass by luck, so also check that the decoded file lines up
   // sample for sample with the rendered score on both sides of the join, and that the score
   // itself joins up.
-  const std::vector<std::int16_t> pcm = Decode("mipoda.mp3");
+  const std::vector<std::int16_t> pcm = Decode(kMusicFile);
   const assetgen::Signal score = assetgen::MusicTrack();
   ASSERT_EQ(static_cast<long>(score.size()), assetgen::kMusicFrames);
   ASSERT_GE(pcm.size() / 2, score.size());

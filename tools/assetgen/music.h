@@ -1,12 +1,14 @@
 // The running theme: a 16-bar chiptune loop with a one-eighth pick-up in front.
 #pragma once
 
+#include "shell/manifest.h"
 #include "synth.h"
 
 namespace assetgen {
 
-// The game restarts the loop at floor(0.245 s * 44100); the pick-up fills exactly that much.
-inline constexpr int kMusicIntroFrames = 10804;
+// The game restarts the loop at the whole sample at its loop point; the pick-up fills exactly
+// that much.
+inline constexpr int kMusicIntroFrames = kMusicLoopMs * kSampleRate / 1000;
 // Two sixteenths make the pick-up, which fixes the tempo at about 122 beats per minute.
 inline constexpr int kSixteenthFrames = kMusicIntroFrames / 2;
 inline constexpr int kMusicBars = 16;

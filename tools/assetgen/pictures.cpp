@@ -185,7 +185,7 @@ Canvas TitlePicture() {
   }
 
   // Mipo in mid-leap, shown big, with an item either side.
-  const Canvas leap = Recoloured(Frame(RunnerSheet(), kRunFrames), kInk, kTitleInk);
+  const Canvas leap = Recoloured(Frame(RunnerSheet(), kRunPoses), kInk, kTitleInk);
   c.Stamp(140, 110, leap.Scaled(4));
   for (const auto& [x, y, length] : {std::array{104, 136, 28}, {96, 152, 36}, {110, 168, 22}}) {
     c.FillRect(x, y, length, 4, kAmberDark);

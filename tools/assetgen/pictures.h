@@ -2,13 +2,13 @@
 #pragma once
 
 #include "canvas.h"
+#include "platform/platform.h"
+#include "run/playfield.h"
 
 namespace assetgen {
 
-inline constexpr int kScreenWidth = 400;
-inline constexpr int kScreenHeight = 300;
 // The game covers everything from here down with its black floor.
-inline constexpr int kFloorY = 240;
+inline constexpr int kFloorY = kFloorTop;
 
 Canvas TitlePicture();
 Canvas RunBackground();

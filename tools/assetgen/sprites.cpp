@@ -114,13 +114,13 @@ constexpr int kGroundFootY = kFrameHeight - 4;
 // Feet go round an ellipse half a turn apart; whichever foot is on its lower arc is planted.
 Pose RunPose(int frame) {
   const double pi = std::acos(-1.0);
-  const double angle = 2.0 * pi * frame / kRunFrames;
+  const double angle = 2.0 * pi * frame / kRunPoses;
   auto footX = [](double a) { return 12 + static_cast<int>(std::lround(-5.0 * std::cos(a))); };
   auto footY = [](double a) {
     const double lift = std::sin(a) > 0 ? 3.0 * std::sin(a) : 0.0;
     return kGroundFootY - static_cast<int>(std::lround(lift));
   };
-  static constexpr int kBob[kRunFrames] = {1, 0, 0, 1, 0};
+  static constexpr int kBob[kRunPoses] = {1, 0, 0, 1, 0};
   return {kBob[frame], false, footX(angle), footY(angle), footX(angle + pi), footY(angle + pi)};
 }
 
@@ -168,8 +168,8 @@ Canvas BuildSheet(int frames, const auto& drawFrame) {
 }  // namespace
 
 Canvas RunnerSheet() {
-  return BuildSheet(kRunFrames + 1, [](int i) {
-    if (i < kRunFrames) return DrawPose(RunPose(i));
+  return BuildSheet(kRunPoses + 1, [](int i) {
+    if (i < kRunPoses) return DrawPose(RunPose(i));
     // Airborne: both feet off the floor, the near one reaching forward.
     return DrawPose({0, false, 17, 15, 6, 14});
   });

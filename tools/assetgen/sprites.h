@@ -2,16 +2,16 @@
 #pragma once
 
 #include "canvas.h"
+#include "shell/manifest.h"
 
 namespace assetgen {
 
-inline constexpr int kFrameWidth = 30;
-inline constexpr int kFrameHeight = 20;
-inline constexpr int kRunFrames = 5;  // followed by one airborne frame
-inline constexpr int kTurboFrames = 2;
-inline constexpr int kItemSize = 17;
+inline constexpr int kFrameWidth = kSpriteWidth;
+inline constexpr int kFrameHeight = kSpriteHeight;
+inline constexpr int kRunPoses = ::kRunFrames - 1;  // followed by one airborne frame
+inline constexpr int kItemSize = kIconSize;
 
-Canvas RunnerSheet();  // 5 running frames + the airborne pose
+Canvas RunnerSheet();  // kRunPoses running frames + the airborne pose
 Canvas TurboSheet();
 Canvas SlideSprite();
 Canvas LifeItem();
