@@ -57,3 +57,5 @@ bool SaveScreenshot(const char* file);
 uint32_t ScreenPixel(int32_t x, int32_t y);
 // True while an effect is loaded (what PlayEffect holds on to).
 bool EffectLoaded();
+// Handle of the music the mixer is playing, or -1.
+int32_t PlayingMusic();

@@ -626,3 +626,5 @@ uint32_t ScreenPixel(int32_t x, int32_t y) {
 }
 
 bool EffectLoaded() { return kit.effect != nullptr; }
+
+int32_t PlayingMusic() { return kit.musicPlaying; }

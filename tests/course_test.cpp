@@ -598,4 +598,17 @@ TEST_F(CourseTest, DrawsBoxesOneColumnWiderAndItemIcons) {
   EXPECT_EQ(ScreenPixel(10, 239), 0xFFFFFFu);
 }
 
+// The landing height is worked out before the course moves, from last frame's positions: a
+// block moving under the runner's last probe holds it up only from the next frame.
+TEST_F(CourseTest, LandingHeightIsTakenBeforeTheCourseMoves) {
+  Place(1, SlotKind::Block, 92, 200, 20, 100);  // probes reach x 90; after the move it is at 88
+  run.runnerState = RunnerState::Airborne;      // high above it, falling
+  run.runnerY = 100;
+  Frame();
+  EXPECT_EQ(course.slots[1].x, 88);
+  EXPECT_EQ(run.landingHeight, 221);
+  Frame();
+  EXPECT_EQ(run.landingHeight, 180);
+}
+
 }  // namespace

@@ -69,6 +69,27 @@ TEST(MusicLoop, LoopPointIsTheWholeSampleAt245Milliseconds) {
   EXPECT_EQ(LoopStartBytes(245, 44100, 4, 1000), 0u);  // shorter than the intro: loop it all
 }
 
+// Stopping names the music to stop; another handle leaves it playing. Every request is still
+// reported, whatever it did.
+TEST(Music, StopsOnlyTheMusicItIsAskedTo) {
+  const fs::path dir = FreshDir("music");
+  WriteWav(dir / "tune.wav");
+  HeadlessHost kit;
+  ASSERT_TRUE(kit.Start(/*audio=*/true));
+  const int32_t tune = LoadMusic((dir / "tune.wav").c_str(), 0);
+  ASSERT_EQ(tune, 0);
+  StartMusic(tune);
+  EXPECT_EQ(PlayingMusic(), tune);
+  StopMusic(tune + 1);
+  StopMusic(-1);
+  EXPECT_EQ(PlayingMusic(), tune);
+  StopMusic(tune);
+  EXPECT_EQ(PlayingMusic(), -1);
+  PresentFrame();
+  EXPECT_EQ(kit.music[0], (std::vector<std::string>{"start", "stop", "stop", "stop"}));
+  fs::remove_all(dir);
+}
+
 TEST(PlayEffect, ReleasesThePreviousEffectEvenWhenTheNextFailsToLoad) {
   const fs::path dir = FreshDir("effects");
   WriteWav(dir / "blip.wav");
@@ -86,6 +107,7 @@ TEST(PlayEffect, ReleasesThePreviousEffectEvenWhenTheNextFailsToLoad) {
   EXPECT_TRUE(EffectLoaded());
   StartMusic(-1);
   StopMusic(-1);
+  EXPECT_EQ(PlayingMusic(), -1);
   PresentFrame();
   PresentFrame();
   ASSERT_EQ(kit.effects.size(), 2u);

@@ -373,4 +373,46 @@ TEST_F(RulesTest, StockIconsStand18PixelsApart) {
   EXPECT_EQ(ScreenPixel(44, 26), 0xFFFFFFu);
 }
 
+// The heads-up round number is drawn before the round's end is noticed, so it changes a frame
+// after the round count does.
+TEST_F(RulesTest, HeadsUpRoundNumberChangesAFrameLate) {
+  StartKit(true);
+  assets.background = LoadImage(WriteSolidBmp("white.bmp", 400, 300, 0xFFFFFF).c_str());
+  ASSERT_GE(assets.background, 0);
+  SetFontSize(15);
+  // The digit after "Round ", eight pixels a character.
+  const auto digit = [] {
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 80; y < 96; ++y) {
+      for (int32_t x = 48; x < 56; ++x) pixels.push_back(ScreenPixel(x, y));
+    }
+    return pixels;
+  };
+  run.distance = 1099;
+  Frame();
+  const std::vector<uint32_t> roundOne = digit();
+  Frame();  // distance 1101 from here on: the pause
+  Frame();  // its first frame: the count goes up after the text is drawn
+  EXPECT_EQ(run.round, 2);
+  EXPECT_EQ(digit(), roundOne);
+  Frame();
+  EXPECT_NE(digit(), roundOne);
+}
+
+// Overlapping icons show the order: the first at x 0, then from the far end back, so each
+// icon covers the one to its right.
+TEST_F(RulesTest, StockIconRowIsDrawnFirstThenFromTheFarEndBack) {
+  StartKit(true);
+  assets.background = LoadImage(WriteSolidBmp("white.bmp", 400, 300, 0xFFFFFF).c_str());
+  const fs::path wide = fs::path(::testing::TempDir()) / "wide.bmp";
+  WriteBmp(wide, 20, 16, [](int x, int) { return x < 18 ? 0xFF0000u : 0x00FF00u; });
+  assets.lifeIcon = LoadImage(wide.c_str());
+  ASSERT_GE(assets.lifeIcon, 0);
+  run.lives = 3;
+  run.turboStock = 0;
+  Frame();
+  EXPECT_EQ(ScreenPixel(18, 8), 0xFF0000u) << "icon 1 over icon 0";
+  EXPECT_EQ(ScreenPixel(36, 8), 0x00FF00u) << "icon 1 over icon 2";
+}
+
 }  // namespace

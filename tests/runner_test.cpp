@@ -434,4 +434,23 @@ TEST_F(RunnerDrawingTest, SpriteForStateFrameAndBlink) {
   }
 }
 
+// Z held in a turbo or a slide skips the support check: with nothing underneath, the runner
+// stays up until Z is let go, then falls.
+TEST_F(RunnerTest, ZHeldInTurboOrASlideSkipsTheSupportCheck) {
+  for (const RunnerState state : {RunnerState::Turbo, RunnerState::Sliding}) {
+    SCOPED_TRACE(static_cast<int>(state));
+    StartKit(false);
+    run.runnerState = state;
+    run.slideTimer = state == RunnerState::Sliding ? 3 : 0;
+    run.runnerY = 150;
+    Frame(kZ);
+    EXPECT_EQ(run.runnerY, 150);
+    EXPECT_EQ(run.jumpCount, 0);
+    Frame();
+    EXPECT_EQ(run.runnerState, RunnerState::Airborne);
+    EXPECT_EQ(run.jumpCount, 1);
+    EXPECT_GT(run.runnerY, 150);
+  }
+}
+
 }  // namespace

@@ -220,4 +220,34 @@ TEST(TitleMenu, CancelReturnsToTheStartPageAndEndQuits) {
                                                    SfxFile(Sfx::Decide), SfxFile(Sfx::Cursor)}));
 }
 
+// The menu is drawn twice a frame; the title picture covers the first drawing, and the second
+// still has the cursor where it was when the frame began, so a move shows a frame later.
+TEST(TitleMenu, TheCursorMarkMovesOnTheFrameAfterTheKey) {
+  HeadlessHost kit;
+  kit.Hold(0, 9);
+  kit.Hold(Down, 1);
+  ASSERT_TRUE(kit.Start(false, /*draw=*/true));
+  Assets assets = NoAssets();
+  assets.title = LoadImage(WriteSolidBmp("title-white.bmp", 400, 300, 0xFFFFFF).c_str());
+  ASSERT_GE(assets.title, 0);
+  MenuState menu{};
+  RunState run{};
+  SetFontSize(15);
+  // Black pixels in the cursor's cell on menu line `line`.
+  const auto mark = [](int32_t line) {
+    int32_t black = 0;
+    for (int32_t y = 220 + 20 * line; y < 235 + 20 * line; ++y) {
+      for (int32_t x = 100; x < 115; ++x) black += ScreenPixel(x, y) == 0 ? 1 : 0;
+    }
+    return black;
+  };
+  for (int32_t frame = 0; frame < 10; ++frame) MenuFrame(menu, run, assets, SampleInput());
+  EXPECT_EQ(menu.cursor, 1);
+  EXPECT_GT(mark(0), 0);
+  EXPECT_EQ(mark(1), 0);
+  MenuFrame(menu, run, assets, SampleInput());
+  EXPECT_EQ(mark(0), 0);
+  EXPECT_GT(mark(1), 0);
+}
+
 }  // namespace
