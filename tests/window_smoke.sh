@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The real window under a private X server: caption and size, one copy per folder, a clean
-# exit when asked to quit, and a plain refusal with no display at all.
+# The real window under a private X server: caption and size, one copy per folder, keys that
+# reach the game, a clean exit when asked to quit, and a plain refusal with no display at all.
 set -euo pipefail
 game=$1
 repo=$2
@@ -78,8 +78,24 @@ set -e
 [[ $status -eq 255 ]] || fail "a second copy returned $status"
 [[ $(printf '%s\n' "$message" | wc -l) -eq 1 ]] || fail "expected one line, got: $message"
 
+# Keys pressed in the window reach the game: Starts, Easy, a second of running, Escape. Back on
+# the title the run's score is saved.
 xdotool windowfocus --sync "$window"
 sleep 0.5
+press() {
+  xdotool keydown "$1"
+  sleep "${2:-0.1}"
+  xdotool keyup "$1"
+  sleep 0.4
+}
+press z
+press z
+sleep 1
+press Escape
+for _ in $(seq 50); do [[ -s deta/deta.dat ]] && break; sleep 0.1; done
+[[ -s deta/deta.dat ]] || fail "no high score saved after a run played with the keyboard"
+score=$(od -An -td4 deta/deta.dat | tr -d ' ')
+[[ $score -gt 30 ]] || fail "the run scored only $score"
 kill -TERM "$game_pid"
 set +e
 wait "$game_pid"
@@ -87,5 +103,5 @@ status=$?
 set -e
 game_pid=""
 [[ $status -eq 0 ]] || fail "asked to quit, the game returned $status"
-[[ ! -e deta/deta.dat ]] || [[ $(stat -c %s deta/deta.dat) -eq 4 ]] || fail "bad deta.dat"
+[[ $(stat -c %s deta/deta.dat) -eq 4 ]] || fail "bad deta.dat"
 echo "window smoke test passed"
