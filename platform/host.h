@@ -1,6 +1,6 @@
-// How the kit is driven: by a real window, or headless for the simulator and the tests.
-// The game itself runs on the default (a window) and never includes this; the simulator, the
-// tests and the benchmarks do.
+// How the kit is driven: by a real window, by a window playing back recorded keys, or headless
+// for the simulator and the tests. Only entry points (main, the simulator, tests, benchmarks)
+// include this; game code never does.
 #pragma once
 
 #include <cstdint>
@@ -19,17 +19,23 @@ struct FrameEvents {
 
 struct HostConfig {
   bool headless = false;  // no window, no pacing; keys come from keySource
-  bool audio = true;      // open an audio device (headless tests may want one)
-  bool draw = true;       // headless: compose pictures (off when nobody looks at them)
-  bool seeded = false;    // use `seed` instead of the clock
+  // A window whose game keys come from keySource; the keyboard drives the playback instead:
+  // Escape or X stops it, Space pauses, Right held plays at four times the speed.
+  bool playback = false;
+  bool audio = true;    // open an audio device (headless tests may want one)
+  bool draw = true;     // headless: compose pictures (off when nobody looks at them)
+  bool seeded = false;  // use `seed` instead of the clock
   uint32_t seed = 0;
-  int64_t maxFrames = -1;  // headless: the pump reports closing after this many presents
+  int64_t maxFrames = -1;  // the pump reports closing after this many presents
   // Keys (Key bits) held while frame `frame` (numbered from 0 by presents) is computed.
   uint32_t (*keySource)(void* context, int64_t frame) = nullptr;
   void* keyContext = nullptr;
   // Tests only: answers Random(n) in place of the generator when set.
   int32_t (*randomSource)(void* context, int32_t n) = nullptr;
   void* randomContext = nullptr;
+  // Called with the keys SampleInput hands to frame `frame`, exactly as the rules get them.
+  void (*onSample)(void* context, int64_t frame, uint32_t keys) = nullptr;
+  void* sampleContext = nullptr;
   // Called right after each present with the frame's number and its sound requests.
   void (*onPresent)(void* context, int64_t frame, const FrameEvents& events) = nullptr;
   void* presentContext = nullptr;

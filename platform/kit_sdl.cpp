@@ -88,6 +88,8 @@ struct Kit {
   bool closing = false;
   bool focused = true;
   bool minimised = false;
+  bool paused = false;  // playback only
+  uint32_t seed = 0;
 
   std::chrono::steady_clock::time_point lastPresent;
   int64_t presented = 0;
@@ -114,6 +116,7 @@ struct Kit {
 Kit kit;
 
 bool Headless() { return kit.config.headless; }
+bool Playback() { return !kit.config.headless && kit.config.playback; }
 
 void RecordEffect(const char* file) {
   if (kit.events.effectCount >= kMaxFrameEvents) return;
@@ -218,11 +221,16 @@ void SeedRandom() {
         static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
   }
   kit.random.seed(seed);
+  kit.seed = seed;
 }
 
 void HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) {
     kit.closing = true;
+  } else if (Playback() && event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+    const SDL_Scancode key = event.key.keysym.scancode;
+    if (key == SDL_SCANCODE_ESCAPE || key == SDL_SCANCODE_X) kit.closing = true;
+    if (key == SDL_SCANCODE_SPACE) kit.paused = !kit.paused;
   } else if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_CLOSE:
@@ -378,7 +386,8 @@ bool InitKit(const char* caption) {
   kit.drawing = !Headless() || config.draw;
 
   if (!Headless()) {
-    if (!AcquireInstanceLock()) {
+    // Playback writes nothing, so it may run beside the game.
+    if (!Playback() && !AcquireInstanceLock()) {
       std::fprintf(stderr, "mipo: another copy of mipo is already running in this folder\n");
       return false;
     }
@@ -446,10 +455,8 @@ void EndKit() {
 }
 
 bool PumpMessages() {
-  if (Headless()) {
-    if (kit.config.maxFrames >= 0 && kit.presented >= kit.config.maxFrames) kit.closing = true;
-    return !kit.closing;
-  }
+  if (kit.config.maxFrames >= 0 && kit.presented >= kit.config.maxFrames) kit.closing = true;
+  if (Headless()) return !kit.closing;
   if (kit.closing) return false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
@@ -460,18 +467,50 @@ bool PumpMessages() {
   return !kit.closing;
 }
 
-Input SampleInput() {
-  if (Headless()) {
-    const uint32_t held =
-        kit.config.keySource ? kit.config.keySource(kit.config.keyContext, kit.presented) : 0u;
-    return Input{held};
+namespace {
+
+uint32_t SampleKeys() {
+  if (Headless() || Playback()) {
+    return kit.config.keySource ? kit.config.keySource(kit.config.keyContext, kit.presented) : 0u;
   }
   // Take in what happened since the last pump so the sample is fresh; a close seen here is
   // acted on at the frame's next pump, the one place the game listens for it.
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
-  return Input{KeyboardKeys()};
+  return KeyboardKeys();
 }
+
+}  // namespace
+
+Input SampleInput() {
+  const Input input{SampleKeys()};
+  if (kit.config.onSample) kit.config.onSample(kit.config.sampleContext, kit.presented, input.held);
+  return input;
+}
+
+namespace {
+
+void ShowScreen() {
+  SDL_UpdateTexture(kit.texture, nullptr, kit.screen->pixels, kit.screen->pitch);
+  SDL_RenderClear(kit.renderer);
+  SDL_RenderCopy(kit.renderer, kit.texture, nullptr, nullptr);
+  SDL_RenderPresent(kit.renderer);
+}
+
+// Playback's own controls, between two frames: hold still while paused, and at four times the
+// speed show only every fourth frame.
+bool HoldOrSkipFrame() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+  while (kit.paused && !kit.closing) {
+    if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
+    kit.lastPresent = std::chrono::steady_clock::now();
+  }
+  const bool fast = (KeyboardKeys() & kKeyRight) != 0;
+  return fast && kit.presented % 4 != 3;
+}
+
+}  // namespace
 
 void ClearScreen() {
   if (!kit.drawing || !kit.screen) return;
@@ -480,12 +519,9 @@ void ClearScreen() {
 
 void PresentFrame() {
   if (!kit.initialised) return;
-  if (!Headless()) {
+  if (!Headless() && !(Playback() && HoldOrSkipFrame())) {
     WaitForNextFrame();
-    SDL_UpdateTexture(kit.texture, nullptr, kit.screen->pixels, kit.screen->pitch);
-    SDL_RenderClear(kit.renderer);
-    SDL_RenderCopy(kit.renderer, kit.texture, nullptr, nullptr);
-    SDL_RenderPresent(kit.renderer);
+    ShowScreen();
   }
   const int64_t frame = kit.presented++;
   if (kit.config.onPresent) kit.config.onPresent(kit.config.presentContext, frame, kit.events);
@@ -614,6 +650,8 @@ int32_t Random(int32_t n) {
       static_cast<uint64_t>(kit.random()) * static_cast<uint64_t>(static_cast<uint32_t>(n + 1));
   return static_cast<int32_t>(product >> 32);
 }
+
+uint32_t RandomSeed() { return kit.seed; }
 
 int64_t PresentedFrames() { return kit.presented; }
 

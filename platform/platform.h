@@ -89,3 +89,5 @@ void StopMusic(int32_t handle);
 
 // An integer from 0 to n inclusive, from the kit's one MT19937 generator.
 int32_t Random(int32_t n);
+// The seed the generator started from (the clock's milliseconds, unless the host fixed it).
+uint32_t RandomSeed();

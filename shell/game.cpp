@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "run/run_loop.h"
+#include "shell/launch.h"
 
 void DataPath(const char* name, char (&path)[kMaxPath]) {
   std::snprintf(path, sizeof path, "%s/%s", kDataFolder, name);
@@ -50,15 +51,18 @@ bool RunLoop(RunState& run, CourseTable& course, const Assets& assets) {
   }
 }
 
-int32_t GameMain(Game& game) {
-  if (!InitKit("mipo")) return -1;
+int32_t GameMain(Game& game, const char* caption) {
+  if (!InitKit(caption)) return -1;
   LoadAssets(game.assets);
   for (;;) {
     game.screen = Screen::Title;
     if (RunTitleMenu(game) != MenuResult::Start) break;
     game.screen = Screen::Run;
-    if (!RunLoop(game.run, game.course, game.assets)) break;
+    const bool over = RunLoop(game.run, game.course, game.assets);
+    if (game.launch) LaunchRunEnded(*game.launch, !over);
+    if (!over) break;
   }
+  if (game.launch) EndLaunch(*game.launch);
   EndKit();
   return 0;
 }

@@ -17,6 +17,8 @@ struct MenuState {
 
 enum class Screen : int32_t { Title, Run };
 
+struct Launch;
+
 // Everything the program keeps for its whole life.
 struct Game {
   RunState run;
@@ -24,15 +26,16 @@ struct Game {
   CourseTable course;
   Assets assets;
   Screen screen;
+  Launch* launch;  // how this launch records and keeps scores; none: the file, no replays
 };
 
 enum class MenuResult : int32_t { Continue, Start, Quit, Closed };
 
 constexpr int32_t kMaxPath = 1024;
 
-// Starts the kit, loads the assets and alternates between the title and runs. Returns 0 after
-// a quit or a closed window, -1 when the kit cannot start.
-int32_t GameMain(Game& game);
+// Starts the kit with a window captioned `caption`, loads the assets and alternates between the
+// title and runs. Returns 0 after a quit or a closed window, -1 when the kit cannot start.
+int32_t GameMain(Game& game, const char* caption = "mipo");
 
 // Where the game finds `name` in its data folder.
 void DataPath(const char* name, char (&path)[kMaxPath]);
@@ -53,6 +56,9 @@ bool RunLoop(RunState& run, CourseTable& course, const Assets& assets);
 // Brings run.highScore and the file in step: a higher score in memory is written out,
 // otherwise the stored one is taken. A missing file reads as 0; a short one reads the bytes
 // that are there, the rest as 0.
-void SyncHighScore(RunState& run, const char* file);
+// Returns true when it wrote a higher score to the file.
+bool SyncHighScore(RunState& run, const char* file);
+// The same with `stored` in place of the file.
+void SyncHighScoreInMemory(RunState& run, int32_t& stored);
 // Replaces the file with `score` as 4 little-endian bytes, never leaving it half-written.
 bool WriteHighScore(const char* file, int32_t score);

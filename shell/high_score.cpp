@@ -8,7 +8,7 @@
 
 #include "shell/game.h"
 
-void SyncHighScore(RunState& run, const char* file) {
+bool SyncHighScore(RunState& run, const char* file) {
   unsigned char bytes[4] = {0, 0, 0, 0};
   if (FILE* in = std::fopen(file, "rb")) {
     const size_t got = std::fread(bytes, 1, sizeof bytes, in);
@@ -19,8 +19,14 @@ void SyncHighScore(RunState& run, const char* file) {
                        (static_cast<uint32_t>(bytes[2]) << 16) |
                        (static_cast<uint32_t>(bytes[3]) << 24);
   const int32_t stored = static_cast<int32_t>(raw);
+  if (stored < run.highScore) return WriteHighScore(file, run.highScore);
+  run.highScore = stored;
+  return false;
+}
+
+void SyncHighScoreInMemory(RunState& run, int32_t& stored) {
   if (stored < run.highScore) {
-    WriteHighScore(file, run.highScore);
+    stored = run.highScore;
   } else {
     run.highScore = stored;
   }

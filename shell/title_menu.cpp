@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 #include "shell/game.h"
+#include "shell/launch.h"
 
 namespace {
 
@@ -90,9 +91,13 @@ MenuResult DecideOrCancel(MenuState& menu, RunState& run, const MenuKeys& keys) 
 }  // namespace
 
 void EnterTitle(Game& game) {
-  char file[kMaxPath];
-  DataPath(kHighScoreName, file);
-  SyncHighScore(game.run, file);
+  if (game.launch && game.launch->memoryOnly) {
+    SyncHighScoreInMemory(game.run, game.launch->storedHighScore);
+  } else {
+    char file[kMaxPath];
+    DataPath(kHighScoreName, file);
+    if (SyncHighScore(game.run, file) && game.launch) LaunchNewBest(*game.launch);
+  }
   ResetRun(game.run, game.course);
   // QUIRK(menu-repeat-carries-over): keyRepeat is not reset, so after a run the menu ignores
   // keys until it has counted past 8 again.

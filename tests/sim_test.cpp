@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/support.h"
-#include "tools/sim/key_script.h"
+#include "shell/key_script.h"
 
 namespace {
 

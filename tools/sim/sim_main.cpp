@@ -12,7 +12,7 @@
 
 #include "platform/host.h"
 #include "shell/game.h"
-#include "tools/sim/key_script.h"
+#include "shell/key_script.h"
 #include "tools/sim/trace.h"
 
 namespace {

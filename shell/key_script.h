@@ -21,3 +21,7 @@ struct KeyScript {
 // Parses a whole script. On a malformed line returns false and sets `error` to one line
 // naming the line number and the problem.
 bool ParseKeyScript(const std::string& text, KeyScript& script, std::string& error);
+// Adds one frame holding `keys`, extending the last span when it holds the same keys.
+void AppendFrame(KeyScript& script, uint32_t keys);
+// The script as text that ParseKeyScript reads back: one "COUNT [KEY ...]" line per span.
+std::string FormatKeyScript(const KeyScript& script);

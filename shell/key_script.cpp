@@ -1,4 +1,4 @@
-#include "tools/sim/key_script.h"
+#include "shell/key_script.h"
 
 #include <algorithm>
 #include <cctype>
@@ -81,4 +81,30 @@ bool ParseKeyScript(const std::string& text, KeyScript& script, std::string& err
     script.spans.push_back(KeySpan{frames, keys});
   }
   return true;
+}
+
+void AppendFrame(KeyScript& script, uint32_t keys) {
+  if (!script.spans.empty() && script.spans.back().keys == keys) {
+    script.spans.back().endFrame += 1;
+    return;
+  }
+  const int64_t start = script.spans.empty() ? 0 : script.spans.back().endFrame;
+  script.spans.push_back(KeySpan{start + 1, keys});
+}
+
+std::string FormatKeyScript(const KeyScript& script) {
+  std::string out;
+  int64_t start = 0;
+  for (const KeySpan& span : script.spans) {
+    out += std::to_string(span.endFrame - start);
+    for (const KeyName& key : kKeyNames) {
+      if ((span.keys & key.bit) != 0) {
+        out += ' ';
+        out += key.name;
+      }
+    }
+    out += '\n';
+    start = span.endFrame;
+  }
+  return out;
 }

@@ -1,0 +1,12 @@
+// Replacing a file so that a crash, a kill or a full disk leaves the old contents or the new,
+// never a mix: written beside it, flushed, renamed over it.
+#pragma once
+
+#include <cstddef>
+
+// Writes `size` bytes as `file` (mode 0644). False, with the old file untouched and no
+// temporary file left, when any step fails.
+bool ReplaceFile(const char* file, const void* data, size_t size);
+// Removes the temporary files a killed writer left in `folder` for files whose names end in
+// `suffix`. Only while holding the folder's lock: a live writer's file looks the same.
+void RemoveStaleTemporaries(const char* folder, const char* suffix);

@@ -1,0 +1,112 @@
+#include "shell/launch.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/host.h"
+#include "shell/atomic_file.h"
+#include "shell/game.h"
+
+namespace {
+
+std::string DataFile(const std::string& name) {
+  char path[kMaxPath];
+  DataPath(name.c_str(), path);
+  return path;
+}
+
+void Begin(Launch& launch) {
+  launch.begun = true;
+  launch.replay.seed = RandomSeed();
+  launch.replay.highScore = launch.game->run.highScore;
+  const std::time_t now = std::time(nullptr);
+  char text[64];
+  std::tm parts{};
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", gmtime_r(&now, &parts));
+  launch.replay.date = text;
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", localtime_r(&now, &parts));
+  launch.fileName = std::string(text) + ".replay";
+}
+
+// Keeps the newest kKeptSessions replays; the names sort by time.
+void Prune(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name[0] != '.' && name.ends_with(".replay")) names.push_back(name);
+    }
+    closedir(dir);
+  }
+  if (static_cast<int32_t>(names.size()) <= kKeptSessions) return;
+  std::sort(names.begin(), names.end());
+  for (size_t i = 0; i + kKeptSessions < names.size(); ++i) {
+    std::remove((folder + "/" + names[i]).c_str());
+  }
+}
+
+void Write(Launch& launch, std::string text, bool best) {
+  const std::string folder = DataFile(kReplayFolderName);
+  bool ok = mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
+  const int error = errno;
+  if (ok) {
+    RemoveStaleTemporaries(folder.c_str(), ".replay");
+    ok = ReplaceFile((folder + "/" + launch.fileName).c_str(), text.data(), text.size());
+    Prune(folder);
+  }
+  if (best) ok = ReplaceFile(DataFile(kBestReplayName).c_str(), text.data(), text.size()) && ok;
+  if (!ok && !launch.warned) {
+    launch.warned = true;
+    std::fprintf(stderr, "mipo: cannot save replays in %s (%s); playing on\n", folder.c_str(),
+                 std::strerror(error != 0 && error != EEXIST ? error : errno));
+  }
+}
+
+// Writes happen beside the game so a slow disk never holds up a frame.
+void StartWriting(Launch& launch) {
+  if (launch.writer.joinable()) launch.writer.join();
+  if (!launch.record || launch.pendingText.empty()) return;
+  launch.writer =
+      std::thread(Write, std::ref(launch), std::move(launch.pendingText), launch.pendingBest);
+  launch.pendingText.clear();
+  launch.pendingBest = false;
+}
+
+std::string Snapshot(Launch& launch) {
+  launch.replay.frames = PresentedFrames();
+  return FormatReplay(launch.replay);
+}
+
+}  // namespace
+
+void LaunchFrame(void* context, int64_t, uint32_t keys) {
+  Launch& launch = *static_cast<Launch*>(context);
+  if (!launch.begun) Begin(launch);
+  if (!launch.pendingText.empty()) StartWriting(launch);
+  AppendFrame(launch.replay.keys, keys);
+  launch.shownScore = launch.game->run.score;
+}
+
+void LaunchRunEnded(Launch& launch, bool closed) {
+  const RunState& run = launch.game->run;
+  launch.replay.runs.push_back(ReplayRun{run.difficulty, closed ? launch.shownScore : run.score});
+  if (launch.record && !closed) launch.pendingText = Snapshot(launch);
+}
+
+void LaunchNewBest(Launch& launch) { launch.pendingBest = true; }
+
+void EndLaunch(Launch& launch) {
+  if (launch.begun && launch.record) {
+    // A best set by the last run is still waiting in pendingBest.
+    launch.pendingText = Snapshot(launch);
+    StartWriting(launch);
+  }
+  if (launch.writer.joinable()) launch.writer.join();
+}

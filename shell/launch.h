@@ -1,0 +1,42 @@
+// One launch of the game, a play session, as it is recorded and kept: recorded as a replay and
+// saved beside the high score after every run and at the end (the last kKeptSessions in
+// replays/, the one that set the high score as best.replay). When a replay is played back,
+// nothing is read or written: the high score lives in memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "shell/replay.h"
+
+struct Game;
+
+inline constexpr int32_t kKeptSessions = 20;
+inline constexpr const char* kReplayFolderName = "replays";
+inline constexpr const char* kBestReplayName = "best.replay";
+
+struct Launch {
+  bool record = false;          // save this session's replay
+  bool memoryOnly = false;      // keep the high score here instead of in its file
+  int32_t storedHighScore = 0;  // memoryOnly: what the file would hold
+  const Game* game = nullptr;
+
+  Replay replay;            // the session so far
+  bool begun = false;       // seed, starting high score and name taken
+  int32_t shownScore = 0;   // the score as last presented, for a run the window closed
+  std::string fileName;     // under replays/
+  std::string pendingText;  // formatted after a run, written from the next frame on
+  bool pendingBest = false;
+  std::thread writer;
+  bool warned = false;  // one line about an unwritable folder is enough
+};
+
+// The kit's hook for every frame's keys (HostConfig::onSample with the Launch as context).
+void LaunchFrame(void* launch, int64_t frame, uint32_t keys);
+// A run has ended; `closed` when the window closed during it.
+void LaunchRunEnded(Launch& launch, bool closed);
+// The high-score file was just rewritten with a higher score: this session becomes the best.
+void LaunchNewBest(Launch& launch);
+// The session is over: saves it and waits for every write.
+void EndLaunch(Launch& launch);

@@ -1,0 +1,176 @@
+#include "shell/replay.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kMagic = "# mipo replay";
+
+// Header values are plain decimal numbers; the checks keep a hand-edited file from wrapping.
+bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t& value) {
+  if (text.empty() || text.size() > 20) return false;
+  const size_t digits = text[0] == '-' ? 1 : 0;
+  if (digits == text.size()) return false;
+  for (size_t i = digits; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long long parsed = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || parsed < low || parsed > high) return false;
+  value = parsed;
+  return true;
+}
+
+// Printable, and short enough for one line of an error message.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (out.size() >= 40) {
+      out += "...";
+      break;
+    }
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FormatReplay(const Replay& replay) {
+  std::string out = std::string(kMagic) + "\n";
+  out += "# version " + std::to_string(replay.version) + "\n";
+  out += "# date " + replay.date + "\n";
+  out += "# seed " + std::to_string(replay.seed) + "\n";
+  out += "# highscore " + std::to_string(replay.highScore) + "\n";
+  out += "# frames " + std::to_string(replay.frames) + "\n";
+  for (size_t i = 0; i < replay.runs.size(); ++i) {
+    out += "# run " + std::to_string(i + 1) + " difficulty " +
+           std::to_string(replay.runs[i].difficulty) + " score " +
+           std::to_string(replay.runs[i].score) + "\n";
+  }
+  out += FormatKeyScript(replay.keys);
+  return out;
+}
+
+bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
+  replay = Replay{};
+  if (text.compare(0, std::strlen(kMagic), kMagic) != 0) {
+    error = "not a mipo replay (it must begin with '" + std::string(kMagic) + "')";
+    return false;
+  }
+  bool haveVersion = false, haveSeed = false, haveHighScore = false, haveFrames = false;
+  std::istringstream lines(text);
+  std::string line;
+  for (int lineNumber = 1; std::getline(lines, line); ++lineNumber) {
+    if (line.empty() || line[0] != '#') continue;
+    std::istringstream words(line.substr(1));
+    std::string name;
+    words >> name;
+    std::vector<std::string> values;
+    for (std::string word; words >> word && values.size() < 8;) values.push_back(word);
+    const std::string where = "line " + std::to_string(lineNumber) + ": ";
+    int64_t number = 0;
+    const auto one = [&](int64_t low, int64_t high) {
+      return values.size() == 1 && ParseInteger(values[0], low, high, number);
+    };
+    if (name == "version") {
+      if (!one(0, INT32_MAX)) return error = where + "bad version", false;
+      replay.version = static_cast<int32_t>(number);
+      haveVersion = true;
+    } else if (name == "seed") {
+      if (!one(0, UINT32_MAX)) return error = where + "bad seed", false;
+      replay.seed = static_cast<uint32_t>(number);
+      haveSeed = true;
+    } else if (name == "highscore") {
+      if (!one(INT32_MIN, INT32_MAX)) return error = where + "bad high score", false;
+      replay.highScore = static_cast<int32_t>(number);
+      haveHighScore = true;
+    } else if (name == "frames") {
+      if (!one(0, int64_t{1} << 40)) return error = where + "bad frame count", false;
+      replay.frames = number;
+      haveFrames = true;
+    } else if (name == "date") {
+      replay.date = values.empty() ? "" : Shown(values[0]);
+    } else if (name == "run") {
+      int64_t index = 0, difficulty = 0, score = 0;
+      if (values.size() != 5 || values[1] != "difficulty" || values[3] != "score" ||
+          !ParseInteger(values[0], 1, INT32_MAX, index) ||
+          !ParseInteger(values[2], 1, 4, difficulty) ||
+          !ParseInteger(values[4], INT32_MIN, INT32_MAX, score) ||
+          index != static_cast<int64_t>(replay.runs.size()) + 1) {
+        return error = where + "bad run line '" + Shown(line) + "'", false;
+      }
+      replay.runs.push_back(
+          ReplayRun{static_cast<int32_t>(difficulty), static_cast<int32_t>(score)});
+    }
+  }
+  if (!haveVersion || !haveSeed || !haveHighScore || !haveFrames) {
+    error = "the header lacks its version, seed, highscore or frames line";
+    return false;
+  }
+  if (!ParseKeyScript(text, replay.keys, error)) return false;
+  const int64_t keyed = replay.keys.spans.empty() ? 0 : replay.keys.spans.back().endFrame;
+  if (keyed < replay.frames || keyed > replay.frames + 1) {
+    error = "the keys cover " + std::to_string(keyed) + " frames, the header says " +
+            std::to_string(replay.frames);
+    return false;
+  }
+  return true;
+}
+
+bool ReadReplayFile(const char* file, Replay& replay, std::string& error) {
+  // Never blocks on a FIFO or reads a device: regular files of a sane size only.
+  const int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("cannot read '") + file + "': " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxReplayBytes) {
+    close(fd);
+    error = std::string("'") + file + "' is not a replay file (not a regular file, or over " +
+            std::to_string(kMaxReplayBytes >> 20) + " MB)";
+    return false;
+  }
+  std::string text(static_cast<size_t>(info.st_size), '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  text.resize(got);
+  if (!ParseReplay(text, replay, error)) {
+    error = std::string(file) + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+std::string DescribeRuns(const std::vector<ReplayRun>& runs, int32_t highScore) {
+  std::string out;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    out += "run " + std::to_string(i + 1) + ": difficulty " + std::to_string(runs[i].difficulty) +
+           ", score " + std::to_string(runs[i].score) + "\n";
+  }
+  out += "high score " + std::to_string(highScore) + "\n";
+  return out;
+}
