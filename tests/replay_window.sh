@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# A session played in the real window is recorded; mipo-sim --replay reproduces its scores, and
+# mipo --replay shows the very frames the simulator draws (checked on pictures taken while
+# playback is paused).
+set -euo pipefail
+game=$1
+sim=$2
+repo=$3
+work=$(mktemp -d)
+xvfb_pid=""
+game_pid=""
+cleanup() {
+  [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -s "$work/game.log" ]] && sed 's/^/  game: /' "$work/game.log" >&2
+  exit 1
+}
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export SDL_AUDIODRIVER=dummy
+mkdir "$work/deta"
+for f in "$repo"/deta/*; do
+  [[ "$(basename "$f")" == deta.dat ]] || ln -s "$f" "$work/deta/"
+done
+cd "$work"
+
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 300); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+[[ -s "$work/display" ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Waits for a window captioned $1 and prints its id.
+window_of() {
+  for _ in $(seq 200); do
+    local id
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [[ -n "$id" ]] && { echo "$id"; return; }
+    kill -0 "$game_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+press() {
+  xdotool keydown "$1"
+  sleep "${2:-0.1}"
+  xdotool keyup "$1"
+  sleep 0.4
+}
+
+# Play: an Easy run with jumps, a Normal run, quit.
+"$game" 2>"$work/game.log" &
+game_pid=$!
+window=$(window_of '^mipo$') || fail "no game window"
+xdotool windowfocus --sync "$window"
+sleep 0.5
+press z
+press z
+press z 0.4
+sleep 0.5
+press z
+press Escape
+press z
+press Down
+press z
+sleep 0.7
+press Escape
+press x
+wait "$game_pid" || fail "the game did not quit cleanly"
+game_pid=""
+replays=(deta/replays/*.replay)
+[[ ${#replays[@]} -eq 1 && -s ${replays[0]} ]] || fail "expected one recorded session"
+replay=${replays[0]}
+grep -q '^# run 2 difficulty 2 score ' "$replay" || fail "the session's runs are not in its header"
+
+# The simulator plays it to the same scores and the same high score.
+"$sim" --replay "$replay" >"$work/scores" 2>"$work/game.log" || fail "mipo-sim --replay disagrees"
+stored=$(od -An -td4 deta/deta.dat | tr -d ' ')
+grep -q "^high score $stored\$" "$work/scores" || fail "high score $stored, replayed: $(cat "$work/scores")"
+
+# Every frame as the simulator draws it; then the window's, paused at three moments.
+"$sim" --replay "$replay" --shots "$work/shots" >/dev/null 2>>"$work/game.log"
+"$game" --replay "$replay" 2>"$work/game.log" &
+game_pid=$!
+window=$(window_of '^mipo - replay$') || fail "no playback window"
+xdotool windowfocus --sync "$window"
+for moment in 1 2 3; do
+  sleep 0.8
+  press space 0.05
+  sleep 0.3
+  xwd -silent -id "$window" >"$work/window.xwd"
+  /usr/bin/convert-im6.q16 "$work/window.xwd" -crop 400x300+0+0 +repage "PNG24:$work/window.png"
+  match=""
+  for shot in "$work"/shots/frame-*.png; do
+    if [[ $(/usr/bin/compare-im6.q16 -metric AE "$work/window.png" "$shot" null: 2>&1) == 0 ]]; then
+      match=$shot
+      break
+    fi
+  done
+  [[ -n "$match" ]] || fail "paused picture $moment matches no frame the simulator drew"
+  echo "paused picture $moment is $(basename "$match")"
+  press space 0.05
+done
+press Escape
+wait "$game_pid" || fail "stopping playback did not end the program cleanly"
+game_pid=""
+echo "replay window test passed"
