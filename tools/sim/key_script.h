@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct KeySpan {
@@ -21,3 +22,7 @@ struct KeyScript {
 // Parses a whole script. On a malformed line returns false and sets `error` to one line
 // naming the line number and the problem.
 bool ParseKeyScript(const std::string& text, KeyScript& script, std::string& error);
+
+// `text` made safe to echo in a one-line message: backslashes and anything not printable
+// ASCII written as \xHH, cut to 40 characters with "..." when it was longer.
+std::string QuoteForMessage(std::string_view text);
