@@ -10,8 +10,10 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/asset_file.h"
 #include "platform/host.h"
 #include "platform/music_loop.h"
 #include "platform/platform.h"
@@ -458,7 +461,7 @@ void PresentFrame() {
 
 int32_t LoadImageSheet(const char* file) {
   if (kit.sheetCount >= kMaxSheets) return -1;
-  SDL_Surface* loaded = IMG_Load(file);
+  SDL_Surface* loaded = LoadCheckedPicture(file);
   if (!loaded) return -1;
   SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(loaded);
@@ -589,13 +592,13 @@ void PlayEffect(const char* file) {
   // Only one effect sounds at a time: the previous one goes even if this file will not load.
   Mix_HaltChannel(0);
   if (kit.effect) Mix_FreeChunk(kit.effect);
-  kit.effect = Mix_LoadWAV(file);
+  kit.effect = LoadCheckedSound(file);
   if (kit.effect) Mix_PlayChannel(0, kit.effect, 0);
 }
 
 int32_t LoadMusic(const char* file, int32_t loopMs) {
   if (!kit.audioOpen || kit.musicCount >= kMaxMusic) return -1;
-  Mix_Chunk* chunk = Mix_LoadWAV(file);
+  Mix_Chunk* chunk = LoadCheckedSound(file);
   if (!chunk) return -1;
   kit.music[kit.musicCount] = Music{chunk, loopMs};
   return kit.musicCount++;
