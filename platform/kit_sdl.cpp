@@ -129,13 +129,36 @@ void RecordMusic(const char* command) {
 }
 
 // A second copy in the same folder would race on the high-score file; the kernel drops the
-// lock when the process dies, however it dies.
+// lock when the process dies, however it dies. Returns false only when another copy holds it.
 bool AcquireInstanceLock() {
-  const int fd = open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return true;  // no deta/ folder: nothing to protect
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return false;
+  // Never through a symbolic link: the lock must not create or lock anything outside deta/.
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = open(kLockFile, O_RDWR | O_CREAT | flags, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    // A read-only folder: a lock file already there still locks; without one nothing can be
+    // saved here, so there is nothing to guard.
+    fd = open(kLockFile, O_RDONLY | flags);
+    if (fd < 0 && errno == ENOENT) return true;
+  }
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return true;  // no deta/ folder
+  const char* problem = nullptr;
+  struct stat info;
+  if (fd < 0) {
+    problem = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+  } else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    problem = "it is not a regular file";
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      close(fd);
+      return false;
+    }
+    problem = std::strerror(errno);
+  }
+  if (problem) {
+    if (fd >= 0) close(fd);
+    std::fprintf(stderr, "mipo: cannot lock %s (%s): another copy could run in this folder\n",
+                 kLockFile, problem);
+    return true;
   }
   kit.lockFd = fd;
   return true;
@@ -354,11 +377,12 @@ bool InitKit(const char* caption) {
   kit.config = config;
   kit.drawing = !Headless() || config.draw;
 
+  // The simulator saves scores too, so it takes the same lock.
+  if (!AcquireInstanceLock()) {
+    std::fprintf(stderr, "mipo: another copy of mipo is already running in this folder\n");
+    return false;
+  }
   if (!Headless()) {
-    if (!AcquireInstanceLock()) {
-      std::fprintf(stderr, "mipo: another copy of mipo is already running in this folder\n");
-      return false;
-    }
     if (!OpenWindow(caption)) {
       EndKit();
       return false;
@@ -642,3 +666,5 @@ uint32_t ScreenPixel(int32_t x, int32_t y) {
 }
 
 bool EffectLoaded() { return kit.effect != nullptr; }
+
+bool FolderLocked() { return kit.lockFd >= 0; }

@@ -71,3 +71,6 @@ void StopMusic(int32_t handle);
 
 // An integer from 0 to n inclusive, from the kit's one MT19937 generator.
 int32_t Random(int32_t n);
+
+// True while this copy holds deta/'s lock, so no other copy of the game works in the folder.
+bool FolderLocked();
