@@ -17,6 +17,8 @@ void LoadAssets(Assets& assets) {
 
 int32_t GameMain(Game& game) {
   if (!InitKit("mipo")) return -1;
+  CheckHighScoreFile(kHighScoreFile);
+  if (FolderLocked()) RemoveStaleSaves(kHighScoreFile);
   LoadAssets(game.assets);
   game.assets.black = MakeColor(0, 0, 0);
   ClearSlots(game.course, 0);
