@@ -185,10 +185,16 @@ bool OpenWindow(const char* caption) {
   // can see is no use, so ask once more for the display itself and report why it failed.
   if (IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, onX11 ? "x11" : "wayland");
+    // Overriding: a plain hint loses to SDL_VIDEODRIVER, which would bring the same driver back.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, onX11 ? "x11" : "wayland", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "mipo: cannot open a window on %s: %s\n", onX11 ? display : wayland,
                    SDL_GetError());
+      return false;
+    }
+    if (IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
+      std::fprintf(stderr, "mipo: cannot open a window on %s: only an invisible driver started\n",
+                   onX11 ? display : wayland);
       return false;
     }
   }
