@@ -403,7 +403,14 @@ bool InitKit(const char* caption) {
   }
   SDL_SetSurfaceBlendMode(kit.screen, SDL_BLENDMODE_NONE);
   SDL_FillRect(kit.screen, nullptr, SDL_MapRGB(kit.screen->format, 0, 0, 0));
-  if (kit.drawing) TTF_Init();
+  if (kit.drawing) {
+    TTF_Init();
+    if (!CurrentFont()) {
+      std::fprintf(stderr,
+                   "mipo: no usable font (IPAGothic or another Japanese monospace one): "
+                   "the game plays without text\n");
+    }
+  }
   if (config.audio) OpenAudio();
   SeedRandom();
   kit.lastPresent = std::chrono::steady_clock::now();
