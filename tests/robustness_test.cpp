@@ -231,6 +231,14 @@ class SimFolder : public ::testing::Test {
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     Outcome outcome;
+    if (unprivileged && geteuid() == 0) {
+      // The build folder may sit where the unprivileged user cannot reach; the binary can.
+      const fs::path copy = dir_ / "out" / "mipo-sim";
+      fs::copy_file(args[0], copy, fs::copy_options::overwrite_existing);
+      fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+      args[0] = copy.string();
+    }
     if (err < 0 || devNull < 0) {
       ADD_FAILURE() << "cannot open the output files";
       return outcome;
