@@ -22,6 +22,7 @@ struct HostConfig {
   // A window whose game keys come from keySource; the keyboard drives the playback instead:
   // Escape or X stops it, Space pauses, Right held plays at four times the speed.
   bool playback = false;
+  bool lock = true;     // take deta/'s lock: off when nothing will be written
   bool audio = true;    // open an audio device (headless tests may want one)
   bool draw = true;     // headless: compose pictures (off when nobody looks at them)
   bool seeded = false;  // use `seed` instead of the clock

@@ -10,8 +10,10 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/asset_file.h"
 #include "platform/host.h"
 #include "platform/music_loop.h"
 #include "platform/platform.h"
@@ -133,13 +136,36 @@ void RecordMusic(const char* command) {
 }
 
 // A second copy in the same folder would race on the high-score file; the kernel drops the
-// lock when the process dies, however it dies.
+// lock when the process dies, however it dies. Returns false only when another copy holds it.
 bool AcquireInstanceLock() {
-  const int fd = open(kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return true;  // no deta/ folder: nothing to protect
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return false;
+  // Never through a symbolic link: the lock must not create or lock anything outside deta/.
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = open(kLockFile, O_RDWR | O_CREAT | flags, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    // A read-only folder: a lock file already there still locks; without one nothing can be
+    // saved here, so there is nothing to guard.
+    fd = open(kLockFile, O_RDONLY | flags);
+    if (fd < 0 && errno == ENOENT) return true;
+  }
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return true;  // no deta/ folder
+  const char* problem = nullptr;
+  struct stat info;
+  if (fd < 0) {
+    problem = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+  } else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    problem = "it is not a regular file";
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      close(fd);
+      return false;
+    }
+    problem = std::strerror(errno);
+  }
+  if (problem) {
+    if (fd >= 0) close(fd);
+    std::fprintf(stderr, "mipo: cannot lock %s (%s): another copy could run in this folder\n",
+                 kLockFile, problem);
+    return true;
   }
   kit.lockFd = fd;
   return true;
@@ -166,10 +192,16 @@ bool OpenWindow(const char* caption) {
   // can see is no use, so ask once more for the display itself and report why it failed.
   if (IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, onX11 ? "x11" : "wayland");
+    // Overriding: a plain hint loses to SDL_VIDEODRIVER, which would bring the same driver back.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, onX11 ? "x11" : "wayland", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "mipo: cannot open a window on %s: %s\n", onX11 ? display : wayland,
                    SDL_GetError());
+      return false;
+    }
+    if (IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
+      std::fprintf(stderr, "mipo: cannot open a window on %s: only an invisible driver started\n",
+                   onX11 ? display : wayland);
       return false;
     }
   }
@@ -356,7 +388,7 @@ void MusicHook(void* context, Uint8* stream, int length) {
 // Sheets hold the decoded pictures; images are rectangles of them (whole pictures or frames).
 int32_t LoadImageSheet(const char* file) {
   if (kit.sheetCount >= kMaxSheets) return -1;
-  SDL_Surface* loaded = IMG_Load(file);
+  SDL_Surface* loaded = LoadCheckedPicture(file);
   if (!loaded) return -1;
   SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(loaded);
@@ -385,12 +417,12 @@ bool InitKit(const char* caption) {
   kit.config = config;
   kit.drawing = !Headless() || config.draw;
 
+  // The simulator saves scores too, so it takes the same lock; playback writes nothing.
+  if (config.lock && !AcquireInstanceLock()) {
+    std::fprintf(stderr, "mipo: another copy of mipo is already running in this folder\n");
+    return false;
+  }
   if (!Headless()) {
-    // Playback writes nothing, so it may run beside the game.
-    if (!Playback() && !AcquireInstanceLock()) {
-      std::fprintf(stderr, "mipo: another copy of mipo is already running in this folder\n");
-      return false;
-    }
     if (!OpenWindow(caption)) {
       EndKit();
       return false;
@@ -405,7 +437,14 @@ bool InitKit(const char* caption) {
   }
   SDL_SetSurfaceBlendMode(kit.screen, SDL_BLENDMODE_NONE);
   SDL_FillRect(kit.screen, nullptr, SDL_MapRGB(kit.screen->format, 0, 0, 0));
-  if (kit.drawing) TTF_Init();
+  if (kit.drawing) {
+    TTF_Init();
+    if (!CurrentFont()) {
+      std::fprintf(stderr,
+                   "mipo: no usable font (IPAGothic or another Japanese monospace one): "
+                   "the game plays without text\n");
+    }
+  }
   if (config.audio) OpenAudio();
   SeedRandom();
   kit.lastPresent = std::chrono::steady_clock::now();
@@ -610,13 +649,13 @@ void PlayEffect(int32_t effect) {
   // Only one effect sounds at a time: the previous one goes even if this file will not load.
   Mix_HaltChannel(0);
   if (kit.effect) Mix_FreeChunk(kit.effect);
-  kit.effect = known ? Mix_LoadWAV(file) : nullptr;
+  kit.effect = known ? LoadCheckedSound(file) : nullptr;
   if (kit.effect) Mix_PlayChannel(0, kit.effect, 0);
 }
 
 int32_t LoadMusic(const char* file, int32_t loopMs) {
   if (!kit.audioOpen || kit.musicCount >= kMaxMusic) return -1;
-  Mix_Chunk* chunk = Mix_LoadWAV(file);
+  Mix_Chunk* chunk = LoadCheckedSound(file);
   if (!chunk) return -1;
   kit.music[kit.musicCount] = Music{chunk, loopMs};
   return kit.musicCount++;
@@ -666,3 +705,5 @@ uint32_t ScreenPixel(int32_t x, int32_t y) {
 bool EffectLoaded() { return kit.effect != nullptr; }
 
 int32_t PlayingMusic() { return kit.musicPlaying; }
+
+bool FolderLocked() { return kit.lockFd >= 0; }

@@ -91,3 +91,6 @@ void StopMusic(int32_t handle);
 int32_t Random(int32_t n);
 // The seed the generator started from (the clock's milliseconds, unless the host fixed it).
 uint32_t RandomSeed();
+
+// True while this copy holds deta/'s lock, so no other copy of the game works in the folder.
+bool FolderLocked();

@@ -12,23 +12,33 @@
 
 namespace {
 
-// The folder part of `file` ("." when there is none).
-void FolderOf(const char* file, char* folder, size_t size) {
-  const char* slash = std::strrchr(file, '/');
-  if (!slash) {
-    std::snprintf(folder, size, ".");
-  } else if (slash == file) {
-    std::snprintf(folder, size, "/");
-  } else {
-    std::snprintf(folder, size, "%.*s", static_cast<int>(slash - file), file);
+// mkostemp's six letters or digits.
+bool IsRandomPart(const char* text) {
+  size_t length = 0;
+  for (; text[length]; ++length) {
+    const char c = text[length];
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
   }
+  return length == 6;
 }
 
 }  // namespace
 
+bool FolderOf(const char* file, char* folder, size_t size) {
+  const char* slash = std::strrchr(file, '/');
+  if (!slash) return std::snprintf(folder, size, ".") < static_cast<int>(size);
+  const size_t length = static_cast<size_t>(slash - file);
+  if (length == 0) return std::snprintf(folder, size, "/") < static_cast<int>(size);
+  if (length + 1 > size) return false;
+  std::memcpy(folder, file, length);
+  folder[length] = '\0';
+  return true;
+}
+
 bool ReplaceFile(const char* file, const void* data, size_t size) {
   char folder[1024];
-  FolderOf(file, folder, sizeof folder);
+  if (!FolderOf(file, folder, sizeof folder)) return false;
   const char* slash = std::strrchr(file, '/');
   const char* name = slash ? slash + 1 : file;
   char temporary[1100];
@@ -65,14 +75,19 @@ bool ReplaceFile(const char* file, const void* data, size_t size) {
 void RemoveStaleTemporaries(const char* folder, const char* suffix) {
   DIR* dir = opendir(folder);
   if (!dir) return;
+  const int dirFd = dirfd(dir);
   const size_t suffixLength = std::strlen(suffix);
   while (const dirent* entry = readdir(dir)) {
-    // ".<name>.XXXXXX", mkostemp's six random characters last, <name> ending in `suffix`.
+    // ".<name>.XXXXXX" with <name> ending in `suffix`; only plain files, never through a link.
     const char* name = entry->d_name;
     const size_t length = std::strlen(name);
     if (name[0] != '.' || length < 1 + suffixLength + 7 || name[length - 7] != '.') continue;
     if (std::strncmp(name + length - 7 - suffixLength, suffix, suffixLength) != 0) continue;
-    unlinkat(dirfd(dir), name, 0);
+    if (!IsRandomPart(name + length - 6)) continue;
+    struct stat info;
+    if (fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      unlinkat(dirFd, name, 0);
+    }
   }
   closedir(dir);
 }

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+// The folder part of `file` ("." when it has none); false if it does not fit.
+bool FolderOf(const char* file, char* folder, size_t size);
 // Writes `size` bytes as `file` (mode 0644). False, with the old file untouched and no
 // temporary file left, when any step fails.
 bool ReplaceFile(const char* file, const void* data, size_t size);

@@ -53,6 +53,12 @@ bool RunLoop(RunState& run, CourseTable& course, const Assets& assets) {
 
 int32_t GameMain(Game& game, const char* caption) {
   if (!InitKit(caption)) return -1;
+  if (!game.launch || !game.launch->memoryOnly) {
+    char file[kMaxPath];
+    DataPath(kHighScoreName, file);
+    CheckHighScoreFile(file);
+    if (FolderLocked()) RemoveStaleSaves(file);
+  }
   LoadAssets(game.assets);
   for (;;) {
     game.screen = Screen::Title;

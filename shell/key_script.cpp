@@ -35,8 +35,30 @@ bool ParseCount(const std::string& word, int64_t& count) {
 
 }  // namespace
 
+std::string QuoteForMessage(std::string_view text) {
+  constexpr size_t kShown = 40;  // characters of the message, escapes counted as written
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool plain = c >= 0x20 && c < 0x7F && c != '\\';
+    if (out.size() + (plain ? 1 : 4) > kShown) {
+      out += "...";
+      break;
+    }
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 uint32_t KeyScript::KeysAt(int64_t frame) {
-  if (cursor < spans.size() && cursor > 0 && frame < spans[cursor - 1].endFrame) cursor = 0;
+  if (cursor > 0 && cursor <= spans.size() && frame < spans[cursor - 1].endFrame) cursor = 0;
   while (cursor < spans.size() && frame >= spans[cursor].endFrame) ++cursor;
   return cursor < spans.size() ? spans[cursor].keys : 0u;
 }
@@ -55,8 +77,8 @@ bool ParseKeyScript(const std::string& text, KeyScript& script, std::string& err
     if (!(words >> word)) continue;  // blank or comment only
     int64_t count = 0;
     if (!ParseCount(word, count)) {
-      error =
-          "line " + std::to_string(lineNumber) + ": expected a frame count, found '" + word + "'";
+      error = "line " + std::to_string(lineNumber) + ": expected a frame count, found '" +
+              QuoteForMessage(word) + "'";
       return false;
     }
     if (count < 1) {
@@ -68,7 +90,8 @@ bool ParseKeyScript(const std::string& text, KeyScript& script, std::string& err
       const auto* key = std::find_if(std::begin(kKeyNames), std::end(kKeyNames),
                                      [&](const KeyName& k) { return word == k.name; });
       if (key == std::end(kKeyNames)) {
-        error = "line " + std::to_string(lineNumber) + ": unknown key '" + word + "'";
+        error =
+            "line " + std::to_string(lineNumber) + ": unknown key '" + QuoteForMessage(word) + "'";
         return false;
       }
       keys |= key->bit;

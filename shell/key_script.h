@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct KeySpan {
@@ -25,3 +26,7 @@ bool ParseKeyScript(const std::string& text, KeyScript& script, std::string& err
 void AppendFrame(KeyScript& script, uint32_t keys);
 // The script as text that ParseKeyScript reads back: one "COUNT [KEY ...]" line per span.
 std::string FormatKeyScript(const KeyScript& script);
+
+// `text` made safe to echo in a one-line message: backslashes and anything not printable
+// ASCII written as \xHH, cut to 40 characters with "..." when it was longer.
+std::string QuoteForMessage(std::string_view text);

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   launch.memoryOnly = true;
   launch.storedHighScore = replay.highScore;
   config.playback = true;
+  config.lock = false;
   config.seeded = true;
   config.seed = replay.seed;
   config.maxFrames = replay.frames;

@@ -63,7 +63,13 @@ TEST(KeyScript, ParsesCountsKeysCommentsAndBlankLines) {
   }
 }
 
+// True when `text` is one line of printable ASCII: safe to show on any terminal.
+bool PrintableLine(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 TEST(KeyScript, RejectsABadLineNamingItsNumber) {
+  const std::string longWord = "1\n2 " + std::string(10'000'000, 'Q') + "\n";
   struct Case {
     const char* name;
     const char* text;
@@ -81,6 +87,9 @@ TEST(KeyScript, RejectsABadLineNamingItsNumber) {
       {"count with letters", "1\n1\n1\n1\n3x Z\n", "line 5", "3x"},
       {"fractional count", "2.5\n", "line 1", "2.5"},
       {"count past what anyone can play", "99999999999999999999 Z\n", "line 1", nullptr},
+      {"a huge word is cut short", longWord.c_str(), "line 2", "QQQQQQQQQQ"},
+      {"terminal controls are shown escaped", "1\n2 Z\x1b]0;title\x07\x7f\xc3\n", "line 2",
+       "Z\\x1b]0;title\\x07\\x7f\\xc3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,7 +100,8 @@ TEST(KeyScript, RejectsABadLineNamingItsNumber) {
     if (c.culprit) {
       EXPECT_NE(error.find(c.culprit), std::string::npos) << error;
     }
-    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    EXPECT_TRUE(PrintableLine(error)) << "one printable line: " << error.substr(0, 200);
+    EXPECT_LT(error.size(), 120u) << "the culprit is cut short";
   }
 }
 
@@ -104,6 +114,7 @@ TEST(KeyScript, GivesEachFrameItsKeysAndNoneAfterTheLastEntry) {
     EXPECT_EQ(script.KeysAt(frame), expected[frame]) << "frame " << frame;
   }
   EXPECT_EQ(script.KeysAt(1'000'000), 0u);
+  EXPECT_EQ(script.KeysAt(0), Z) << "asked again from the start after the end";
 }
 
 // --- the command line -------------------------------------------------------------------------
@@ -134,6 +145,12 @@ TEST_F(SimCommandLine, RefusesBadInputWithOneLineAndStatus2BeforeRunningAnything
   WriteFile(dir_ / "good.keys", kStartEasy);
   WriteFile(dir_ / "bad.keys", "9\n1 Z\n# fine so far\nZ 8\n");
   fs::create_directories(dir_ / "folder.keys");
+  {
+    // Past the 16 MB a script may hold, though every line of it is fine.
+    std::ofstream big(dir_ / "big.keys", std::ios::binary);
+    const std::string line = "# " + std::string(1021, '.') + "\n";
+    for (int i = 0; i < 17 * 1024; ++i) big << line;
+  }
   struct Case {
     const char* name;
     const char* args;
@@ -155,6 +172,10 @@ TEST_F(SimCommandLine, RefusesBadInputWithOneLineAndStatus2BeforeRunningAnything
       {"script is a folder", "--seed 1 --keys folder.keys", "folder.keys"},
       {"malformed line", "--seed 1 --keys bad.keys", "line 4"},
       {"malformed line on standard input", "--seed 1 --keys -", "line 2"},
+      {"script without an end", "--seed 1 --keys /dev/zero", "/dev/zero"},
+      {"script too large", "--seed 1 --frames 1 --keys big.keys", "big.keys"},
+      {"terminal controls in an option are shown escaped",
+       "--seed 1 --keys good.keys \"$(printf 'x\\033[2J')\"", "x\\x1b[2J"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +183,7 @@ TEST_F(SimCommandLine, RefusesBadInputWithOneLineAndStatus2BeforeRunningAnything
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_TRUE(o.err.ends_with('\n')) << o.err;
+    EXPECT_TRUE(PrintableLine(o.err.substr(0, o.err.size() - 1))) << o.err;
     EXPECT_NE(o.err.find(c.mentions), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_FALSE(fs::exists(dir_ / "trace.jsonl")) << "a trace was written";

@@ -15,6 +15,22 @@ cmake --build build-asan -j "$jobs"
 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
+# libFuzzer on the key-script parser and the high-score reader, about 30 s each, built with
+# clang in a folder of its own. Seeds are copied so the corpus grows outside the repository.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIPO_SANITIZE=ON \
+  -DMIPO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
+cmake --build build-fuzz -j "$jobs" --target mipo-fuzz-key-script mipo-fuzz-high-score
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+mkdir "$corpus/keys" "$corpus/score"
+cp tests/scripts/*.keys "$corpus/keys/"
+for target in key-script:keys high-score:score; do
+  echo "fuzzing ${target%%:*} for 30 s"
+  build-fuzz/tests/fuzz/mipo-fuzz-${target%%:*} -max_total_time=30 -max_len=4096 \
+    "$corpus/${target#*:}" 2>"$corpus/log" || { cat "$corpus/log"; exit 1; }
+  grep -E '^Done [0-9]+ runs' "$corpus/log"
+done
+
 files=$(git ls-files '*.cpp' '*.h')
 if [[ -n "$files" ]]; then
   clang-format --dry-run --Werror $files

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "platform/host.h"
@@ -18,6 +17,8 @@
 namespace {
 
 constexpr size_t kTraceFlushBytes = 1 << 20;
+// Far beyond any script a person writes; a device or a runaway generator stops here.
+constexpr size_t kMaxScriptBytes = 16 << 20;
 
 struct Options {
   bool haveSeed = false;
@@ -27,6 +28,7 @@ struct Options {
   std::string trace;
   std::string shots;
   int64_t shotEvery = 1;
+  bool audio = false;
 };
 
 struct Session {
@@ -42,6 +44,16 @@ struct Session {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "mipo-sim: %s\n", message.c_str());
   return 2;
+}
+
+// Reads all of `in` into `text`; false when it holds more than kMaxScriptBytes.
+bool ReadScript(std::istream& in, std::string& text) {
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    if (text.size() + static_cast<size_t>(in.gcount()) > kMaxScriptBytes) return false;
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+  }
+  return true;
 }
 
 bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value) {
@@ -63,12 +75,15 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
     if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
       value = name.substr(equals + 1);
       name.erase(equals);
+    } else if (name == "--audio") {
+      options.audio = true;
+      continue;
     } else if (name == "--seed" || name == "--keys" || name == "--frames" || name == "--trace" ||
                name == "--shots" || name == "--shot-every") {
       if (i + 1 >= argc) return "option " + name + " needs a value";
       value = argv[++i];
     } else {
-      return "unknown option '" + name + "'";
+      return "unknown option '" + QuoteForMessage(name) + "'";
     }
     uint64_t number = 0;
     if (name == "--seed") {
@@ -93,7 +108,7 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
       }
       options.shotEvery = static_cast<int64_t>(number);
     } else {
-      return "unknown option '" + name + "'";
+      return "unknown option '" + QuoteForMessage(name) + "'";
     }
   }
   if (!options.haveSeed) return "--seed is required";
@@ -131,37 +146,41 @@ int main(int argc, char** argv) {
   if (!problem.empty()) {
     return Fail(problem +
                 " (usage: mipo-sim --seed N --keys FILE [--frames N] [--trace FILE] "
-                "[--shots DIR] [--shot-every K])");
+                "[--shots DIR] [--shot-every K] [--audio])");
   }
 
+  const std::string keysName = QuoteForMessage(options.keys);
   std::string text;
+  bool fits = true;
   if (options.keys == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    fits = ReadScript(std::cin, text);
   } else {
     std::ifstream in(options.keys, std::ios::binary);
     if (!in || std::filesystem::is_directory(options.keys)) {
-      return Fail("cannot read key script '" + options.keys + "'");
+      return Fail("cannot read key script '" + keysName + "'");
     }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return Fail("cannot read key script '" + options.keys + "'");
+    fits = ReadScript(in, text);
+    if (in.bad()) return Fail("cannot read key script '" + keysName + "'");
   }
+  if (!fits) return Fail("key script '" + keysName + "' is larger than 16 MB");
 
   static Session session;
   std::string error;
-  if (!ParseKeyScript(text, session.script, error)) return Fail(options.keys + ": " + error);
+  if (!ParseKeyScript(text, session.script, error)) return Fail(keysName + ": " + error);
 
   if (!options.shots.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.shots, ec);
     if (!std::filesystem::is_directory(options.shots)) {
-      return Fail("cannot make the pictures folder '" + options.shots + "'");
+      return Fail("cannot make the pictures folder '" + QuoteForMessage(options.shots) + "'");
     }
   }
   if (options.trace == "-") {
     session.trace = stdout;
   } else if (!options.trace.empty()) {
     session.trace = std::fopen(options.trace.c_str(), "wb");
-    if (!session.trace) return Fail("cannot write the trace '" + options.trace + "'");
+    if (!session.trace)
+      return Fail("cannot write the trace '" + QuoteForMessage(options.trace) + "'");
   }
 
   static Game game{};
@@ -171,6 +190,8 @@ int main(int argc, char** argv) {
 
   HostConfig config = HeadlessConfig(options.seed, !options.shots.empty());
   config.maxFrames = options.frames;
+  // Sound is decoded only with an audio device; the trace is the same either way.
+  config.audio = options.audio;
   config.keySource = [](void* context, int64_t frame) {
     return static_cast<Session*>(context)->script.KeysAt(frame);
   };
