@@ -39,7 +39,6 @@ constexpr int64_t kMaxRssKb = 400 * 1024;
 constexpr auto kTimeout = std::chrono::seconds(20);
 constexpr int32_t kStoredScore = 100000;  // far above what the script scores
 
-
 enum class Kind { Picture, Music, Effect, Score, Lock, Folder, Font };
 enum class Hostile {
   Missing,

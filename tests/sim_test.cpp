@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support.h"
 #include "shell/key_script.h"
+#include "tests/support.h"
 
 namespace {
 
