@@ -79,22 +79,8 @@ int main(int argc, char** argv) {
   const int32_t result = GameMain(game, "mipo - replay");
   if (result != 0) return result;
   if (PresentedFrames() < replay.frames) return 0;  // stopped before its end: nothing to check
-  if (replay.version != kReplayVersion) {
-    std::fprintf(stderr,
-                 "mipo: this replay was recorded as version %d; this game plays version %d\n",
-                 replay.version, kReplayVersion);
-    return 1;
-  }
-  if (launch.replay.runs != replay.runs) {
-    const auto scores = [](const std::vector<ReplayRun>& runs) {
-      std::string text;
-      for (const ReplayRun& run : runs)
-        text += (text.empty() ? "" : ", ") + std::to_string(run.score);
-      return text.empty() ? std::string("no runs") : text;
-    };
-    std::fprintf(stderr, "mipo: this replay does not match this game: recorded %s; replayed %s\n",
-                 scores(replay.runs).c_str(), scores(launch.replay.runs).c_str());
-    return 1;
-  }
-  return 0;
+  const std::string mismatch = ReplayMismatch(replay, launch.replay.runs);
+  if (mismatch.empty()) return 0;
+  std::fprintf(stderr, "mipo: %s\n", mismatch.c_str());
+  return 1;
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -29,25 +31,6 @@ bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t& v
   if (errno != 0 || *end != '\0' || parsed < low || parsed > high) return false;
   value = parsed;
   return true;
-}
-
-// Printable, and short enough for one line of an error message.
-std::string Shown(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (out.size() >= 40) {
-      out += "...";
-      break;
-    }
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -106,7 +89,12 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
       replay.frames = number;
       haveFrames = true;
     } else if (name == "date") {
-      replay.date = values.empty() ? "" : Shown(values[0]);
+      // Shown as it is, so only what a date and time are written with.
+      const std::string date = values.empty() ? "" : values[0].substr(0, 40);
+      const bool plain = std::all_of(date.begin(), date.end(), [](unsigned char c) {
+        return std::isalnum(c) != 0 || c == '-' || c == ':' || c == '+' || c == '.';
+      });
+      replay.date = plain ? date : "";
     } else if (name == "run") {
       int64_t index = 0, difficulty = 0, score = 0;
       if (values.size() != 5 || values[1] != "difficulty" || values[3] != "score" ||
@@ -114,7 +102,7 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
           !ParseInteger(values[2], 1, 4, difficulty) ||
           !ParseInteger(values[4], INT32_MIN, INT32_MAX, score) ||
           index != static_cast<int64_t>(replay.runs.size()) + 1) {
-        return error = where + "bad run line '" + Shown(line) + "'", false;
+        return error = where + "bad run line '" + QuoteForMessage(line) + "'", false;
       }
       replay.runs.push_back(
           ReplayRun{static_cast<int32_t>(difficulty), static_cast<int32_t>(score)});
@@ -138,14 +126,17 @@ bool ReadReplayFile(const char* file, Replay& replay, std::string& error) {
   // Never blocks on a FIFO or reads a device: regular files of a sane size only.
   const int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = std::string("cannot read '") + file + "': " + std::strerror(errno);
+    error = "cannot read '";
+    error += QuoteForMessage(file);
+    error += "': ";
+    error += std::strerror(errno);
     return false;
   }
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxReplayBytes) {
     close(fd);
-    error = std::string("'") + file + "' is not a replay file (not a regular file, or over " +
-            std::to_string(kMaxReplayBytes >> 20) + " MB)";
+    error = QuoteForMessage(file);
+    error += " is not a replay file (not a regular file, or over 16 MB)";
     return false;
   }
   std::string text(static_cast<size_t>(info.st_size), '\0');
@@ -159,10 +150,28 @@ bool ReadReplayFile(const char* file, Replay& replay, std::string& error) {
   close(fd);
   text.resize(got);
   if (!ParseReplay(text, replay, error)) {
-    error = std::string(file) + ": " + error;
+    error.insert(0, QuoteForMessage(file) + ": ");
     return false;
   }
   return true;
+}
+
+std::string ReplayMismatch(const Replay& recorded, const std::vector<ReplayRun>& replayed) {
+  if (recorded.version != kReplayVersion) {
+    return "this replay was recorded as version " + std::to_string(recorded.version) +
+           "; this game plays version " + std::to_string(kReplayVersion);
+  }
+  if (recorded.runs == replayed) return "";
+  const auto scores = [](const std::vector<ReplayRun>& runs) {
+    std::string text;
+    for (const ReplayRun& run : runs) {
+      text += (text.empty() ? "" : ", ") + std::to_string(run.score) + " (difficulty " +
+              std::to_string(run.difficulty) + ")";
+    }
+    return text.empty() ? std::string("no runs") : text;
+  };
+  return "this replay does not match this game: recorded " + scores(recorded.runs) + "; replayed " +
+         scores(replayed);
 }
 
 std::string DescribeRuns(const std::vector<ReplayRun>& runs, int32_t highScore) {

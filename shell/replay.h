@@ -11,7 +11,7 @@
 
 inline constexpr int32_t kReplayVersion = 1;
 // Far above an hour of play (a few hundred kilobytes); anything bigger is not ours.
-inline constexpr int64_t kMaxReplayBytes = 16 << 20;
+inline constexpr int64_t kMaxReplayBytes = 16 << 20;  // messages call it 16 MB
 
 struct ReplayRun {
   int32_t difficulty;
@@ -34,5 +34,8 @@ std::string FormatReplay(const Replay& replay);
 bool ParseReplay(const std::string& text, Replay& replay, std::string& error);
 // Reads and parses a replay file (regular files up to kMaxReplayBytes).
 bool ReadReplayFile(const char* file, Replay& replay, std::string& error);
+// Empty when a playback to the end scored what the replay recorded, else one line saying how it
+// differs (a replay of another version, or other scores).
+std::string ReplayMismatch(const Replay& recorded, const std::vector<ReplayRun>& replayed);
 // One line per run, "run N: difficulty D, score S", then the high score.
 std::string DescribeRuns(const std::vector<ReplayRun>& runs, int32_t highScore);

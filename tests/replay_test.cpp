@@ -230,6 +230,37 @@ TEST_F(Recorded, ASessionIsSavedAndPlaysBackToTheSameScores) {
   EXPECT_EQ(ReadFile(fs::path(kDataFolder) / kHighScoreName), std::string("\x7f\x7f\x7f\x00", 4));
   EXPECT_EQ(Replays().size(), 1u) << "playback records nothing";
   (void)stored;
+
+  // mipo-sim agrees, and catches a score that was edited.
+  const std::string file = files[0].lexically_relative(dir_).string();
+  Outcome sim = RunSim(dir_, "--replay '" + file + "'");
+  EXPECT_EQ(sim.status, 0) << sim.err;
+  EXPECT_NE(sim.out.find("run 1: difficulty 1, score " + std::to_string(played[0].score) + "\n"),
+            std::string::npos)
+      << sim.out;
+  std::string text = ReadFile(files[0]);
+  const std::string line = "score " + std::to_string(played[1].score) + "\n";
+  text.replace(text.find(line), line.size(), "score " + std::to_string(played[1].score + 1) + "\n");
+  WriteFile(files[0], text);
+  sim = RunSim(dir_, "--replay '" + file + "'");
+  EXPECT_EQ(sim.status, 1);
+  EXPECT_NE(sim.err.find("does not match"), std::string::npos) << sim.err;
+  EXPECT_EQ(std::count(sim.err.begin(), sim.err.end(), '\n'), 1) << sim.err;
+}
+
+// A session recorded in the window by an earlier build: this build must still play it to the
+// scores in its header. A change to the rules shows up here first.
+TEST(CommittedReplay, StillPlaysToItsRecordedScores) {
+  const fs::path dir = FreshDir("committed-replay");
+  fs::create_directories(dir / kDataFolder);
+  const Outcome sim =
+      RunSim(dir, "--replay '" +
+                      (fs::path(MIPO_SOURCE_DIR) / "tests/replays/two-runs.replay").string() + "'");
+  EXPECT_EQ(sim.status, 0) << sim.err;
+  EXPECT_EQ(sim.out,
+            "run 1: difficulty 1, score 224\nrun 2: difficulty 2, score 146\nhigh score 224\n");
+  EXPECT_FALSE(fs::exists(dir / kDataFolder / kHighScoreName)) << "a replay writes no score";
+  fs::remove_all(dir);
 }
 
 TEST_F(Recorded, KeepsTheLastTwentySessions) {

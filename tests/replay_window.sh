@@ -87,6 +87,7 @@ grep -q "^high score $stored\$" "$work/scores" || fail "high score $stored, repl
 
 # Every frame as the simulator draws it; then the window's, paused at three moments.
 "$sim" --replay "$replay" --shots "$work/shots" >/dev/null 2>>"$work/game.log"
+/usr/bin/convert-im6.q16 "$work"/shots/frame-*.png -depth 8 "rgb:$work/shots.rgb"
 "$game" --replay "$replay" 2>"$work/game.log" &
 game_pid=$!
 window=$(window_of '^mipo - replay$') || fail "no playback window"
@@ -96,16 +97,20 @@ for moment in 1 2 3; do
   press space 0.05
   sleep 0.3
   xwd -silent -id "$window" >"$work/window.xwd"
-  /usr/bin/convert-im6.q16 "$work/window.xwd" -crop 400x300+0+0 +repage "PNG24:$work/window.png"
-  match=""
-  for shot in "$work"/shots/frame-*.png; do
-    if [[ $(/usr/bin/compare-im6.q16 -metric AE "$work/window.png" "$shot" null: 2>&1) == 0 ]]; then
-      match=$shot
-      break
-    fi
-  done
+  /usr/bin/convert-im6.q16 "$work/window.xwd" -crop 400x300+0+0 +repage -depth 8 \
+    "rgb:$work/window.rgb"
+  match=$(python3 - "$work/window.rgb" "$work/shots.rgb" <<'PY'
+import sys
+window = open(sys.argv[1], "rb").read()
+shots = open(sys.argv[2], "rb").read()
+size = 400 * 300 * 3
+print(next((i for i in range(len(shots) // size) if shots[i * size:(i + 1) * size] == window), ""))
+PY
+)
   [[ -n "$match" ]] || fail "paused picture $moment matches no frame the simulator drew"
-  echo "paused picture $moment is $(basename "$match")"
+  echo "paused picture $moment is frame $match"
+  [[ $match -gt ${last:--1} ]] || fail "paused picture $moment went back to frame $match"
+  last=$match
   press space 0.05
 done
 press Escape

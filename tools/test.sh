@@ -19,12 +19,14 @@ UBSAN_OPTIONS=print_stacktrace=1 \
 # clang in a folder of its own. Seeds are copied so the corpus grows outside the repository.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIPO_SANITIZE=ON \
   -DMIPO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
-cmake --build build-fuzz -j "$jobs" --target mipo-fuzz-key-script mipo-fuzz-high-score
+cmake --build build-fuzz -j "$jobs" --target mipo-fuzz-key-script mipo-fuzz-high-score \
+  mipo-fuzz-replay
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-mkdir "$corpus/keys" "$corpus/score"
+mkdir "$corpus/keys" "$corpus/score" "$corpus/replay"
 cp tests/scripts/*.keys "$corpus/keys/"
-for target in key-script:keys high-score:score; do
+cp tests/replays/*.replay "$corpus/replay/"
+for target in key-script:keys high-score:score replay:replay; do
   echo "fuzzing ${target%%:*} for 30 s"
   build-fuzz/tests/fuzz/mipo-fuzz-${target%%:*} -max_total_time=30 -max_len=4096 \
     "$corpus/${target#*:}" 2>"$corpus/log" || { cat "$corpus/log"; exit 1; }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/sim/key_script.h"
+#include "shell/key_script.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "platform/host.h"
 #include "shell/game.h"
 #include "shell/key_script.h"
+#include "shell/launch.h"
+#include "shell/replay.h"
 #include "tools/sim/trace.h"
 
 namespace {
@@ -24,6 +26,8 @@ struct Options {
   bool haveSeed = false;
   uint32_t seed = 0;
   std::string keys;
+  std::string replay;
+  bool haveFrames = false;
   int64_t frames = 1'000'000;
   std::string trace;
   std::string shots;
@@ -79,7 +83,7 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
       options.audio = true;
       continue;
     } else if (name == "--seed" || name == "--keys" || name == "--frames" || name == "--trace" ||
-               name == "--shots" || name == "--shot-every") {
+               name == "--shots" || name == "--shot-every" || name == "--replay") {
       if (i + 1 >= argc) return "option " + name + " needs a value";
       value = argv[++i];
     } else {
@@ -96,6 +100,10 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
     } else if (name == "--frames") {
       if (!ParseNumber(value, INT64_MAX, number)) return "--frames needs a whole number";
       options.frames = static_cast<int64_t>(number);
+      options.haveFrames = true;
+    } else if (name == "--replay") {
+      if (value.empty()) return "--replay needs a file name";
+      options.replay = value;
     } else if (name == "--trace") {
       if (value.empty()) return "--trace needs a file name";
       options.trace = value;
@@ -111,8 +119,33 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
       return "unknown option '" + QuoteForMessage(name) + "'";
     }
   }
+  if (!options.replay.empty()) {
+    if (options.haveSeed || !options.keys.empty()) return "--replay takes no --seed or --keys";
+    return "";
+  }
   if (!options.haveSeed) return "--seed is required";
   if (options.keys.empty()) return "--keys is required";
+  return "";
+}
+
+// Reads and parses the key script named by --keys; returns the problem, empty when none.
+std::string ReadKeys(const Options& options, KeyScript& script) {
+  const std::string keysName = QuoteForMessage(options.keys);
+  std::string text;
+  bool fits = true;
+  if (options.keys == "-") {
+    fits = ReadScript(std::cin, text);
+  } else {
+    std::ifstream in(options.keys, std::ios::binary);
+    if (!in || std::filesystem::is_directory(options.keys)) {
+      return "cannot read key script '" + keysName + "'";
+    }
+    fits = ReadScript(in, text);
+    if (in.bad()) return "cannot read key script '" + keysName + "'";
+  }
+  if (!fits) return "key script '" + keysName + "' is larger than 16 MB";
+  std::string error;
+  if (!ParseKeyScript(text, script, error)) return keysName + ": " + error;
   return "";
 }
 
@@ -145,28 +178,24 @@ int main(int argc, char** argv) {
   const std::string problem = ParseOptions(argc, argv, options);
   if (!problem.empty()) {
     return Fail(problem +
-                " (usage: mipo-sim --seed N --keys FILE [--frames N] [--trace FILE] "
-                "[--shots DIR] [--shot-every K] [--audio])");
+                " (usage: mipo-sim --seed N --keys FILE | --replay FILE, then [--frames N] "
+                "[--trace FILE] [--shots DIR] [--shot-every K] [--audio])");
   }
-
-  const std::string keysName = QuoteForMessage(options.keys);
-  std::string text;
-  bool fits = true;
-  if (options.keys == "-") {
-    fits = ReadScript(std::cin, text);
-  } else {
-    std::ifstream in(options.keys, std::ios::binary);
-    if (!in || std::filesystem::is_directory(options.keys)) {
-      return Fail("cannot read key script '" + keysName + "'");
-    }
-    fits = ReadScript(in, text);
-    if (in.bad()) return Fail("cannot read key script '" + keysName + "'");
-  }
-  if (!fits) return Fail("key script '" + keysName + "' is larger than 16 MB");
 
   static Session session;
+  static Replay replay;
+  static Launch launch;
   std::string error;
-  if (!ParseKeyScript(text, session.script, error)) return Fail(keysName + ": " + error);
+  if (!options.replay.empty()) {
+    if (!ReadReplayFile(options.replay.c_str(), replay, error)) {
+      return Fail(error);
+    }
+    options.seed = replay.seed;
+    if (!options.haveFrames) options.frames = replay.frames;
+    session.script = replay.keys;
+  } else if (const std::string problem = ReadKeys(options, session.script); !problem.empty()) {
+    return Fail(problem);
+  }
 
   if (!options.shots.empty()) {
     std::error_code ec;
@@ -198,6 +227,16 @@ int main(int argc, char** argv) {
   config.keyContext = &session;
   config.onPresent = OnPresent;
   config.presentContext = &session;
+  if (!options.replay.empty()) {
+    // The replay's own high score, kept in memory: deta/ is only read for pictures and sounds.
+    launch.game = &game;
+    launch.memoryOnly = true;
+    launch.storedHighScore = replay.highScore;
+    game.launch = &launch;
+    config.lock = false;
+    config.onSample = LaunchFrame;
+    config.sampleContext = &launch;
+  }
   ConfigureHost(config);
 
   const int32_t result = GameMain(game);
@@ -212,5 +251,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mipo-sim: could not write all of the trace or pictures\n");
     return 1;
   }
-  return 0;
+  if (options.replay.empty()) return 0;
+  const std::string scores = DescribeRuns(launch.replay.runs, game.run.highScore);
+  std::fputs(scores.c_str(), session.trace == stdout ? stderr : stdout);
+  if (PresentedFrames() < replay.frames) return 0;  // stopped early by --frames: nothing to check
+  const std::string mismatch = ReplayMismatch(replay, launch.replay.runs);
+  if (mismatch.empty()) return 0;
+  std::fprintf(stderr, "mipo-sim: %s\n", mismatch.c_str());
+  return 1;
 }

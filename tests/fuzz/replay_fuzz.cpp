@@ -1,0 +1,34 @@
+// Any bytes as a replay: the reader either gives a replay whose keys cover its frames and that
+// reads back the same once written out, or one short printable line of error.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "shell/replay.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  Replay replay;
+  std::string error;
+  if (!ParseReplay(text, replay, error)) {
+    Check(!error.empty() && error.size() < 200);
+    for (const char c : error) Check(c >= 0x20 && c < 0x7F);
+    return 0;
+  }
+  const int64_t keyed = replay.keys.spans.empty() ? 0 : replay.keys.spans.back().endFrame;
+  Check(keyed >= replay.frames && keyed <= replay.frames + 1);
+  Replay again;
+  Check(ParseReplay(FormatReplay(replay), again, error));
+  Check(again.seed == replay.seed && again.highScore == replay.highScore);
+  Check(again.frames == replay.frames && again.runs == replay.runs);
+  Check(FormatReplay(again) == FormatReplay(replay));
+  return 0;
+}
