@@ -24,6 +24,7 @@ std::string DataFile(const std::string& name) {
 
 void Begin(Launch& launch) {
   launch.begun = true;
+  launch.replay.keys.spans.reserve(4096);  // a long session before the first reallocation
   launch.replay.seed = RandomSeed();
   launch.replay.highScore = launch.game->run.highScore;
   const std::time_t now = std::time(nullptr);
