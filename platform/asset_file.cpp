@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/regular_file.h"
+
 namespace {
 
 uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
@@ -80,25 +82,8 @@ bool IsPlainSound(const uint8_t* bytes, size_t size) {
 }  // namespace
 
 bool ReadAssetFile(const char* path, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  // Non-blocking: opening a FIFO would otherwise wait for a writer that never comes.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info;
-  const bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxAssetBytes;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);  // a file that shrank meanwhile is taken as it now is
-  }
-  close(fd);
-  return ok;
+  int error = 0;
+  return ReadRegularFile(path, kMaxAssetBytes, bytes, error);
 }
 
 PictureHeader ReadPictureHeader(const uint8_t* bytes, size_t size) {

@@ -1,17 +1,15 @@
 #include "shell/replay.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -123,32 +121,15 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
 }
 
 bool ReadReplayFile(const char* file, Replay& replay, std::string& error) {
-  // Never blocks on a FIFO or reads a device: regular files of a sane size only.
-  const int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot read '";
-    error += QuoteForMessage(file);
-    error += "': ";
-    error += std::strerror(errno);
-    return false;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxReplayBytes) {
-    close(fd);
+  std::vector<uint8_t> bytes;
+  int problem = 0;
+  if (!ReadRegularFile(file, kMaxReplayBytes, bytes, problem)) {
     error = QuoteForMessage(file);
-    error += " is not a replay file (not a regular file, or over 16 MB)";
+    error += problem != 0 ? std::string(": ") + std::strerror(problem)
+                          : " is not a replay file (not a regular file, or over 16 MB)";
     return false;
   }
-  std::string text(static_cast<size_t>(info.st_size), '\0');
-  size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(fd);
-  text.resize(got);
+  const std::string text(bytes.begin(), bytes.end());
   if (!ParseReplay(text, replay, error)) {
     error.insert(0, QuoteForMessage(file) + ": ");
     return false;

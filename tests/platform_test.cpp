@@ -15,20 +15,7 @@ namespace {
 // A short 16-bit mono WAV of silence.
 void WriteWav(const fs::path& file) {
   const uint32_t samples = 441;
-  std::string out = "RIFF";
-  PutLe(out, 36 + samples * 2, 4);
-  out += "WAVEfmt ";
-  PutLe(out, 16, 4);
-  PutLe(out, 1, 2);
-  PutLe(out, 1, 2);
-  PutLe(out, 44100, 4);
-  PutLe(out, 88200, 4);
-  PutLe(out, 2, 2);
-  PutLe(out, 16, 2);
-  out += "data";
-  PutLe(out, samples * 2, 4);
-  out.append(samples * 2, '\0');
-  WriteFile(file, out);
+  WriteFile(file, WavHeader(samples * 2) + std::string(samples * 2, '\0'));
 }
 
 TEST(Random, ScalesKnownMersenneTwisterOutputs) {

@@ -96,22 +96,6 @@ std::string JpegHeader(int32_t w, int32_t h) {
   return out;
 }
 
-std::string WavHeader(uint32_t dataBytes) {
-  std::string out = "RIFF";
-  PutLe(out, 36 + dataBytes, 4);
-  out += "WAVEfmt ";
-  PutLe(out, 16, 4);
-  PutLe(out, 1, 2);
-  PutLe(out, 1, 2);
-  PutLe(out, 44100, 4);
-  PutLe(out, 88200, 4);
-  PutLe(out, 2, 2);
-  PutLe(out, 16, 2);
-  out += "data";
-  PutLe(out, dataBytes, 4);
-  return out;
-}
-
 std::string RandomBytes(size_t count) {
   std::string out;
   uint32_t x = 12345;

@@ -103,6 +103,23 @@ inline void PutLe(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+// The header of a 16-bit mono 44.1 kHz WAV whose data chunk claims `dataBytes`.
+inline std::string WavHeader(uint32_t dataBytes) {
+  std::string out = "RIFF";
+  PutLe(out, 36 + dataBytes, 4);
+  out += "WAVEfmt ";
+  PutLe(out, 16, 4);
+  PutLe(out, 1, 2);
+  PutLe(out, 1, 2);
+  PutLe(out, 44100, 4);
+  PutLe(out, 88200, 4);
+  PutLe(out, 2, 2);
+  PutLe(out, 16, 2);
+  out += "data";
+  PutLe(out, dataBytes, 4);
+  return out;
+}
+
 // A 24-bit bottom-up BMP; pixel(x, y) gives 0xRRGGBB.
 inline void WriteBmp(const fs::path& file, int w, int h,
                      const std::function<uint32_t(int, int)>& pixel) {

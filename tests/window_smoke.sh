@@ -4,29 +4,7 @@
 set -euo pipefail
 game=$1
 repo=$2
-work=$(mktemp -d)
-xvfb_pid=""
-game_pid=""
-cleanup() {
-  [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -s "$work/game.log" ]] && sed 's/^/  game: /' "$work/game.log" >&2
-  exit 1
-}
-# In a sanitizer build the X, GL and D-Bus libraries behind a real window keep allocations
-# to the end; they are not ours, and the headless tests keep leak checking on for our code.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-mkdir "$work/deta"
-for f in "$repo"/deta/*; do
-  [[ "$(basename "$f")" == deta.dat ]] || ln -s "$f" "$work/deta/"
-done
-cd "$work"
+source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
 
 set +e
 message=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" 2>&1)
@@ -36,16 +14,7 @@ set -e
 [[ $(printf '%s\n' "$message" | wc -l) -eq 1 ]] || fail "expected one line, got: $message"
 [[ "$message" == *DISPLAY* ]] || fail "the message does not name the cause: $message"
 
-# Let the server pick a free display: tests run in parallel.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 300); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
+start_xvfb
 
 # A freshly started Xvfb under a loaded machine has now and then refused SDL's first
 # connection; one more try tells that apart from a game that cannot open its window.
@@ -82,12 +51,6 @@ set -e
 # the title the run's score is saved.
 xdotool windowfocus --sync "$window"
 sleep 0.5
-press() {
-  xdotool keydown "$1"
-  sleep "${2:-0.1}"
-  xdotool keyup "$1"
-  sleep 0.4
-}
 press z
 press z
 sleep 1

@@ -1,0 +1,59 @@
+# Shared by the window tests: a working folder whose deta/ links to the game's files, a private
+# X server, and helpers to find the window and press keys. Source it after setting `repo`.
+work=$(mktemp -d)
+xvfb_pid=""
+game_pid=""
+cleanup() {
+  [[ -n "$game_pid" ]] && kill -KILL "$game_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -s "$work/game.log" ]] && sed 's/^/  game: /' "$work/game.log" >&2
+  exit 1
+}
+# In a sanitizer build the X, GL and D-Bus libraries behind a real window keep allocations
+# to the end; they are not ours, and the headless tests keep leak checking on for our code.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+mkdir "$work/deta"
+for f in "$repo"/deta/*; do
+  [[ "$(basename "$f")" == deta.dat ]] || ln -s "$f" "$work/deta/"
+done
+cd "$work"
+
+# Starts Xvfb on a display it picks itself (tests run in parallel) and exports DISPLAY.
+start_xvfb() {
+  exec 3> "$work/display"
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 300); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+  [[ -s "$work/display" ]] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -1 "$work/display")"
+  for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
+}
+
+# Prints the id of the visible window captioned (regex) $1 once it shows; fails quietly when
+# the game ends first or nothing shows within 20 s.
+window_of() {
+  for _ in $(seq 200); do
+    local id
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    kill -0 "$game_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Holds key $1 for $2 seconds (0.1 by default), then lets the game see it let go.
+press() {
+  xdotool keydown "$1"
+  sleep "${2:-0.1}"
+  xdotool keyup "$1"
+  sleep 0.4
+}
