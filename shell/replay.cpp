@@ -1,6 +1,5 @@
 #include "shell/replay.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
