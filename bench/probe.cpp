@@ -3,7 +3,9 @@
 // measures from outside what the program does, without the program knowing:
 //
 //   MIPO_PROBE_OUT   file the figures are written to (key=value lines)
-//   MIPO_PROBE_T0    CLOCK_REALTIME in ns just before exec: gives exec -> first present
+//   MIPO_PROBE_T0    CLOCK_REALTIME in ns just before exec: gives exec -> first frame
+//   MIPO_PROBE_FIRST which present shows the first frame (1; the game shows its window black
+//                    before it loads anything, so its first frame is the second present)
 //   SIGUSR1          start of the measured stretch; SIGUSR2 its end (figures written then)
 //
 // Work is only done on the presenting thread (in the present wrapper), never in the handlers.
@@ -39,7 +41,7 @@ struct Probe {
   std::atomic<int> startAsked{0};
   std::atomic<int> stopAsked{0};
   bool measuring = false;
-  bool firstSeen = false;
+  int seen = 0;  // presents so far
 
   int64_t presentAt[kMaxPresents];  // CLOCK_MONOTONIC at entry of each measured present
   int64_t presentCost[kMaxPresents];
@@ -155,8 +157,8 @@ void Report() {
 // Runs around every present: launch time, the measured stretch and the per-present figures.
 template <typename Call>
 auto Present(Call call) {
-  if (!probe.firstSeen) {
-    probe.firstSeen = true;
+  const char* first = std::getenv("MIPO_PROBE_FIRST");
+  if (++probe.seen == (first ? std::atoi(first) : 1)) {
     const char* t0 = std::getenv("MIPO_PROBE_T0");
     if (t0) {
       char text[64];

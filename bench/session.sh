@@ -12,7 +12,7 @@
 # and peak memory over the measured stretch. The game plays Normal runs driven by xdotool:
 # jumps every 0.6 s, Escape after 8 s, then a new Normal run. Sound goes to SDL's disk driver
 # (a real-time device writing into /dev/null). Launch is timed from just before exec to the
-# first present, with that device and with the machine's own (here: no sound device at all).
+# first frame, with that device and with the machine's own (here: no sound device at all).
 # Then mipo-bench (Google Benchmark) times PlayEffect and the text, 5 repetitions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -81,6 +81,8 @@ start() {
       unset SDL_AUDIODRIVER
     fi
     export LD_PRELOAD=$probe MIPO_PROBE_OUT=$dir/probe.txt
+    # The game shows its window black before loading; its first frame is the second present.
+    [[ $caption == mipo ]] && export MIPO_PROBE_FIRST=2
     MIPO_PROBE_T0=$(date +%s%N) exec "$program" >"$dir/log" 2>&1
   ) &
   app_pid=$!
