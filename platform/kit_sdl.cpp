@@ -23,6 +23,7 @@
 #include "platform/host.h"
 #include "platform/music_loop.h"
 #include "platform/platform.h"
+#include "platform/scale.h"
 
 namespace {
 
@@ -67,8 +68,6 @@ struct Kit {
   bool drawing = true;
 
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
   SDL_Surface* screen = nullptr;
 
   SDL_Surface* sheets[kMaxSheets] = {};
@@ -170,28 +169,28 @@ bool OpenWindow(const char* caption) {
       return false;
     }
   }
+  // The picture is composed in software, so it goes straight into the window's own pixels
+  // (shared memory on X11). SDL would otherwise back the window with OpenGL, which without a
+  // GPU is a software rasteriser: two more threads, most of the game's memory and a slow
+  // start, all for one copy a frame. SDL_FRAMEBUFFER_ACCELERATION=1 in the environment still
+  // asks for GL. Frames are paced by our own clock, never by vsync, which would run a 120 Hz
+  // display twice as fast.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   kit.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN);
   if (!kit.window) {
     std::fprintf(stderr, "mipo: cannot open a window: %s\n", SDL_GetError());
     return false;
   }
-  // Frames are paced by our own clock, so no vsync: it would run a 120 Hz display twice as fast.
-  kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_ACCELERATED);
-  if (!kit.renderer) kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_SOFTWARE);
-  if (kit.renderer) {
-    kit.texture = SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-  }
-  if (!kit.renderer || !kit.texture) {
+  SDL_Surface* pixels = SDL_GetWindowSurface(kit.window);
+  if (!pixels) {
     std::fprintf(stderr, "mipo: cannot draw in the window: %s\n", SDL_GetError());
     return false;
   }
   SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   if (arrow) SDL_SetCursor(arrow);
-  SDL_SetRenderDrawColor(kit.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(kit.renderer);
-  SDL_RenderPresent(kit.renderer);
+  SDL_FillRect(pixels, nullptr, SDL_MapRGB(pixels->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(kit.window);
   SDL_ShowWindow(kit.window);
   const Uint32 flags = SDL_GetWindowFlags(kit.window);
   kit.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -273,6 +272,22 @@ void WaitForNextFrame() {
   }
   // Late by more than a frame (a stall, a debugger): start afresh rather than racing to catch up.
   kit.lastPresent = (now - target > std::chrono::nanoseconds(kFrameNanoseconds)) ? now : target;
+}
+
+// Copies the picture into the window and shows it. The window's pixels are fetched every
+// time: SDL replaces them when the window changes size.
+void ShowScreen() {
+  SDL_Surface* window = SDL_GetWindowSurface(kit.window);
+  if (!window) return;
+  const Uint32 format = window->format->format;
+  if ((format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) &&
+      window->w >= kScreenWidth && window->h >= kScreenHeight && !SDL_MUSTLOCK(window)) {
+    ScalePixels(static_cast<const uint32_t*>(kit.screen->pixels), kit.screen->pitch, kScreenWidth,
+                kScreenHeight, 1, static_cast<uint32_t*>(window->pixels), window->pitch);
+  } else {
+    SDL_BlitSurface(kit.screen, nullptr, window, nullptr);  // any other layout: SDL converts
+  }
+  SDL_UpdateWindowSurface(kit.window);
 }
 
 TTF_Font* CurrentFont() {
@@ -432,11 +447,7 @@ void EndKit() {
   kit.imageCount = 0;
   if (kit.screen) SDL_FreeSurface(kit.screen);
   kit.screen = nullptr;
-  if (kit.texture) SDL_DestroyTexture(kit.texture);
-  if (kit.renderer) SDL_DestroyRenderer(kit.renderer);
   if (kit.window) SDL_DestroyWindow(kit.window);
-  kit.texture = nullptr;
-  kit.renderer = nullptr;
   if (kit.window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   kit.window = nullptr;
   if (kit.lockFd >= 0) close(kit.lockFd);
@@ -482,10 +493,7 @@ void PresentFrame() {
   if (!kit.initialised) return;
   if (!Headless()) {
     WaitForNextFrame();
-    SDL_UpdateTexture(kit.texture, nullptr, kit.screen->pixels, kit.screen->pitch);
-    SDL_RenderClear(kit.renderer);
-    SDL_RenderCopy(kit.renderer, kit.texture, nullptr, nullptr);
-    SDL_RenderPresent(kit.renderer);
+    ShowScreen();
   }
   const int64_t frame = kit.presented++;
   if (kit.config.onPresent) kit.config.onPresent(kit.config.presentContext, frame, kit.events);

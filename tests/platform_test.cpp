@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/music_loop.h"
+#include "platform/scale.h"
 #include "tests/support.h"
 
 namespace {
@@ -116,6 +117,26 @@ TEST(PlayEffect, ReleasesThePreviousEffectEvenWhenTheNextFailsToLoad) {
   EXPECT_EQ(kit.music[0], (std::vector<std::string>{"start", "stop"}));
   EXPECT_TRUE(kit.effects[1].empty());
   fs::remove_all(dir);
+}
+
+TEST(ScalePixels, EveryPixelBecomesAWholeBlockInsidePaddedRows) {
+  const int32_t w = 3, h = 2, sourcePitch = 5 * 4;  // two spare pixels at the end of each row
+  std::vector<uint32_t> source(5 * h, 0xDEADBEEFu);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) source[y * 5 + x] = static_cast<uint32_t>(10 * y + x + 1);
+  }
+  for (int32_t scale : {1, 2, 3}) {
+    const int32_t stride = w * scale + 1;  // one spare pixel per target row, left untouched
+    std::vector<uint32_t> target(stride * h * scale, 0u);
+    ScalePixels(source.data(), sourcePitch, w, h, scale, target.data(), stride * 4);
+    for (int32_t y = 0; y < h * scale; ++y) {
+      for (int32_t x = 0; x < w * scale; ++x) {
+        EXPECT_EQ(target[y * stride + x], source[(y / scale) * 5 + x / scale])
+            << "scale " << scale << " at " << x << "," << y;
+      }
+      EXPECT_EQ(target[y * stride + w * scale], 0u) << "scale " << scale << " row " << y;
+    }
+  }
 }
 
 TEST(Drawing, RectanglesImagesFramesAndColourKey) {
