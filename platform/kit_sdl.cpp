@@ -10,15 +10,16 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <thread>
 
 #include "platform/host.h"
 #include "platform/music_loop.h"
@@ -88,7 +89,7 @@ struct Kit {
   bool focused = true;
   bool minimised = false;
 
-  std::chrono::steady_clock::time_point lastPresent;
+  int64_t lastPresent = 0;  // CLOCK_MONOTONIC, ns
   int64_t presented = 0;
 
   bool audioOpen = false;
@@ -261,17 +262,23 @@ uint32_t KeyboardKeys() {
   return keys;
 }
 
+int64_t MonotonicNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// An absolute deadline on the monotonic clock: the kernel wakes us within a fraction of a
+// millisecond, and errors in one sleep do not carry into the next. No spinning.
 void WaitForNextFrame() {
-  using Clock = std::chrono::steady_clock;
-  const auto target = kit.lastPresent + std::chrono::nanoseconds(kFrameNanoseconds);
-  auto now = Clock::now();
-  // Sleep most of the way, then spin the last stretch: sleeps overshoot by up to a millisecond.
-  const auto sleepUntil = target - std::chrono::microseconds(1500);
-  if (now < sleepUntil) std::this_thread::sleep_until(sleepUntil);
-  while ((now = Clock::now()) < target) {
+  const int64_t target = kit.lastPresent + kFrameNanoseconds;
+  const timespec deadline = {static_cast<time_t>(target / 1'000'000'000),
+                             static_cast<long>(target % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
+  const int64_t now = MonotonicNow();
   // Late by more than a frame (a stall, a debugger): start afresh rather than racing to catch up.
-  kit.lastPresent = (now - target > std::chrono::nanoseconds(kFrameNanoseconds)) ? now : target;
+  kit.lastPresent = now - target > kFrameNanoseconds ? now : target;
 }
 
 // Copies the picture into the window and shows it. The window's pixels are fetched every
@@ -414,7 +421,7 @@ bool InitKit(const char* caption) {
   if (kit.drawing) TTF_Init();
   if (config.audio) OpenAudio();
   SeedRandom();
-  kit.lastPresent = std::chrono::steady_clock::now();
+  kit.lastPresent = MonotonicNow();
   kit.initialised = true;
   return true;
 }
