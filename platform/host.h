@@ -55,7 +55,7 @@ int64_t PresentedFrames();
 bool SaveScreenshot(const char* file);
 // Reads one back-buffer pixel as 0xRRGGBB.
 uint32_t ScreenPixel(int32_t x, int32_t y);
-// True while an effect is loaded (what PlayEffect holds on to).
+// True while PlayEffect holds an effect (the last one asked for, if its file loaded).
 bool EffectLoaded();
 // Handle of the music the mixer is playing, or -1.
 int32_t PlayingMusic();

@@ -96,8 +96,9 @@ struct Kit {
   Uint16 audioFormat = AUDIO_S16SYS;
   int audioRate = 44100;
   int audioChannels = 2;
-  Mix_Chunk* effect = nullptr;
+  Mix_Chunk* effect = nullptr;  // the effect PlayEffect started last (one of effectChunks)
   char effectFiles[kMaxEffects][kMaxPath] = {};
+  Mix_Chunk* effectChunks[kMaxEffects] = {};
   int32_t effectFileCount = 0;
   Music music[kMaxMusic] = {};
   int32_t musicCount = 0;
@@ -201,9 +202,11 @@ bool OpenWindow(const char* caption) {
 
 void OpenAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;  // no device: the game runs silent
+  // 512 frames (12 ms) per buffer: an effect starts within about a frame of being asked for.
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
+    // No device: the game runs silent. The subsystem stays up until SDL_Quit at the end:
+    // closing it here costs a tenth of a second of start-up on machines without sound.
+    return;
   }
   kit.audioOpen = true;
   Mix_QuerySpec(&kit.audioRate, &kit.audioFormat, &kit.audioChannels);
@@ -382,6 +385,18 @@ int32_t LoadImageSheet(const char* file) {
   return kit.sheetCount++;
 }
 
+// Every sound the game plays comes through here.
+Mix_Chunk* LoadSoundFile(const char* file) { return Mix_LoadWAV(file); }
+
+void FreeEffects() {
+  if (kit.audioOpen) Mix_HaltChannel(0);
+  kit.effect = nullptr;
+  for (Mix_Chunk*& chunk : kit.effectChunks) {
+    if (chunk) Mix_FreeChunk(chunk);
+    chunk = nullptr;
+  }
+}
+
 int32_t AddImage(int32_t sheet, SDL_Rect source) {
   if (kit.imageCount >= kMaxImages) return -1;
   kit.images[kit.imageCount] = Image{sheet, source};
@@ -430,7 +445,7 @@ void EndKit() {
   if (kit.audioOpen) {
     Mix_HookMusic(nullptr, nullptr);
     Mix_HaltChannel(-1);
-    if (kit.effect) Mix_FreeChunk(kit.effect);
+    FreeEffects();
     for (int32_t i = 0; i < kit.musicCount; ++i) {
       if (kit.music[i].chunk) Mix_FreeChunk(kit.music[i].chunk);
     }
@@ -574,9 +589,11 @@ void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...) {
 }
 
 void SetEffectFiles(const char* const* files, int32_t count) {
+  FreeEffects();
   kit.effectFileCount = 0;
   for (int32_t i = 0; i < count && i < kMaxEffects; ++i) {
     std::snprintf(kit.effectFiles[i], sizeof kit.effectFiles[i], "%s", files[i]);
+    if (kit.audioOpen) kit.effectChunks[i] = LoadSoundFile(files[i]);
     kit.effectFileCount = i + 1;
   }
 }
@@ -586,10 +603,9 @@ void PlayEffect(int32_t effect) {
   const char* file = known ? kit.effectFiles[effect] : "";
   RecordEffect(file);
   if (!kit.audioOpen) return;
-  // Only one effect sounds at a time: the previous one goes even if this file will not load.
+  // Only one effect sounds at a time: the previous one goes even if this file did not load.
   Mix_HaltChannel(0);
-  if (kit.effect) Mix_FreeChunk(kit.effect);
-  kit.effect = known ? Mix_LoadWAV(file) : nullptr;
+  kit.effect = known ? kit.effectChunks[effect] : nullptr;
   if (kit.effect) Mix_PlayChannel(0, kit.effect, 0);
 }
 

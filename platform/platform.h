@@ -74,10 +74,11 @@ void SetFontSize(int32_t size);
 void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
-// Names the effect files PlayEffect(i) plays, i counting from 0. The paths are copied.
+// Names the effect files PlayEffect(i) plays, i counting from 0, and decodes them all, now and
+// once: a file changed on disk later is not read again. The paths are copied.
 void SetEffectFiles(const char* const* files, int32_t count);
-// Stops and releases the effect started by the previous call (even if this one fails to
-// load), decodes the whole file, then starts it once from the beginning.
+// Stops and lets go of the effect started by the previous call (even if this one's file did
+// not load), then starts this one once from the beginning. Nothing is read or decoded here.
 void PlayEffect(int32_t effect);
 
 // Decodes a music file once; after each pass it continues from `loopMs` milliseconds in.

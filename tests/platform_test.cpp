@@ -119,6 +119,25 @@ TEST(PlayEffect, ReleasesThePreviousEffectEvenWhenTheNextFailsToLoad) {
   fs::remove_all(dir);
 }
 
+// Files are decoded when named: PlayEffect reads nothing, so a file removed (or changed)
+// afterwards still plays as it was.
+TEST(PlayEffect, PlaysWhatWasDecodedWhenTheFilesWereNamed) {
+  const fs::path dir = FreshDir("effects-once");
+  WriteWav(dir / "blip.wav");
+  HeadlessHost kit;
+  ASSERT_TRUE(kit.Start(/*audio=*/true));
+  const std::string blip = (dir / "blip.wav").string();
+  const char* const files[] = {blip.c_str()};
+  SetEffectFiles(files, 1);
+  fs::remove(dir / "blip.wav");
+  PlayEffect(0);
+  EXPECT_TRUE(EffectLoaded());
+  SetEffectFiles(files, 1);  // named again: decoded again, and now it is gone
+  PlayEffect(0);
+  EXPECT_FALSE(EffectLoaded());
+  fs::remove_all(dir);
+}
+
 TEST(ScalePixels, EveryPixelBecomesAWholeBlockInsidePaddedRows) {
   const int32_t w = 3, h = 2, sourcePitch = 5 * 4;  // two spare pixels at the end of each row
   std::vector<uint32_t> source(5 * h, 0xDEADBEEFu);
