@@ -59,7 +59,8 @@ struct CachedText {
 };
 
 struct Music {
-  Mix_Chunk* chunk;
+  char file[kMaxPath];
+  Mix_Chunk* chunk;  // null until decoded, and if the file would not decode
   int32_t loopMs;
 };
 
@@ -102,7 +103,8 @@ struct Kit {
   int32_t effectFileCount = 0;
   Music music[kMaxMusic] = {};
   int32_t musicCount = 0;
-  int32_t musicPlaying = -1;  // handle of the music the mixer is playing
+  SDL_Thread* musicDecoder = nullptr;  // decoding music[musicCount - 1]
+  int32_t musicPlaying = -1;           // handle of the music the mixer is playing
   LoopedPcm loop = {};
 
   FrameEvents events = {};
@@ -388,6 +390,19 @@ int32_t LoadImageSheet(const char* file) {
 // Every sound the game plays comes through here.
 Mix_Chunk* LoadSoundFile(const char* file) { return Mix_LoadWAV(file); }
 
+int DecodeMusic(void* music) {
+  Music& decoded = *static_cast<Music*>(music);
+  decoded.chunk = LoadSoundFile(decoded.file);
+  return 0;
+}
+
+// Waits for the music being decoded, if any; its chunk is set or null afterwards.
+void FinishMusicDecode() {
+  if (!kit.musicDecoder) return;
+  SDL_WaitThread(kit.musicDecoder, nullptr);
+  kit.musicDecoder = nullptr;
+}
+
 void FreeEffects() {
   if (kit.audioOpen) Mix_HaltChannel(0);
   kit.effect = nullptr;
@@ -442,6 +457,7 @@ bool InitKit(const char* caption) {
 }
 
 void EndKit() {
+  FinishMusicDecode();
   if (kit.audioOpen) {
     Mix_HookMusic(nullptr, nullptr);
     Mix_HaltChannel(-1);
@@ -589,6 +605,8 @@ void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...) {
 }
 
 void SetEffectFiles(const char* const* files, int32_t count) {
+  // The mixer's decoders are not to be used from two threads at once.
+  FinishMusicDecode();
   FreeEffects();
   kit.effectFileCount = 0;
   for (int32_t i = 0; i < count && i < kMaxEffects; ++i) {
@@ -611,16 +629,24 @@ void PlayEffect(int32_t effect) {
 
 int32_t LoadMusic(const char* file, int32_t loopMs) {
   if (!kit.audioOpen || kit.musicCount >= kMaxMusic) return -1;
-  Mix_Chunk* chunk = Mix_LoadWAV(file);
-  if (!chunk) return -1;
-  kit.music[kit.musicCount] = Music{chunk, loopMs};
+  FinishMusicDecode();
+  Music& music = kit.music[kit.musicCount];
+  std::snprintf(music.file, sizeof music.file, "%s", file);
+  music.chunk = nullptr;
+  music.loopMs = loopMs;
+  // Half a minute of music takes 50 ms or more to decode, and the title plays none: decode it
+  // beside the title instead of before it. StartMusic waits for it.
+  kit.musicDecoder = SDL_CreateThread(DecodeMusic, "mipo music", &music);
+  if (!kit.musicDecoder) DecodeMusic(&music);
   return kit.musicCount++;
 }
 
 void StartMusic(int32_t handle) {
   RecordMusic("start");
   if (!kit.audioOpen || handle < 0 || handle >= kit.musicCount) return;
+  FinishMusicDecode();
   const Music& music = kit.music[handle];
+  if (!music.chunk) return;  // the file would not decode: silence
   const int32_t frameBytes = kit.audioChannels * (SDL_AUDIO_BITSIZE(kit.audioFormat) / 8);
   // Unhooking takes the mixer's lock, so the callback never sees a half-swapped stream.
   Mix_HookMusic(nullptr, nullptr);

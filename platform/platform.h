@@ -81,9 +81,12 @@ void SetEffectFiles(const char* const* files, int32_t count);
 // not load), then starts this one once from the beginning. Nothing is read or decoded here.
 void PlayEffect(int32_t effect);
 
-// Decodes a music file once; after each pass it continues from `loopMs` milliseconds in.
+// Decodes a music file once, on a thread of its own, and returns its handle at once (-1 with
+// no audio device); after each pass the music continues from `loopMs` milliseconds in. A file
+// that does not decode plays as silence.
 int32_t LoadMusic(const char* file, int32_t loopMs);
-// Starts the music from its beginning in loop mode, even if it is already playing.
+// Starts the music from its beginning in loop mode, even if it is already playing. Waits for
+// its decoding to finish first.
 void StartMusic(int32_t handle);
 // Stops the music if `handle` is the one playing.
 void StopMusic(int32_t handle);

@@ -28,8 +28,6 @@ void LoadAssets(Assets& assets) {
   assets.turboIcon = image(Picture::TurboIcon);
   assets.lifeIcon = image(Picture::LifeIcon);
   assets.gameOver = image(Picture::GameOver);
-  DataPath(kMusicFile, path);
-  assets.music = LoadMusic(path, kMusicLoopMs);
 
   char effects[kSfxCount][kMaxPath];
   const char* files[kSfxCount];
@@ -38,6 +36,9 @@ void LoadAssets(Assets& assets) {
     files[i] = effects[i];
   }
   SetEffectFiles(files, kSfxCount);
+  // Last: the music decodes while the title shows.
+  DataPath(kMusicFile, path);
+  assets.music = LoadMusic(path, kMusicLoopMs);
 }
 
 bool RunLoop(RunState& run, CourseTable& course, const Assets& assets) {

@@ -91,6 +91,24 @@ TEST(Music, StopsOnlyTheMusicItIsAskedTo) {
   fs::remove_all(dir);
 }
 
+// A music file that does not decode still gets a handle (decoding happens later, on its own
+// thread) and plays as silence; ending the kit while music decodes waits for it.
+TEST(Music, AFileThatDoesNotDecodePlaysAsSilence) {
+  const fs::path dir = FreshDir("music-missing");
+  WriteWav(dir / "tune.wav");
+  HeadlessHost kit;
+  ASSERT_TRUE(kit.Start(/*audio=*/true));
+  const int32_t missing = LoadMusic((dir / "missing.mp3").c_str(), 0);
+  EXPECT_EQ(missing, 0);
+  StartMusic(missing);
+  EXPECT_EQ(PlayingMusic(), -1);
+  PresentFrame();
+  EXPECT_EQ(kit.music[0], (std::vector<std::string>{"start"}));
+  EXPECT_EQ(LoadMusic((dir / "tune.wav").c_str(), 0), 1);
+  EndKit();  // at once, the decode perhaps still running
+  fs::remove_all(dir);
+}
+
 TEST(PlayEffect, ReleasesThePreviousEffectEvenWhenTheNextFailsToLoad) {
   const fs::path dir = FreshDir("effects");
   WriteWav(dir / "blip.wav");
