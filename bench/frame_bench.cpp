@@ -37,7 +37,12 @@ struct Bench {
     if (!ready) return;
     LoadAssets(game.assets);
     ResetRun(game.run, game.course);
-    SetFontSize(15);
+    // Off the clock: open the banner and heads-up sizes and meet every character once.
+    for (int32_t size : {30, 15}) {
+      SetFontSize(size);
+      DrawText(0, 0, kBlack, "%s",
+               "0123456789 !?ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    }
   }
   ~Bench() {
     EndKit();

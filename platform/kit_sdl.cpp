@@ -34,9 +34,9 @@ constexpr int32_t kMaxFonts = 4;
 constexpr int32_t kMaxMusic = 4;
 constexpr int32_t kMaxEffects = 16;
 constexpr int32_t kMaxPath = 1024;
-constexpr int32_t kTextCacheSize = 32;
-constexpr int32_t kMaxTextLength = 128;
-constexpr int32_t kMusicVolume = 100;  // out of MIX_MAX_VOLUME: a little under the effects
+constexpr int32_t kMaxGlyphs = 160;      // per size: printable ASCII and a few more
+constexpr int32_t kMaxTextGlyphs = 512;  // one DrawText
+constexpr int32_t kMusicVolume = 100;    // out of MIX_MAX_VOLUME: a little under the effects
 constexpr int64_t kFrameNanoseconds = 1'000'000'000 / 60;
 const char* const kLockFile = "deta/.lock";
 
@@ -45,17 +45,25 @@ struct Image {
   SDL_Rect source;
 };
 
+// One character as SDL_ttf draws it alone, with what is needed to put it in a line.
+struct Glyph {
+  uint32_t codepoint;
+  SDL_Surface* surface;  // 8-bit, colour-keyed; null when the character draws nothing
+  int32_t left;          // ink's left edge right of the pen
+  int32_t top;           // ink's top above the baseline
+  int32_t advance;
+  int32_t penX;  // where the pen and the line's top sit in `surface`
+  int32_t lineY;
+};
+
 struct Font {
   int32_t size;
   TTF_Font* font;
-};
-
-struct CachedText {
-  int32_t size;
-  uint32_t color;
-  char text[kMaxTextLength];
-  SDL_Surface* surface;
-  uint64_t lastUse;
+  int32_t ascent;
+  bool composes;      // glyphs put side by side give exactly SDL_ttf's whole-string pixels
+  uint32_t inkColor;  // the colour the glyph surfaces hold
+  Glyph glyphs[kMaxGlyphs];
+  int32_t glyphCount;
 };
 
 struct Music {
@@ -79,12 +87,11 @@ struct Kit {
   int32_t imageCount = 0;
 
   bool fontSearched = false;
+  SDL_Thread* fontSearch = nullptr;  // looking for the font file
   char fontPath[1024] = {};
   Font fonts[kMaxFonts] = {};
   int32_t fontCount = 0;
   int32_t fontSize = 16;
-  CachedText texts[kTextCacheSize] = {};
-  uint64_t textClock = 0;
 
   bool closing = false;
   bool focused = true;
@@ -302,62 +309,180 @@ void ShowScreen() {
   SDL_UpdateWindowSurface(kit.window);
 }
 
-TTF_Font* CurrentFont() {
-  for (int32_t i = 0; i < kit.fontCount; ++i) {
-    if (kit.fonts[i].size == kit.fontSize) return kit.fonts[i].font;
-  }
-  if (!kit.fontSearched) {
-    kit.fontSearched = true;
-    FcInit();
-    // A fixed-pitch Japanese face; the whole menu and HUD are laid out on its 8/15 px cells.
-    const char* const wanted[] = {"IPAGothic", ":lang=ja:spacing=mono", "monospace"};
-    for (const char* name : wanted) {
-      FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
-      if (!pattern) continue;
-      FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-      FcDefaultSubstitute(pattern);
-      FcResult result = FcResultNoMatch;
-      FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-      FcChar8* file = nullptr;
-      if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-        std::snprintf(kit.fontPath, sizeof kit.fontPath, "%s", reinterpret_cast<char*>(file));
-      }
-      if (match) FcPatternDestroy(match);
-      FcPatternDestroy(pattern);
-      if (kit.fontPath[0]) break;
-    }
-  }
-  if (!kit.fontPath[0] || kit.fontCount >= kMaxFonts) return nullptr;
-  TTF_Font* font = TTF_OpenFont(kit.fontPath, kit.fontSize);
-  if (!font) return nullptr;
-  kit.fonts[kit.fontCount++] = Font{kit.fontSize, font};
-  return font;
+SDL_Color ToSdlColor(uint32_t color) {
+  return SDL_Color{static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8),
+                   static_cast<Uint8>(color), 255};
 }
 
-SDL_Surface* RenderText(const char* text, uint32_t color) {
-  CachedText* oldest = &kit.texts[0];
-  for (CachedText& entry : kit.texts) {
-    if (entry.surface && entry.size == kit.fontSize && entry.color == color &&
-        std::strcmp(entry.text, text) == 0) {
-      entry.lastUse = ++kit.textClock;
-      return entry.surface;
-    }
-    if (entry.lastUse < oldest->lastUse) oldest = &entry;
+// The next character of UTF-8 text, or 0xFFFFFFFF for a malformed sequence.
+uint32_t NextCodepoint(const char*& text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  const uint8_t lead = bytes[0];
+  const int32_t length = lead < 0x80         ? 1
+                         : (lead >> 5) == 6  ? 2
+                         : (lead >> 4) == 14 ? 3
+                         : (lead >> 3) == 30 ? 4
+                                             : 0;
+  if (length == 0) return 0xFFFFFFFFu;
+  uint32_t codepoint = length == 1 ? lead : lead & (0x7Fu >> length);
+  for (int32_t i = 1; i < length; ++i) {
+    if ((bytes[i] & 0xC0) != 0x80) return 0xFFFFFFFFu;
+    codepoint = (codepoint << 6) | (bytes[i] & 0x3Fu);
   }
-  TTF_Font* font = CurrentFont();
-  if (!font) return nullptr;
-  const SDL_Color sdlColor = {static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8),
-                              static_cast<Uint8>(color), 255};
-  SDL_Surface* surface = TTF_RenderUTF8_Solid(font, text, sdlColor);
-  if (!surface) return nullptr;
-  if (std::strlen(text) >= static_cast<size_t>(kMaxTextLength)) return surface;  // caller frees
-  if (oldest->surface) SDL_FreeSurface(oldest->surface);
-  oldest->size = kit.fontSize;
-  oldest->color = color;
-  std::snprintf(oldest->text, sizeof oldest->text, "%s", text);
-  oldest->surface = surface;
-  oldest->lastUse = ++kit.textClock;
-  return surface;
+  text += length;
+  return codepoint;
+}
+
+Glyph* FindGlyph(Font& font, uint32_t codepoint) {
+  for (int32_t i = 0; i < font.glyphCount; ++i) {
+    if (font.glyphs[i].codepoint == codepoint) return &font.glyphs[i];
+  }
+  if (font.glyphCount >= kMaxGlyphs) return nullptr;
+  int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+  if (TTF_GlyphMetrics32(font.font, codepoint, &minX, &maxX, &minY, &maxY, &advance) != 0) {
+    return nullptr;
+  }
+  Glyph& glyph = font.glyphs[font.glyphCount++];
+  glyph = Glyph{codepoint,
+                nullptr,
+                minX,
+                maxY,
+                advance,
+                minX < 0 ? -minX : 0,
+                maxY > font.ascent ? maxY - font.ascent : 0};
+  // Null for a character of zero width, which draws nothing.
+  glyph.surface = TTF_RenderGlyph32_Solid(font.font, codepoint, ToSdlColor(font.inkColor));
+  return &glyph;
+}
+
+// Draws UTF-8 text as SDL_ttf lays out a whole line, from glyphs drawn once: the line starts
+// far enough right and down for the ink that reaches left of the pen or above the ascent.
+// False, having drawn nothing, when a character cannot be had.
+bool DrawGlyphs(Font& font, SDL_Surface* target, int32_t x, int32_t y, uint32_t color,
+                const char* text) {
+  Glyph* line[kMaxTextGlyphs];
+  int32_t pens[kMaxTextGlyphs];
+  int32_t count = 0, pen = 0, left = 0, rise = 0;
+  while (*text) {
+    const uint32_t codepoint = NextCodepoint(text);
+    Glyph* glyph =
+        codepoint == 0xFFFFFFFFu || count >= kMaxTextGlyphs ? nullptr : FindGlyph(font, codepoint);
+    if (!glyph) return false;
+    line[count] = glyph;
+    pens[count++] = pen;
+    if (pen + glyph->left < left) left = pen + glyph->left;
+    if (glyph->top - font.ascent > rise) rise = glyph->top - font.ascent;
+    pen += glyph->advance;
+  }
+  if (color != font.inkColor) {
+    // Rare (the game draws only black): every glyph's two-colour palette takes the new ink.
+    for (int32_t i = 0; i < font.glyphCount; ++i) {
+      SDL_Surface* surface = font.glyphs[i].surface;
+      if (surface && surface->format->palette) {
+        const SDL_Color ink = ToSdlColor(color);
+        SDL_SetPaletteColors(surface->format->palette, &ink, 1, 1);
+      }
+    }
+    font.inkColor = color;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const Glyph& glyph = *line[i];
+    if (!glyph.surface) continue;
+    SDL_Rect place = {x - left + pens[i] - glyph.penX, y + rise - glyph.lineY, glyph.surface->w,
+                      glyph.surface->h};
+    SDL_BlitSurface(glyph.surface, nullptr, target, &place);
+  }
+  return true;
+}
+
+// SDL_ttf's own rendering of the whole line; allocates a surface every time.
+void DrawWhole(Font& font, SDL_Surface* target, int32_t x, int32_t y, uint32_t color,
+               const char* text) {
+  SDL_Surface* surface = TTF_RenderUTF8_Solid(font.font, text, ToSdlColor(color));
+  if (!surface) return;
+  SDL_Rect place = {x, y, surface->w, surface->h};
+  SDL_BlitSurface(surface, nullptr, target, &place);
+  SDL_FreeSurface(surface);
+}
+
+// Whether glyphs put side by side match SDL_ttf's whole lines for this face and size. They do
+// for a fixed-pitch face without kerning, which the game's layout needs anyway; the sample has
+// pairs that kern in faces that kern, ink below the baseline and above the ascent, and the
+// blank full-width space. The tests compare the game's own lines too.
+bool GlyphsMatchLines(Font& font) {
+  const char* const sample = "AVTo Wg0!\u3000\u25CF";
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(font.font, sample, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* composed = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  bool same = false;
+  if (whole && composed) {
+    SDL_FillRect(whole, nullptr, 0xFFFFFFFFu);
+    SDL_FillRect(composed, nullptr, 0xFFFFFFFFu);
+    DrawWhole(font, whole, 0, 0, kBlack, sample);
+    same = DrawGlyphs(font, composed, 0, 0, kBlack, sample) &&
+           std::memcmp(whole->pixels, composed->pixels, static_cast<size_t>(whole->pitch) * h) == 0;
+  }
+  if (whole) SDL_FreeSurface(whole);
+  if (composed) SDL_FreeSurface(composed);
+  return same;
+}
+
+// Runs on its own thread from InitKit: reading fontconfig's set-up takes longer than anything
+// else before the first frame, and nothing needs the font until then.
+int FindFontFile(void*) {
+  FcInit();
+  // A fixed-pitch Japanese face; the whole menu and HUD are laid out on its 8/15 px cells.
+  const char* const wanted[] = {"IPAGothic", ":lang=ja:spacing=mono", "monospace"};
+  for (const char* name : wanted) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
+    if (!pattern) continue;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* file = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+      std::snprintf(kit.fontPath, sizeof kit.fontPath, "%s", reinterpret_cast<char*>(file));
+    }
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    if (kit.fontPath[0]) break;
+  }
+  return 0;
+}
+
+void StartFontSearch() {
+  kit.fontSearched = true;
+  kit.fontSearch = SDL_CreateThread(FindFontFile, "mipo fonts", nullptr);
+  if (!kit.fontSearch) FindFontFile(nullptr);
+}
+
+// Waits for the font search; kit.fontPath is set or empty afterwards.
+void FinishFontSearch() {
+  if (!kit.fontSearch) return;
+  SDL_WaitThread(kit.fontSearch, nullptr);
+  kit.fontSearch = nullptr;
+}
+
+Font* CurrentFont() {
+  for (int32_t i = 0; i < kit.fontCount; ++i) {
+    if (kit.fonts[i].size == kit.fontSize) return &kit.fonts[i];
+  }
+  if (!kit.fontSearched) StartFontSearch();
+  FinishFontSearch();
+  if (!kit.fontPath[0] || kit.fontCount >= kMaxFonts) return nullptr;
+  TTF_Font* opened = TTF_OpenFont(kit.fontPath, kit.fontSize);
+  if (!opened) return nullptr;
+  Font& font = kit.fonts[kit.fontCount++];
+  font.size = kit.fontSize;
+  font.font = opened;
+  font.ascent = TTF_FontAscent(opened);
+  font.inkColor = kBlack;
+  font.glyphCount = 0;
+  // Any other face is drawn a whole line at a time, as SDL_ttf renders it.
+  font.composes = GlyphsMatchLines(font);
+  return &font;
 }
 
 void MusicHook(void* context, Uint8* stream, int length) {
@@ -428,6 +553,7 @@ bool InitKit(const char* caption) {
   kit = Kit();
   kit.config = config;
   kit.drawing = !Headless() || config.draw;
+  if (kit.drawing) StartFontSearch();  // meanwhile the window opens
 
   if (!Headless()) {
     if (!AcquireInstanceLock()) {
@@ -471,13 +597,15 @@ void EndKit() {
   kit.effect = nullptr;
   kit.musicCount = 0;
   kit.audioOpen = false;
-  for (CachedText& entry : kit.texts) {
-    if (entry.surface) SDL_FreeSurface(entry.surface);
-    entry.surface = nullptr;
+  for (int32_t i = 0; i < kit.fontCount; ++i) {
+    for (int32_t g = 0; g < kit.fonts[i].glyphCount; ++g) {
+      if (kit.fonts[i].glyphs[g].surface) SDL_FreeSurface(kit.fonts[i].glyphs[g].surface);
+    }
+    TTF_CloseFont(kit.fonts[i].font);
   }
-  for (int32_t i = 0; i < kit.fontCount; ++i) TTF_CloseFont(kit.fonts[i].font);
   kit.fontCount = 0;
   if (TTF_WasInit()) TTF_Quit();
+  FinishFontSearch();
   if (kit.fontSearched) FcFini();
   kit.fontSearched = false;
   for (int32_t i = 0; i < kit.sheetCount; ++i) SDL_FreeSurface(kit.sheets[i]);
@@ -597,11 +725,20 @@ void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (!text[0]) return;
-  SDL_Surface* surface = RenderText(text, color);
-  if (!surface) return;
-  SDL_Rect target = {x, y, surface->w, surface->h};
-  SDL_BlitSurface(surface, nullptr, kit.screen, &target);
-  if (std::strlen(text) >= static_cast<size_t>(kMaxTextLength)) SDL_FreeSurface(surface);
+  Font* font = CurrentFont();
+  if (!font) return;
+  if (font->composes && DrawGlyphs(*font, kit.screen, x, y, color, text)) return;
+  DrawWhole(*font, kit.screen, x, y, color, text);
+}
+
+bool TextFromGlyphs() {
+  Font* font = kit.drawing ? CurrentFont() : nullptr;
+  return font && font->composes;
+}
+
+void DrawWholeText(int32_t x, int32_t y, uint32_t color, const char* text) {
+  Font* font = kit.drawing && text[0] ? CurrentFont() : nullptr;
+  if (font) DrawWhole(*font, kit.screen, x, y, color, text);
 }
 
 void SetEffectFiles(const char* const* files, int32_t count) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -254,6 +255,52 @@ TEST(Drawing, TextIsBlackFixedPitchWithBlankFullWidthSpace) {
     for (int x = 100; x < 120; ++x) {
       const uint32_t p = ScreenPixel(x, y);
       EXPECT_TRUE(p == 0 || p == 0xFFFFFF) << x << "," << y;
+    }
+  }
+}
+
+std::vector<uint32_t> Screen() {
+  std::vector<uint32_t> pixels;
+  pixels.reserve(kScreenWidth * kScreenHeight);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) pixels.push_back(ScreenPixel(x, y));
+  }
+  return pixels;
+}
+
+// The game's lines, composed from cached glyphs, are pixel for pixel what SDL_ttf draws for
+// the whole line: at both sizes, in another colour, and cut off at the screen's edges.
+TEST(Drawing, TextFromCachedGlyphsIsExactlyTheWholeLine) {
+  HeadlessHost kit;
+  ASSERT_TRUE(kit.Start(false, /*draw=*/true));
+  const char* const lines[] = {
+      "Score 0",      "Score 1234567", "HighScore 987654", "Round 12", "Are you ready?",    "Go!!!",
+      "\u3000Starts", "\u3000End",     "\u3000Impossible", "\u25CF",   "-42 {}[]|~ \u3000x"};
+  struct Place {
+    int32_t x, y;
+    uint32_t color;
+  };
+  const Place places[] = {{3, 5, kBlack},
+                          {385, 291, kBlack},
+                          {-7, -6, kBlack},
+                          {40, 100, MakeColor(200, 30, 60)},
+                          {41, 101, kBlack}};
+  const uint32_t white = MakeColor(255, 255, 255);
+  for (int32_t size : {15, 30}) {
+    SetFontSize(size);
+    EXPECT_TRUE(TextFromGlyphs()) << "size " << size;
+    for (const char* line : lines) {
+      for (const Place& place : places) {
+        FillRect(0, 0, kScreenWidth, kScreenHeight, white);
+        DrawWholeText(place.x, place.y, place.color, line);
+        const std::vector<uint32_t> whole = Screen();
+        FillRect(0, 0, kScreenWidth, kScreenHeight, white);
+        DrawText(place.x, place.y, place.color, "%s", line);
+        EXPECT_TRUE(Screen() == whole)
+            << "'" << line << "' at size " << size << " at " << place.x << "," << place.y;
+      }
+      const std::vector<uint32_t> last = Screen();
+      EXPECT_NE(std::count(last.begin(), last.end(), 0u), 0) << "no ink for '" << line << "'";
     }
   }
 }
