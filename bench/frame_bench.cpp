@@ -1,9 +1,16 @@
 // mipo-bench: how long one frame of the game takes headless. "draw:0" is how mipo-sim runs
 // without --shots (rules only); "draw:1" also composes the 400 x 300 picture, text included.
+// PlayEffect and the heads-up text are timed on their own, as they cost the frame they are in.
+// Run it from the repository root (or any folder holding the game's deta/), as the game.
+//
+// Under bench/session.sh it runs with the probe preloaded, which counts heap allocations: the
+// "allocs" column is then allocations per iteration (absent without the probe).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -18,8 +25,9 @@ struct Bench {
   bool ready = false;
   bool jumping = false;  // Z held 12 frames out of every 40: jumps, landings, now and then a hit
 
-  Bench(bool draw, bool jump) : jumping(jump) {
+  Bench(bool draw, bool jump, bool audio = false) : jumping(jump) {
     HostConfig config = HeadlessConfig(1, draw);
+    config.audio = audio;
     config.keySource = [](void* self, int64_t frame) -> uint32_t {
       return static_cast<Bench*>(self)->jumping && frame % 40 < 12 ? kKeyZ : 0u;
     };
@@ -29,7 +37,12 @@ struct Bench {
     if (!ready) return;
     LoadAssets(game.assets);
     ResetRun(game.run, game.course);
-    SetFontSize(15);
+    // Off the clock: open the banner and heads-up sizes and meet every character once.
+    for (int32_t size : {30, 15}) {
+      SetFontSize(size);
+      DrawText(0, 0, kBlack, "%s",
+               "0123456789 !?ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    }
   }
   ~Bench() {
     EndKit();
@@ -43,6 +56,21 @@ struct Bench {
   }
 };
 
+// Heap allocations so far, from the probe when it is preloaded; 0 without it.
+uint64_t Allocations() {
+  using Counter = uint64_t (*)();
+  static const auto counter =
+      reinterpret_cast<Counter>(dlsym(RTLD_DEFAULT, "MipoProbeAllocations"));
+  return counter ? counter() : 0;
+}
+
+// Reports the allocations made since `before`, per iteration.
+void CountAllocations(benchmark::State& state, uint64_t before) {
+  if (dlsym(RTLD_DEFAULT, "MipoProbeAllocations") == nullptr) return;
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(Allocations() - before),
+                                                benchmark::Counter::kAvgIterations);
+}
+
 void RunFrameBench(benchmark::State& state) {
   Bench bench(state.range(0) != 0, true);
   if (!bench.ready) {
@@ -50,6 +78,7 @@ void RunFrameBench(benchmark::State& state) {
     return;
   }
   bench.StartRun();
+  const uint64_t before = Allocations();
   for (auto _ : state) {
     if (RunFrame(bench.game.run, bench.game.course, bench.game.assets, SampleInput()) !=
         FrameResult::Continue) {
@@ -59,9 +88,15 @@ void RunFrameBench(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  CountAllocations(state, before);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(RunFrameBench)->Name("RunFrame")->ArgName("draw")->Arg(0)->Arg(1);
+BENCHMARK(RunFrameBench)
+    ->Name("RunFrame")
+    ->ArgName("draw")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 void TitleFrameBench(benchmark::State& state) {
   // No keys: the menu stays on its page, as while the player reads it.
@@ -77,14 +112,56 @@ void TitleFrameBench(benchmark::State& state) {
 }
 BENCHMARK(TitleFrameBench)->Name("TitleFrame")->ArgName("draw")->Arg(0)->Arg(1);
 
+// One effect as the frame asks for it, with an audio device open: the jump, the landing and a
+// hit in turn, each stopping the one before.
+void PlayEffectBench(benchmark::State& state) {
+  Bench bench(false, false, true);
+  if (!bench.ready) {
+    state.SkipWithError("the kit did not start");
+    return;
+  }
+  const Sfx order[] = {Sfx::Jump, Sfx::Land, Sfx::Hit};
+  int32_t next = 0;
+  const uint64_t before = Allocations();
+  for (auto _ : state) {
+    PlayEffect(order[next]);
+    next = (next + 1) % 3;
+    PresentFrame();  // the kit keeps the frame's requests until a present
+  }
+  CountAllocations(state, before);
+}
+BENCHMARK(PlayEffectBench)->Name("PlayEffect")->Unit(benchmark::kMicrosecond);
+
+// The heads-up text of a run frame: three lines, the score changing every frame.
+void HeadsUpTextBench(benchmark::State& state) {
+  Bench bench(true, false);
+  if (!bench.ready) {
+    state.SkipWithError("the kit did not start");
+    return;
+  }
+  int32_t score = 0;
+  const uint64_t before = Allocations();
+  for (auto _ : state) {
+    DrawText(0, 40, kBlack, "Score %d", score);
+    DrawText(0, 60, kBlack, "HighScore %d", 123456);
+    DrawText(0, 80, kBlack, "Round %d", 3);
+    ++score;
+  }
+  CountAllocations(state, before);
+}
+BENCHMARK(HeadsUpTextBench)->Name("HeadsUpText")->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The game finds its pictures in deta/ under the folder it starts in: the repository root.
-  if (chdir(MIPO_SOURCE_DIR) != 0) {
-    std::perror("mipo-bench: " MIPO_SOURCE_DIR);
+  // Like the game, it reads deta/ in the folder it is started from.
+  struct stat data;
+  if (stat("deta", &data) != 0 || !S_ISDIR(data.st_mode)) {
+    std::fprintf(stderr, "mipo-bench: no deta/ folder here: run it from the repository root\n");
     return 1;
   }
+  // No sound card is needed to time the effects: SDL's dummy device plays them into nothing.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

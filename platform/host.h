@@ -62,7 +62,13 @@ int64_t PresentedFrames();
 bool SaveScreenshot(const char* file);
 // Reads one back-buffer pixel as 0xRRGGBB.
 uint32_t ScreenPixel(int32_t x, int32_t y);
-// True while an effect is loaded (what PlayEffect holds on to).
+// Whether DrawText at the current size composes cached glyphs (no allocation) rather than
+// rendering whole lines: it does for the game's fixed-pitch face.
+bool TextFromGlyphs();
+// Tests only: `text` as SDL_ttf renders the whole line at once, at the current size; DrawText
+// composes cached glyphs and must give exactly these pixels.
+void DrawWholeText(int32_t x, int32_t y, uint32_t color, const char* text);
+// True while PlayEffect holds an effect (the last one asked for, if its file loaded).
 bool EffectLoaded();
 // Handle of the music the mixer is playing, or -1.
 int32_t PlayingMusic();

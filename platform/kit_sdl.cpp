@@ -11,6 +11,7 @@
 #include <fontconfig/fontconfig.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,12 +21,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <thread>
 
 #include "platform/asset_file.h"
 #include "platform/host.h"
 #include "platform/music_loop.h"
 #include "platform/platform.h"
+#include "platform/scale.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ constexpr int32_t kMaxFonts = 4;
 constexpr int32_t kMaxMusic = 4;
 constexpr int32_t kMaxEffects = 16;
 constexpr int32_t kMaxPath = 1024;
-constexpr int32_t kTextCacheSize = 32;
-constexpr int32_t kMaxTextLength = 128;
-constexpr int32_t kMusicVolume = 100;  // out of MIX_MAX_VOLUME: a little under the effects
+constexpr int32_t kMaxGlyphs = 160;      // per size: printable ASCII and a few more
+constexpr int32_t kMaxTextGlyphs = 512;  // one DrawText
+constexpr int32_t kMusicVolume = 100;    // out of MIX_MAX_VOLUME: a little under the effects
 constexpr int64_t kFrameNanoseconds = 1'000'000'000 / 60;
 const char* const kLockFile = "deta/.lock";
 
@@ -46,21 +47,30 @@ struct Image {
   SDL_Rect source;
 };
 
+// One character as SDL_ttf draws it alone, with what is needed to put it in a line.
+struct Glyph {
+  uint32_t codepoint;
+  SDL_Surface* surface;  // 8-bit, colour-keyed; null when the character draws nothing
+  int32_t left;          // ink's left edge right of the pen
+  int32_t top;           // ink's top above the baseline
+  int32_t advance;
+  int32_t penX;  // where the pen and the line's top sit in `surface`
+  int32_t lineY;
+};
+
 struct Font {
   int32_t size;
   TTF_Font* font;
-};
-
-struct CachedText {
-  int32_t size;
-  uint32_t color;
-  char text[kMaxTextLength];
-  SDL_Surface* surface;
-  uint64_t lastUse;
+  int32_t ascent;
+  bool composes;      // glyphs put side by side give exactly SDL_ttf's whole-string pixels
+  uint32_t inkColor;  // the colour the glyph surfaces hold
+  Glyph glyphs[kMaxGlyphs];
+  int32_t glyphCount;
 };
 
 struct Music {
-  Mix_Chunk* chunk;
+  char file[kMaxPath];
+  Mix_Chunk* chunk;  // null until decoded, and if the file would not decode
   int32_t loopMs;
 };
 
@@ -70,8 +80,6 @@ struct Kit {
   bool drawing = true;
 
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
   SDL_Surface* screen = nullptr;
 
   SDL_Surface* sheets[kMaxSheets] = {};
@@ -81,12 +89,11 @@ struct Kit {
   int32_t imageCount = 0;
 
   bool fontSearched = false;
+  SDL_Thread* fontSearch = nullptr;  // looking for the font file
   char fontPath[1024] = {};
   Font fonts[kMaxFonts] = {};
   int32_t fontCount = 0;
   int32_t fontSize = 16;
-  CachedText texts[kTextCacheSize] = {};
-  uint64_t textClock = 0;
 
   bool closing = false;
   bool focused = true;
@@ -94,19 +101,21 @@ struct Kit {
   bool paused = false;  // playback only
   uint32_t seed = 0;
 
-  std::chrono::steady_clock::time_point lastPresent;
+  int64_t lastPresent = 0;  // CLOCK_MONOTONIC, ns
   int64_t presented = 0;
 
   bool audioOpen = false;
   Uint16 audioFormat = AUDIO_S16SYS;
   int audioRate = 44100;
   int audioChannels = 2;
-  Mix_Chunk* effect = nullptr;
+  Mix_Chunk* effect = nullptr;  // the effect PlayEffect started last (one of effectChunks)
   char effectFiles[kMaxEffects][kMaxPath] = {};
+  Mix_Chunk* effectChunks[kMaxEffects] = {};
   int32_t effectFileCount = 0;
   Music music[kMaxMusic] = {};
   int32_t musicCount = 0;
-  int32_t musicPlaying = -1;  // handle of the music the mixer is playing
+  SDL_Thread* musicDecoder = nullptr;  // decoding music[musicCount - 1]
+  int32_t musicPlaying = -1;           // handle of the music the mixer is playing
   LoopedPcm loop = {};
 
   FrameEvents events = {};
@@ -205,28 +214,28 @@ bool OpenWindow(const char* caption) {
       return false;
     }
   }
+  // The picture is composed in software, so it goes straight into the window's own pixels
+  // (shared memory on X11). SDL would otherwise back the window with OpenGL, which without a
+  // GPU is a software rasteriser: two more threads, most of the game's memory and a slow
+  // start, all for one copy a frame. SDL_FRAMEBUFFER_ACCELERATION=1 in the environment still
+  // asks for GL. Frames are paced by our own clock, never by vsync, which would run a 120 Hz
+  // display twice as fast.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   kit.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN);
   if (!kit.window) {
     std::fprintf(stderr, "mipo: cannot open a window: %s\n", SDL_GetError());
     return false;
   }
-  // Frames are paced by our own clock, so no vsync: it would run a 120 Hz display twice as fast.
-  kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_ACCELERATED);
-  if (!kit.renderer) kit.renderer = SDL_CreateRenderer(kit.window, -1, SDL_RENDERER_SOFTWARE);
-  if (kit.renderer) {
-    kit.texture = SDL_CreateTexture(kit.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-  }
-  if (!kit.renderer || !kit.texture) {
+  SDL_Surface* pixels = SDL_GetWindowSurface(kit.window);
+  if (!pixels) {
     std::fprintf(stderr, "mipo: cannot draw in the window: %s\n", SDL_GetError());
     return false;
   }
   SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   if (arrow) SDL_SetCursor(arrow);
-  SDL_SetRenderDrawColor(kit.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(kit.renderer);
-  SDL_RenderPresent(kit.renderer);
+  SDL_FillRect(pixels, nullptr, SDL_MapRGB(pixels->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(kit.window);
   SDL_ShowWindow(kit.window);
   const Uint32 flags = SDL_GetWindowFlags(kit.window);
   kit.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -236,9 +245,11 @@ bool OpenWindow(const char* caption) {
 
 void OpenAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;  // no device: the game runs silent
+  // 512 frames (12 ms) per buffer: an effect starts within about a frame of being asked for.
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
+    // No device: the game runs silent. The subsystem stays up until SDL_Quit at the end:
+    // closing it here costs a tenth of a second of start-up on machines without sound.
+    return;
   }
   kit.audioOpen = true;
   Mix_QuerySpec(&kit.audioRate, &kit.audioFormat, &kit.audioChannels);
@@ -302,75 +313,215 @@ uint32_t KeyboardKeys() {
   return keys;
 }
 
+int64_t MonotonicNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// An absolute deadline on the monotonic clock: the kernel wakes us within a fraction of a
+// millisecond, and errors in one sleep do not carry into the next. No spinning.
 void WaitForNextFrame() {
-  using Clock = std::chrono::steady_clock;
-  const auto target = kit.lastPresent + std::chrono::nanoseconds(kFrameNanoseconds);
-  auto now = Clock::now();
-  // Sleep most of the way, then spin the last stretch: sleeps overshoot by up to a millisecond.
-  const auto sleepUntil = target - std::chrono::microseconds(1500);
-  if (now < sleepUntil) std::this_thread::sleep_until(sleepUntil);
-  while ((now = Clock::now()) < target) {
+  const int64_t target = kit.lastPresent + kFrameNanoseconds;
+  const timespec deadline = {static_cast<time_t>(target / 1'000'000'000),
+                             static_cast<long>(target % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
+  const int64_t now = MonotonicNow();
   // Late by more than a frame (a stall, a debugger): start afresh rather than racing to catch up.
-  kit.lastPresent = (now - target > std::chrono::nanoseconds(kFrameNanoseconds)) ? now : target;
+  kit.lastPresent = now - target > kFrameNanoseconds ? now : target;
 }
 
-TTF_Font* CurrentFont() {
-  for (int32_t i = 0; i < kit.fontCount; ++i) {
-    if (kit.fonts[i].size == kit.fontSize) return kit.fonts[i].font;
+// Copies the picture into the window and shows it. The window's pixels are fetched every
+// time: SDL replaces them when the window changes size.
+void ShowScreen() {
+  SDL_Surface* window = SDL_GetWindowSurface(kit.window);
+  if (!window) return;
+  const Uint32 format = window->format->format;
+  if ((format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) &&
+      window->w >= kScreenWidth && window->h >= kScreenHeight && !SDL_MUSTLOCK(window)) {
+    ScalePixels(static_cast<const uint32_t*>(kit.screen->pixels), kit.screen->pitch, kScreenWidth,
+                kScreenHeight, 1, static_cast<uint32_t*>(window->pixels), window->pitch);
+  } else {
+    SDL_BlitSurface(kit.screen, nullptr, window, nullptr);  // any other layout: SDL converts
   }
-  if (!kit.fontSearched) {
-    kit.fontSearched = true;
-    FcInit();
-    // A fixed-pitch Japanese face; the whole menu and HUD are laid out on its 8/15 px cells.
-    const char* const wanted[] = {"IPAGothic", ":lang=ja:spacing=mono", "monospace"};
-    for (const char* name : wanted) {
-      FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
-      if (!pattern) continue;
-      FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-      FcDefaultSubstitute(pattern);
-      FcResult result = FcResultNoMatch;
-      FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-      FcChar8* file = nullptr;
-      if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-        std::snprintf(kit.fontPath, sizeof kit.fontPath, "%s", reinterpret_cast<char*>(file));
+  SDL_UpdateWindowSurface(kit.window);
+}
+
+SDL_Color ToSdlColor(uint32_t color) {
+  return SDL_Color{static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8),
+                   static_cast<Uint8>(color), 255};
+}
+
+// The next character of UTF-8 text, or 0xFFFFFFFF for a malformed sequence.
+uint32_t NextCodepoint(const char*& text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  const uint8_t lead = bytes[0];
+  const int32_t length = lead < 0x80         ? 1
+                         : (lead >> 5) == 6  ? 2
+                         : (lead >> 4) == 14 ? 3
+                         : (lead >> 3) == 30 ? 4
+                                             : 0;
+  if (length == 0) return 0xFFFFFFFFu;
+  uint32_t codepoint = length == 1 ? lead : lead & (0x7Fu >> length);
+  for (int32_t i = 1; i < length; ++i) {
+    if ((bytes[i] & 0xC0) != 0x80) return 0xFFFFFFFFu;
+    codepoint = (codepoint << 6) | (bytes[i] & 0x3Fu);
+  }
+  text += length;
+  return codepoint;
+}
+
+Glyph* FindGlyph(Font& font, uint32_t codepoint) {
+  for (int32_t i = 0; i < font.glyphCount; ++i) {
+    if (font.glyphs[i].codepoint == codepoint) return &font.glyphs[i];
+  }
+  if (font.glyphCount >= kMaxGlyphs) return nullptr;
+  int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
+  if (TTF_GlyphMetrics32(font.font, codepoint, &minX, &maxX, &minY, &maxY, &advance) != 0) {
+    return nullptr;
+  }
+  Glyph& glyph = font.glyphs[font.glyphCount++];
+  glyph = Glyph{codepoint,
+                nullptr,
+                minX,
+                maxY,
+                advance,
+                minX < 0 ? -minX : 0,
+                maxY > font.ascent ? maxY - font.ascent : 0};
+  // Null for a character of zero width, which draws nothing.
+  glyph.surface = TTF_RenderGlyph32_Solid(font.font, codepoint, ToSdlColor(font.inkColor));
+  return &glyph;
+}
+
+// Draws UTF-8 text as SDL_ttf lays out a whole line, from glyphs drawn once: the line starts
+// far enough right and down for the ink that reaches left of the pen or above the ascent.
+// False, having drawn nothing, when a character cannot be had.
+bool DrawGlyphs(Font& font, SDL_Surface* target, int32_t x, int32_t y, uint32_t color,
+                const char* text) {
+  Glyph* line[kMaxTextGlyphs];
+  int32_t pens[kMaxTextGlyphs];
+  int32_t count = 0, pen = 0, left = 0, rise = 0;
+  while (*text) {
+    const uint32_t codepoint = NextCodepoint(text);
+    Glyph* glyph =
+        codepoint == 0xFFFFFFFFu || count >= kMaxTextGlyphs ? nullptr : FindGlyph(font, codepoint);
+    if (!glyph) return false;
+    line[count] = glyph;
+    pens[count++] = pen;
+    if (pen + glyph->left < left) left = pen + glyph->left;
+    if (glyph->top - font.ascent > rise) rise = glyph->top - font.ascent;
+    pen += glyph->advance;
+  }
+  if (color != font.inkColor) {
+    // Rare (the game draws only black): every glyph's two-colour palette takes the new ink.
+    for (int32_t i = 0; i < font.glyphCount; ++i) {
+      SDL_Surface* surface = font.glyphs[i].surface;
+      if (surface && surface->format->palette) {
+        const SDL_Color ink = ToSdlColor(color);
+        SDL_SetPaletteColors(surface->format->palette, &ink, 1, 1);
       }
-      if (match) FcPatternDestroy(match);
-      FcPatternDestroy(pattern);
-      if (kit.fontPath[0]) break;
     }
+    font.inkColor = color;
   }
-  if (!kit.fontPath[0] || kit.fontCount >= kMaxFonts) return nullptr;
-  TTF_Font* font = TTF_OpenFont(kit.fontPath, kit.fontSize);
-  if (!font) return nullptr;
-  kit.fonts[kit.fontCount++] = Font{kit.fontSize, font};
-  return font;
+  for (int32_t i = 0; i < count; ++i) {
+    const Glyph& glyph = *line[i];
+    if (!glyph.surface) continue;
+    SDL_Rect place = {x - left + pens[i] - glyph.penX, y + rise - glyph.lineY, glyph.surface->w,
+                      glyph.surface->h};
+    SDL_BlitSurface(glyph.surface, nullptr, target, &place);
+  }
+  return true;
 }
 
-SDL_Surface* RenderText(const char* text, uint32_t color) {
-  CachedText* oldest = &kit.texts[0];
-  for (CachedText& entry : kit.texts) {
-    if (entry.surface && entry.size == kit.fontSize && entry.color == color &&
-        std::strcmp(entry.text, text) == 0) {
-      entry.lastUse = ++kit.textClock;
-      return entry.surface;
-    }
-    if (entry.lastUse < oldest->lastUse) oldest = &entry;
+// SDL_ttf's own rendering of the whole line; allocates a surface every time.
+void DrawWhole(Font& font, SDL_Surface* target, int32_t x, int32_t y, uint32_t color,
+               const char* text) {
+  SDL_Surface* surface = TTF_RenderUTF8_Solid(font.font, text, ToSdlColor(color));
+  if (!surface) return;
+  SDL_Rect place = {x, y, surface->w, surface->h};
+  SDL_BlitSurface(surface, nullptr, target, &place);
+  SDL_FreeSurface(surface);
+}
+
+// Whether glyphs put side by side match SDL_ttf's whole lines for this face and size. They do
+// for a fixed-pitch face without kerning, which the game's layout needs anyway; the sample has
+// pairs that kern in faces that kern, ink below the baseline and above the ascent, and the
+// blank full-width space. The tests compare the game's own lines too.
+bool GlyphsMatchLines(Font& font) {
+  const char* const sample = "AVTo Wg0!\u3000\u25CF";
+  int w = 0, h = 0;
+  if (TTF_SizeUTF8(font.font, sample, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* composed = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  bool same = false;
+  if (whole && composed) {
+    SDL_FillRect(whole, nullptr, 0xFFFFFFFFu);
+    SDL_FillRect(composed, nullptr, 0xFFFFFFFFu);
+    DrawWhole(font, whole, 0, 0, kBlack, sample);
+    same = DrawGlyphs(font, composed, 0, 0, kBlack, sample) &&
+           std::memcmp(whole->pixels, composed->pixels, static_cast<size_t>(whole->pitch) * h) == 0;
   }
-  TTF_Font* font = CurrentFont();
-  if (!font) return nullptr;
-  const SDL_Color sdlColor = {static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8),
-                              static_cast<Uint8>(color), 255};
-  SDL_Surface* surface = TTF_RenderUTF8_Solid(font, text, sdlColor);
-  if (!surface) return nullptr;
-  if (std::strlen(text) >= static_cast<size_t>(kMaxTextLength)) return surface;  // caller frees
-  if (oldest->surface) SDL_FreeSurface(oldest->surface);
-  oldest->size = kit.fontSize;
-  oldest->color = color;
-  std::snprintf(oldest->text, sizeof oldest->text, "%s", text);
-  oldest->surface = surface;
-  oldest->lastUse = ++kit.textClock;
-  return surface;
+  if (whole) SDL_FreeSurface(whole);
+  if (composed) SDL_FreeSurface(composed);
+  return same;
+}
+
+// Runs on its own thread from InitKit: reading fontconfig's set-up takes longer than anything
+// else before the first frame, and nothing needs the font until then.
+int FindFontFile(void*) {
+  FcInit();
+  // A fixed-pitch Japanese face; the whole menu and HUD are laid out on its 8/15 px cells.
+  const char* const wanted[] = {"IPAGothic", ":lang=ja:spacing=mono", "monospace"};
+  for (const char* name : wanted) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
+    if (!pattern) continue;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* file = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+      std::snprintf(kit.fontPath, sizeof kit.fontPath, "%s", reinterpret_cast<char*>(file));
+    }
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    if (kit.fontPath[0]) break;
+  }
+  return 0;
+}
+
+void StartFontSearch() {
+  kit.fontSearched = true;
+  kit.fontSearch = SDL_CreateThread(FindFontFile, "mipo fonts", nullptr);
+  if (!kit.fontSearch) FindFontFile(nullptr);
+}
+
+// Waits for the font search; kit.fontPath is set or empty afterwards.
+void FinishFontSearch() {
+  if (!kit.fontSearch) return;
+  SDL_WaitThread(kit.fontSearch, nullptr);
+  kit.fontSearch = nullptr;
+}
+
+Font* CurrentFont() {
+  for (int32_t i = 0; i < kit.fontCount; ++i) {
+    if (kit.fonts[i].size == kit.fontSize) return &kit.fonts[i];
+  }
+  if (!kit.fontSearched) StartFontSearch();
+  FinishFontSearch();
+  if (!kit.fontPath[0] || kit.fontCount >= kMaxFonts) return nullptr;
+  TTF_Font* opened = TTF_OpenFont(kit.fontPath, kit.fontSize);
+  if (!opened) return nullptr;
+  Font& font = kit.fonts[kit.fontCount++];
+  font.size = kit.fontSize;
+  font.font = opened;
+  font.ascent = TTF_FontAscent(opened);
+  font.inkColor = kBlack;
+  font.glyphCount = 0;
+  // Any other face is drawn a whole line at a time, as SDL_ttf renders it.
+  font.composes = GlyphsMatchLines(font);
+  return &font;
 }
 
 void MusicHook(void* context, Uint8* stream, int length) {
@@ -400,6 +551,31 @@ int32_t LoadImageSheet(const char* file) {
   return kit.sheetCount++;
 }
 
+// Every sound the game plays comes through here.
+Mix_Chunk* LoadSoundFile(const char* file) { return LoadCheckedSound(file); }
+
+int DecodeMusic(void* music) {
+  Music& decoded = *static_cast<Music*>(music);
+  decoded.chunk = LoadSoundFile(decoded.file);
+  return 0;
+}
+
+// Waits for the music being decoded, if any; its chunk is set or null afterwards.
+void FinishMusicDecode() {
+  if (!kit.musicDecoder) return;
+  SDL_WaitThread(kit.musicDecoder, nullptr);
+  kit.musicDecoder = nullptr;
+}
+
+void FreeEffects() {
+  if (kit.audioOpen) Mix_HaltChannel(0);
+  kit.effect = nullptr;
+  for (Mix_Chunk*& chunk : kit.effectChunks) {
+    if (chunk) Mix_FreeChunk(chunk);
+    chunk = nullptr;
+  }
+}
+
 int32_t AddImage(int32_t sheet, SDL_Rect source) {
   if (kit.imageCount >= kMaxImages) return -1;
   kit.images[kit.imageCount] = Image{sheet, source};
@@ -416,6 +592,7 @@ bool InitKit(const char* caption) {
   kit = Kit();
   kit.config = config;
   kit.drawing = !Headless() || config.draw;
+  if (kit.drawing) StartFontSearch();  // meanwhile the window opens
 
   // The simulator saves scores too, so it takes the same lock; playback writes nothing.
   if (config.lock && !AcquireInstanceLock()) {
@@ -447,16 +624,17 @@ bool InitKit(const char* caption) {
   }
   if (config.audio) OpenAudio();
   SeedRandom();
-  kit.lastPresent = std::chrono::steady_clock::now();
+  kit.lastPresent = MonotonicNow();
   kit.initialised = true;
   return true;
 }
 
 void EndKit() {
+  FinishMusicDecode();
   if (kit.audioOpen) {
     Mix_HookMusic(nullptr, nullptr);
     Mix_HaltChannel(-1);
-    if (kit.effect) Mix_FreeChunk(kit.effect);
+    FreeEffects();
     for (int32_t i = 0; i < kit.musicCount; ++i) {
       if (kit.music[i].chunk) Mix_FreeChunk(kit.music[i].chunk);
     }
@@ -466,13 +644,15 @@ void EndKit() {
   kit.effect = nullptr;
   kit.musicCount = 0;
   kit.audioOpen = false;
-  for (CachedText& entry : kit.texts) {
-    if (entry.surface) SDL_FreeSurface(entry.surface);
-    entry.surface = nullptr;
+  for (int32_t i = 0; i < kit.fontCount; ++i) {
+    for (int32_t g = 0; g < kit.fonts[i].glyphCount; ++g) {
+      if (kit.fonts[i].glyphs[g].surface) SDL_FreeSurface(kit.fonts[i].glyphs[g].surface);
+    }
+    TTF_CloseFont(kit.fonts[i].font);
   }
-  for (int32_t i = 0; i < kit.fontCount; ++i) TTF_CloseFont(kit.fonts[i].font);
   kit.fontCount = 0;
   if (TTF_WasInit()) TTF_Quit();
+  FinishFontSearch();
   if (kit.fontSearched) FcFini();
   kit.fontSearched = false;
   for (int32_t i = 0; i < kit.sheetCount; ++i) SDL_FreeSurface(kit.sheets[i]);
@@ -480,11 +660,7 @@ void EndKit() {
   kit.imageCount = 0;
   if (kit.screen) SDL_FreeSurface(kit.screen);
   kit.screen = nullptr;
-  if (kit.texture) SDL_DestroyTexture(kit.texture);
-  if (kit.renderer) SDL_DestroyRenderer(kit.renderer);
   if (kit.window) SDL_DestroyWindow(kit.window);
-  kit.texture = nullptr;
-  kit.renderer = nullptr;
   if (kit.window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   kit.window = nullptr;
   if (kit.lockFd >= 0) close(kit.lockFd);
@@ -529,13 +705,6 @@ Input SampleInput() {
 
 namespace {
 
-void ShowScreen() {
-  SDL_UpdateTexture(kit.texture, nullptr, kit.screen->pixels, kit.screen->pitch);
-  SDL_RenderClear(kit.renderer);
-  SDL_RenderCopy(kit.renderer, kit.texture, nullptr, nullptr);
-  SDL_RenderPresent(kit.renderer);
-}
-
 // Playback's own controls, between two frames: hold still while paused, and at four times the
 // speed show only every fourth frame.
 bool HoldOrSkipFrame() {
@@ -543,7 +712,7 @@ bool HoldOrSkipFrame() {
   while (SDL_PollEvent(&event)) HandleEvent(event);
   while (kit.paused && !kit.closing) {
     if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
-    kit.lastPresent = std::chrono::steady_clock::now();
+    kit.lastPresent = MonotonicNow();
   }
   const bool fast = (KeyboardKeys() & kKeyRight) != 0;
   return fast && kit.presented % 4 != 3;
@@ -626,17 +795,30 @@ void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (!text[0]) return;
-  SDL_Surface* surface = RenderText(text, color);
-  if (!surface) return;
-  SDL_Rect target = {x, y, surface->w, surface->h};
-  SDL_BlitSurface(surface, nullptr, kit.screen, &target);
-  if (std::strlen(text) >= static_cast<size_t>(kMaxTextLength)) SDL_FreeSurface(surface);
+  Font* font = CurrentFont();
+  if (!font) return;
+  if (font->composes && DrawGlyphs(*font, kit.screen, x, y, color, text)) return;
+  DrawWhole(*font, kit.screen, x, y, color, text);
+}
+
+bool TextFromGlyphs() {
+  Font* font = kit.drawing ? CurrentFont() : nullptr;
+  return font && font->composes;
+}
+
+void DrawWholeText(int32_t x, int32_t y, uint32_t color, const char* text) {
+  Font* font = kit.drawing && text[0] ? CurrentFont() : nullptr;
+  if (font) DrawWhole(*font, kit.screen, x, y, color, text);
 }
 
 void SetEffectFiles(const char* const* files, int32_t count) {
+  // The mixer's decoders are not to be used from two threads at once.
+  FinishMusicDecode();
+  FreeEffects();
   kit.effectFileCount = 0;
   for (int32_t i = 0; i < count && i < kMaxEffects; ++i) {
     std::snprintf(kit.effectFiles[i], sizeof kit.effectFiles[i], "%s", files[i]);
+    if (kit.audioOpen) kit.effectChunks[i] = LoadSoundFile(files[i]);
     kit.effectFileCount = i + 1;
   }
 }
@@ -646,25 +828,32 @@ void PlayEffect(int32_t effect) {
   const char* file = known ? kit.effectFiles[effect] : "";
   RecordEffect(file);
   if (!kit.audioOpen) return;
-  // Only one effect sounds at a time: the previous one goes even if this file will not load.
+  // Only one effect sounds at a time: the previous one goes even if this file did not load.
   Mix_HaltChannel(0);
-  if (kit.effect) Mix_FreeChunk(kit.effect);
-  kit.effect = known ? LoadCheckedSound(file) : nullptr;
+  kit.effect = known ? kit.effectChunks[effect] : nullptr;
   if (kit.effect) Mix_PlayChannel(0, kit.effect, 0);
 }
 
 int32_t LoadMusic(const char* file, int32_t loopMs) {
   if (!kit.audioOpen || kit.musicCount >= kMaxMusic) return -1;
-  Mix_Chunk* chunk = LoadCheckedSound(file);
-  if (!chunk) return -1;
-  kit.music[kit.musicCount] = Music{chunk, loopMs};
+  FinishMusicDecode();
+  Music& music = kit.music[kit.musicCount];
+  std::snprintf(music.file, sizeof music.file, "%s", file);
+  music.chunk = nullptr;
+  music.loopMs = loopMs;
+  // Half a minute of music takes 50 ms or more to decode, and the title plays none: decode it
+  // beside the title instead of before it. StartMusic waits for it.
+  kit.musicDecoder = SDL_CreateThread(DecodeMusic, "mipo music", &music);
+  if (!kit.musicDecoder) DecodeMusic(&music);
   return kit.musicCount++;
 }
 
 void StartMusic(int32_t handle) {
   RecordMusic("start");
   if (!kit.audioOpen || handle < 0 || handle >= kit.musicCount) return;
+  FinishMusicDecode();
   const Music& music = kit.music[handle];
+  if (!music.chunk) return;  // the file would not decode: silence
   const int32_t frameBytes = kit.audioChannels * (SDL_AUDIO_BITSIZE(kit.audioFormat) / 8);
   // Unhooking takes the mixer's lock, so the callback never sees a half-swapped stream.
   Mix_HookMusic(nullptr, nullptr);

@@ -74,15 +74,19 @@ void SetFontSize(int32_t size);
 void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
-// Names the effect files PlayEffect(i) plays, i counting from 0. The paths are copied.
+// Names the effect files PlayEffect(i) plays, i counting from 0, and decodes them all, now and
+// once: a file changed on disk later is not read again. The paths are copied.
 void SetEffectFiles(const char* const* files, int32_t count);
-// Stops and releases the effect started by the previous call (even if this one fails to
-// load), decodes the whole file, then starts it once from the beginning.
+// Stops and lets go of the effect started by the previous call (even if this one's file did
+// not load), then starts this one once from the beginning. Nothing is read or decoded here.
 void PlayEffect(int32_t effect);
 
-// Decodes a music file once; after each pass it continues from `loopMs` milliseconds in.
+// Decodes a music file once, on a thread of its own, and returns its handle at once (-1 with
+// no audio device); after each pass the music continues from `loopMs` milliseconds in. A file
+// that does not decode plays as silence.
 int32_t LoadMusic(const char* file, int32_t loopMs);
-// Starts the music from its beginning in loop mode, even if it is already playing.
+// Starts the music from its beginning in loop mode, even if it is already playing. Waits for
+// its decoding to finish first.
 void StartMusic(int32_t handle);
 // Stops the music if `handle` is the one playing.
 void StopMusic(int32_t handle);

@@ -29,8 +29,6 @@ void LoadAssets(Assets& assets) {
   assets.turboIcon = image(Picture::TurboIcon);
   assets.lifeIcon = image(Picture::LifeIcon);
   assets.gameOver = image(Picture::GameOver);
-  DataPath(kMusicFile, path);
-  assets.music = LoadMusic(path, kMusicLoopMs);
 
   char effects[kSfxCount][kMaxPath];
   const char* files[kSfxCount];
@@ -39,6 +37,9 @@ void LoadAssets(Assets& assets) {
     files[i] = effects[i];
   }
   SetEffectFiles(files, kSfxCount);
+  // Last: the music decodes while the title shows.
+  DataPath(kMusicFile, path);
+  assets.music = LoadMusic(path, kMusicLoopMs);
 }
 
 bool RunLoop(RunState& run, CourseTable& course, const Assets& assets) {

@@ -39,8 +39,8 @@ int32_t GameMain(Game& game, const char* caption = "mipo");
 
 // Where the game finds `name` in its data folder.
 void DataPath(const char* name, char (&path)[kMaxPath]);
-// Loads every image and the music, in the order the game has always loaded them, and names the
-// effect files for PlayEffect.
+// Loads every image in the order the game has always loaded them, then the effects (decoded
+// once, played by number through PlayEffect), then the music (decoded beside the title).
 void LoadAssets(Assets& assets);
 
 // Work done on every entry to the title screen, before its first frame.

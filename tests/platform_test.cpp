@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/music_loop.h"
+#include "platform/scale.h"
 #include "tests/support.h"
 
 namespace {
@@ -77,6 +79,24 @@ TEST(Music, StopsOnlyTheMusicItIsAskedTo) {
   fs::remove_all(dir);
 }
 
+// A music file that does not decode still gets a handle (decoding happens later, on its own
+// thread) and plays as silence; ending the kit while music decodes waits for it.
+TEST(Music, AFileThatDoesNotDecodePlaysAsSilence) {
+  const fs::path dir = FreshDir("music-missing");
+  WriteWav(dir / "tune.wav");
+  HeadlessHost kit;
+  ASSERT_TRUE(kit.Start(/*audio=*/true));
+  const int32_t missing = LoadMusic((dir / "missing.mp3").c_str(), 0);
+  EXPECT_EQ(missing, 0);
+  StartMusic(missing);
+  EXPECT_EQ(PlayingMusic(), -1);
+  PresentFrame();
+  EXPECT_EQ(kit.music[0], (std::vector<std::string>{"start"}));
+  EXPECT_EQ(LoadMusic((dir / "tune.wav").c_str(), 0), 1);
+  EndKit();  // at once, the decode perhaps still running
+  fs::remove_all(dir);
+}
+
 TEST(PlayEffect, ReleasesThePreviousEffectEvenWhenTheNextFailsToLoad) {
   const fs::path dir = FreshDir("effects");
   WriteWav(dir / "blip.wav");
@@ -103,6 +123,45 @@ TEST(PlayEffect, ReleasesThePreviousEffectEvenWhenTheNextFailsToLoad) {
   EXPECT_EQ(kit.music[0], (std::vector<std::string>{"start", "stop"}));
   EXPECT_TRUE(kit.effects[1].empty());
   fs::remove_all(dir);
+}
+
+// Files are decoded when named: PlayEffect reads nothing, so a file removed (or changed)
+// afterwards still plays as it was.
+TEST(PlayEffect, PlaysWhatWasDecodedWhenTheFilesWereNamed) {
+  const fs::path dir = FreshDir("effects-once");
+  WriteWav(dir / "blip.wav");
+  HeadlessHost kit;
+  ASSERT_TRUE(kit.Start(/*audio=*/true));
+  const std::string blip = (dir / "blip.wav").string();
+  const char* const files[] = {blip.c_str()};
+  SetEffectFiles(files, 1);
+  fs::remove(dir / "blip.wav");
+  PlayEffect(0);
+  EXPECT_TRUE(EffectLoaded());
+  SetEffectFiles(files, 1);  // named again: decoded again, and now it is gone
+  PlayEffect(0);
+  EXPECT_FALSE(EffectLoaded());
+  fs::remove_all(dir);
+}
+
+TEST(ScalePixels, EveryPixelBecomesAWholeBlockInsidePaddedRows) {
+  const int32_t w = 3, h = 2, sourcePitch = 5 * 4;  // two spare pixels at the end of each row
+  std::vector<uint32_t> source(5 * h, 0xDEADBEEFu);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) source[y * 5 + x] = static_cast<uint32_t>(10 * y + x + 1);
+  }
+  for (int32_t scale : {1, 2, 3}) {
+    const int32_t stride = w * scale + 1;  // one spare pixel per target row, left untouched
+    std::vector<uint32_t> target(stride * h * scale, 0u);
+    ScalePixels(source.data(), sourcePitch, w, h, scale, target.data(), stride * 4);
+    for (int32_t y = 0; y < h * scale; ++y) {
+      for (int32_t x = 0; x < w * scale; ++x) {
+        EXPECT_EQ(target[y * stride + x], source[(y / scale) * 5 + x / scale])
+            << "scale " << scale << " at " << x << "," << y;
+      }
+      EXPECT_EQ(target[y * stride + w * scale], 0u) << "scale " << scale << " row " << y;
+    }
+  }
 }
 
 TEST(Drawing, RectanglesImagesFramesAndColourKey) {
@@ -183,6 +242,52 @@ TEST(Drawing, TextIsBlackFixedPitchWithBlankFullWidthSpace) {
     for (int x = 100; x < 120; ++x) {
       const uint32_t p = ScreenPixel(x, y);
       EXPECT_TRUE(p == 0 || p == 0xFFFFFF) << x << "," << y;
+    }
+  }
+}
+
+std::vector<uint32_t> Screen() {
+  std::vector<uint32_t> pixels;
+  pixels.reserve(kScreenWidth * kScreenHeight);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) pixels.push_back(ScreenPixel(x, y));
+  }
+  return pixels;
+}
+
+// The game's lines, composed from cached glyphs, are pixel for pixel what SDL_ttf draws for
+// the whole line: at both sizes, in another colour, and cut off at the screen's edges.
+TEST(Drawing, TextFromCachedGlyphsIsExactlyTheWholeLine) {
+  HeadlessHost kit;
+  ASSERT_TRUE(kit.Start(false, /*draw=*/true));
+  const char* const lines[] = {
+      "Score 0",      "Score 1234567", "HighScore 987654", "Round 12", "Are you ready?",    "Go!!!",
+      "\u3000Starts", "\u3000End",     "\u3000Impossible", "\u25CF",   "-42 {}[]|~ \u3000x"};
+  struct Place {
+    int32_t x, y;
+    uint32_t color;
+  };
+  const Place places[] = {{3, 5, kBlack},
+                          {385, 291, kBlack},
+                          {-7, -6, kBlack},
+                          {40, 100, MakeColor(200, 30, 60)},
+                          {41, 101, kBlack}};
+  const uint32_t white = MakeColor(255, 255, 255);
+  for (int32_t size : {15, 30}) {
+    SetFontSize(size);
+    EXPECT_TRUE(TextFromGlyphs()) << "size " << size;
+    for (const char* line : lines) {
+      for (const Place& place : places) {
+        FillRect(0, 0, kScreenWidth, kScreenHeight, white);
+        DrawWholeText(place.x, place.y, place.color, line);
+        const std::vector<uint32_t> whole = Screen();
+        FillRect(0, 0, kScreenWidth, kScreenHeight, white);
+        DrawText(place.x, place.y, place.color, "%s", line);
+        EXPECT_TRUE(Screen() == whole)
+            << "'" << line << "' at size " << size << " at " << place.x << "," << place.y;
+      }
+      const std::vector<uint32_t> last = Screen();
+      EXPECT_NE(std::count(last.begin(), last.end(), 0u), 0) << "no ink for '" << line << "'";
     }
   }
 }
