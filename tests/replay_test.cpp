@@ -137,8 +137,7 @@ class Recorded : public ::testing::Test {
     static Game game;
     static Launch launch;
     game = Game{};
-    launch.~Launch();
-    new (&launch) Launch();
+    launch = Launch{};
     launch.game = &game;
     launch.record = replay == nullptr;
     launch.memoryOnly = replay != nullptr;
