@@ -10,9 +10,10 @@
 # Each session starts the program under a private Xvfb with bench/probe.cpp preloaded: it
 # times every present and every audio buffer, counts heap allocations, and reports CPU time
 # and peak memory over the measured stretch. The game plays Normal runs driven by xdotool:
-# jumps every 0.6 s, Escape after 8 s, then a new Normal run; the reference gets the same keys. Sound goes to SDL's disk driver
-# (a real-time device writing into /dev/null). Launch is timed from just before exec to the
-# first frame, with that device and with the machine's own (here: no sound device at all).
+# jumps every 0.6 s, Escape after 8 s, then a new Normal run; the reference gets the same
+# keys. Sound goes to SDL's disk driver (a real-time device writing into /dev/null). Launch is
+# timed from just before exec to the first frame, with that device and with the machine's own
+# (here: no sound device at all).
 # Then mipo-bench (Google Benchmark) times PlayEffect and the text, 5 repetitions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
