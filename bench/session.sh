@@ -10,9 +10,10 @@
 # Each session starts the program under a private Xvfb with bench/probe.cpp preloaded: it
 # times every present and every audio buffer, counts heap allocations, and reports CPU time
 # and peak memory over the measured stretch. The game plays Normal runs driven by xdotool:
-# jumps every 0.6 s, Escape after 8 s, then a new Normal run. Sound goes to SDL's disk driver
-# (a real-time device writing into /dev/null). Launch is timed from just before exec to the
-# first frame, with that device and with the machine's own (here: no sound device at all).
+# jumps every 0.6 s, Escape after 8 s, then a new Normal run; the reference gets the same
+# keys. Sound goes to SDL's disk driver (a real-time device writing into /dev/null). Launch is
+# timed from just before exec to the first frame, with that device and with the machine's own
+# (here: no sound device at all).
 # Then mipo-bench (Google Benchmark) times PlayEffect and the text, 5 repetitions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,7 +52,7 @@ press() {
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Normal runs with a jump every 0.6 s until `seconds` have passed. Runs end on Escape after 8 s
+# Normal runs with a jump every 0.6 s until `seconds` have passed, in the focused window. Runs end on Escape after 8 s
 # (or earlier, lives gone: the jumps then pass the menu into an Easy run until the Escape).
 play() {
   local end=$(($(now_ms) + seconds * 1000))
@@ -109,7 +110,9 @@ session() {
   xdotool windowfocus --sync "$window"
   sleep 1
   kill -USR1 "$app_pid"
-  if [[ $caption == mipo ]]; then play; else sleep "$seconds"; fi
+  # The reference gets the same keys (it ignores them): xdotool and the X server then cost the
+  # machine the same in both sessions.
+  play
   kill -USR2 "$app_pid"
   for _ in $(seq 100); do grep -q '^underruns=' "$work/$name/probe.txt" && break; sleep 0.05; done
   finish
