@@ -56,17 +56,21 @@ void Prune(const std::string& folder) {
 void Write(Launch& launch, std::string text, bool best) {
   const std::string folder = DataFile(kReplayFolderName);
   bool ok = mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
-  const int error = errno;
+  int error = ok ? 0 : errno;
   if (ok) {
     RemoveStaleTemporaries(folder.c_str(), ".replay");
     ok = ReplaceFile((folder + "/" + launch.fileName).c_str(), text.data(), text.size());
+    if (!ok) error = errno;
     Prune(folder);
   }
-  if (best) ok = ReplaceFile(DataFile(kBestReplayName).c_str(), text.data(), text.size()) && ok;
+  if (best && !ReplaceFile(DataFile(kBestReplayName).c_str(), text.data(), text.size())) {
+    if (ok) error = errno;
+    ok = false;
+  }
   if (!ok && !launch.warned) {
     launch.warned = true;
     std::fprintf(stderr, "mipo: cannot save replays in %s (%s); playing on\n", folder.c_str(),
-                 std::strerror(error != 0 && error != EEXIST ? error : errno));
+                 std::strerror(error));
   }
 }
 
