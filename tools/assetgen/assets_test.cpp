@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "music.h"
+#include "platform/ramp.h"
 #include "run/playfield.h"
 #include "shell/manifest.h"
 #include "sounds.h"
@@ -420,6 +421,43 @@ TEST_F(AssetsSound, MusicDecodesInStepWithTheScore) {
     EXPECT_GT(aligned, 0.98);
     EXPECT_GT(aligned, correlation(start, 1));
     EXPECT_GT(aligned, correlation(start, -1));
+  }
+}
+
+// Where the kit stops a sound (the music at a run's end, an effect when the next starts) it
+// ramps it down. Stopped at its loudest sample or in the middle of its sharpest edge, no sound
+// may step further between two samples than it does on its own.
+TEST_F(AssetsSound, StopsRampDownWithoutAClick) {
+  static_assert(kStopRampFrames <= 441, "a stop takes at most 10 ms");
+  std::vector<std::string> names(std::begin(kSfxFiles), std::end(kSfxFiles));
+  names.push_back(kMusicFile);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::vector<std::int16_t> pcm = Decode(name);
+    const long frames = static_cast<long>(pcm.size() / 2);
+    ASSERT_GT(frames, 2 * kStopRampFrames);
+    long loudest = 1, sharpest = 1;
+    int ownStep = 0;
+    for (long i = 1; i < frames - kStopRampFrames; ++i) {
+      if (std::abs(pcm[2 * i]) > std::abs(pcm[2 * loudest])) loudest = i;
+      const int step = std::abs(pcm[2 * i] - pcm[2 * i - 2]);
+      if (step > ownStep) ownStep = step, sharpest = i;
+    }
+    for (long stop : {loudest, sharpest, sharpest - kStopRampFrames / 2}) {
+      // The ramp runs over two mixer buffers here, as it may in the game.
+      std::vector<std::int16_t> tail(pcm.begin() + 2 * stop,
+                                     pcm.begin() + 2 * (stop + kStopRampFrames + 40));
+      int32_t done = 0;
+      EXPECT_FALSE(RampDown(tail.data(), 57, 2, done));
+      EXPECT_TRUE(RampDown(tail.data() + 2 * 57, kStopRampFrames + 40 - 57, 2, done));
+      int step = std::abs(tail[0] - pcm[2 * stop - 2]);
+      for (std::size_t i = 2; i < tail.size(); ++i)
+        step = std::max(step, std::abs(tail[i] - tail[i - 2]));
+      EXPECT_LE(step, ownStep) << "stopped at frame " << stop;
+      for (long i = kStopRampFrames - 1; i < kStopRampFrames + 40; ++i) {
+        EXPECT_EQ(tail[2 * i], 0) << "still sounding after the ramp, frame " << i;
+      }
+    }
   }
 }
 

@@ -161,4 +161,9 @@ bool SaveJpg(const Canvas& canvas, const std::string& path, int quality) {
   return surface && IMG_SaveJPG(surface.get(), path.c_str(), quality) == 0;
 }
 
+bool SavePng(const Canvas& canvas, const std::string& path) {
+  SurfacePtr surface = ToSurface(canvas);
+  return surface && IMG_SavePNG(surface.get(), path.c_str()) == 0;
+}
+
 }  // namespace assetgen
