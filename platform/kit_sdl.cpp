@@ -39,7 +39,6 @@ constexpr int32_t kMaxEffects = 16;
 constexpr int32_t kMaxPath = 1024;
 constexpr int32_t kMaxGlyphs = 160;      // per size: printable ASCII and a few more
 constexpr int32_t kMaxTextGlyphs = 512;  // one DrawText
-constexpr int32_t kMusicVolume = 100;    // out of MIX_MAX_VOLUME: a little under the effects
 constexpr int64_t kFrameNanoseconds = 1'000'000'000 / 60;
 const char* const kLockFile = "deta/.lock";
 

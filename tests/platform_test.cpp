@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/music_loop.h"
+#include "platform/ramp.h"
 #include "platform/scale.h"
 #include "tests/support.h"
 
@@ -56,6 +57,27 @@ TEST(MusicLoop, LoopPointIsTheWholeSampleAt245Milliseconds) {
   EXPECT_EQ(LoopStartBytes(245, 44100, 4, 1u << 24), 10804u * 4u);
   EXPECT_EQ(LoopStartBytes(245, 48000, 8, 1u << 24), 11760u * 8u);
   EXPECT_EQ(LoopStartBytes(245, 44100, 4, 1000), 0u);  // shorter than the intro: loop it all
+}
+
+// A stop ramps a full-scale sound down in even steps over its few milliseconds, carried on
+// across buffers of any size, and leaves silence, never a jump.
+TEST(StopRamp, FallsEvenlyToSilenceAcrossBuffers) {
+  for (int32_t split : {1, 57, kStopRampFrames, kStopRampFrames + 9}) {
+    SCOPED_TRACE("first buffer " + std::to_string(split) + " frames");
+    std::vector<int16_t> stereo(2 * (kStopRampFrames + 20), -32767);
+    int32_t done = 0;
+    const bool first = RampDown(stereo.data(), split, 2, done);
+    EXPECT_EQ(first, split >= kStopRampFrames);
+    EXPECT_TRUE(RampDown(stereo.data() + 2 * split, kStopRampFrames + 20 - split, 2, done));
+    int previous = -32767;
+    for (std::size_t i = 0; i < stereo.size(); i += 2) {
+      EXPECT_EQ(stereo[i], stereo[i + 1]);
+      EXPECT_GE(stereo[i], previous);
+      EXPECT_LE(stereo[i] - previous, 32767 / kStopRampFrames + 1) << "frame " << i / 2;
+      previous = stereo[i];
+    }
+    EXPECT_EQ(previous, 0);
+  }
 }
 
 // Stopping names the music to stop; another handle leaves it playing. Every request is still

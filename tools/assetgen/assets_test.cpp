@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis.h"
 #include "music.h"
+#include "platform/music_loop.h"
 #include "platform/ramp.h"
 #include "run/playfield.h"
 #include "shell/manifest.h"
@@ -373,8 +375,8 @@ TEST_F(AssetsSound, MusicLoopsSeamlesslyFromItsPickup) {
   const long frames = static_cast<long>(pcm.size() / 2);
   RecordProperty("frames", std::to_string(frames));
   ASSERT_NEAR(frames, assetgen::kMusicFrames, 8);
-  EXPECT_GE(frames, 20 * 44100);
-  EXPECT_LE(frames, 40 * 44100);
+  EXPECT_GE(frames, 60 * 44100);
+  EXPECT_LE(frames, 90 * 44100);
   EXPECT_LT(Peak(pcm), 32767) << "clipped";
 
   // The game plays on from the whole frame at its loop point after the last frame.
@@ -425,8 +427,9 @@ TEST_F(AssetsSound, MusicDecodesInStepWithTheScore) {
 }
 
 // Where the kit stops a sound (the music at a run's end, an effect when the next starts) it
-// ramps it down. Stopped at its loudest sample or in the middle of its sharpest edge, no sound
-// may step further between two samples than it does on its own.
+// ramps it down. Stopped at its loudest sample or at its sharpest edge, no sound may step
+// further between two samples than it does on its own; a cut there would step by its whole
+// value.
 TEST_F(AssetsSound, StopsRampDownWithoutAClick) {
   static_assert(kStopRampFrames <= 441, "a stop takes at most 10 ms");
   std::vector<std::string> names(std::begin(kSfxFiles), std::end(kSfxFiles));
@@ -443,7 +446,7 @@ TEST_F(AssetsSound, StopsRampDownWithoutAClick) {
       const int step = std::abs(pcm[2 * i] - pcm[2 * i - 2]);
       if (step > ownStep) ownStep = step, sharpest = i;
     }
-    for (long stop : {loudest, sharpest, sharpest - kStopRampFrames / 2}) {
+    for (long stop : {loudest, sharpest, std::max(1L, sharpest - kStopRampFrames / 2)}) {
       // The ramp runs over two mixer buffers here, as it may in the game.
       std::vector<std::int16_t> tail(pcm.begin() + 2 * stop,
                                      pcm.begin() + 2 * (stop + kStopRampFrames + 40));
@@ -453,11 +456,43 @@ TEST_F(AssetsSound, StopsRampDownWithoutAClick) {
       int step = std::abs(tail[0] - pcm[2 * stop - 2]);
       for (std::size_t i = 2; i < tail.size(); ++i)
         step = std::max(step, std::abs(tail[i] - tail[i - 2]));
-      EXPECT_LE(step, ownStep) << "stopped at frame " << stop;
+      // Scaling a sound down while it moves adds at most one ramp step of full scale.
+      EXPECT_LE(step, ownStep + 32767 / kStopRampFrames) << "stopped at frame " << stop;
       for (long i = kStopRampFrames - 1; i < kStopRampFrames + 40; ++i) {
         EXPECT_EQ(tail[2 * i], 0) << "still sounding after the ramp, frame " << i;
       }
     }
+  }
+}
+
+// Every effect is heard over the music: in the octave band where it is strongest, its level
+// while it sounds stands at least 6 dB over the music's loud moments (the level the music
+// stays under nine tenths of the time) at the volume the kit plays the music. And an effect
+// at its peak over the music at its peak stays under -1 dBFS, so nothing clips.
+TEST_F(AssetsSound, EffectsCutThroughTheMusic) {
+  const std::vector<std::int16_t> musicPcm = Decode(kMusicFile);
+  const long musicFrames = static_cast<long>(musicPcm.size() / 2);
+  std::vector<double> music = assetgen::Channel(musicPcm.data(), musicFrames, 2, 0);
+  for (double& v : music) v *= kMusicVolume / 128.0;
+  const auto musicLoud =
+      assetgen::BandPercentile(assetgen::BandPowerWindows(music, 0, musicFrames), 0.9);
+  const double musicPeak = Peak(musicPcm) * kMusicVolume / 128.0;
+  for (const char* name : kSfxFiles) {
+    SCOPED_TRACE(name);
+    const std::vector<std::int16_t> pcm = Decode(name);
+    const long frames = static_cast<long>(pcm.size() / 2);
+    const std::vector<double> effect = assetgen::Channel(pcm.data(), frames, 2, 0);
+    const assetgen::Span sounding = assetgen::Sounding(effect, 20.0);
+    const auto power = assetgen::BandPower(effect, sounding.begin, sounding.end);
+    const int band = assetgen::MainBand(power);
+    const double over = assetgen::Decibels(power[band]) - assetgen::Decibels(musicLoud[band]);
+    RecordProperty(std::string(name) + "_band_hz", std::to_string(assetgen::BandCentre(band)));
+    RecordProperty(std::string(name) + "_over_music_db", std::to_string(over));
+    std::printf("%-18s %6.0f Hz %+6.1f dB over the music, peak with it %.2f dBFS\n", name,
+                assetgen::BandCentre(band), over,
+                20 * std::log10((Peak(pcm) + musicPeak) / 32768.0));
+    EXPECT_GE(over, 6.0) << "in the " << assetgen::BandCentre(band) << " Hz band";
+    EXPECT_LE(Peak(pcm) + musicPeak, 0.891 * 32768) << "would clip over the music";
   }
 }
 

@@ -145,6 +145,9 @@ int Report(const char* file) {
     runStartPeak = std::max({runStartPeak, std::abs(left[i]), std::abs(right[i])});
   }
   std::printf("run start (music + jump): peak %.2f dBFS\n", Decibels(runStartPeak * runStartPeak));
+  std::printf("music alone, 90th percentile per octave band:");
+  for (int b = 0; b < kBands; ++b) std::printf(" %.0f:%.1f", BandCentre(b), Decibels(music[b]));
+  std::printf("\n");
   std::printf(
       "level in the effect's main octave band: effect alone (mean while sounding) over\n"
       "the music alone (90th percentile of 46 ms windows, and mean)\n");
