@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   libfontconfig-dev fonts-ipafont-gothic
-  libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev libjpeg-dev
   xvfb xdotool x11-utils x11-apps imagemagick
   clang-14 libclang-rt-14-dev
 )

@@ -17,7 +17,8 @@ namespace assetgen {
 
 namespace {
 
-constexpr int kJpegQuality = 92;
+// Pixel art has hard edges everywhere; anything less than full quality rings around them.
+constexpr int kJpegQuality = 100;
 constexpr int kEffectKbps = 160;
 // Mono at 96 kbps is plenty for square waves and keeps the loop near 400 KB.
 constexpr int kMusicKbps = 96;

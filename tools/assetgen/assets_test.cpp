@@ -19,6 +19,7 @@
 
 #include "analysis.h"
 #include "music.h"
+#include "pictures.h"
 #include "platform/music_loop.h"
 #include "platform/ramp.h"
 #include "run/playfield.h"
@@ -276,6 +277,69 @@ TEST(AssetsPictures, BackgroundLightWhereTextAndObstaclesGo) {
     diff += std::abs(l.r - r.r) + std::abs(l.g - r.g) + std::abs(l.b - r.b);
   }
   EXPECT_LT(diff / (240 * 3), 4.0);
+}
+
+// Distinct colours inside a rectangle: JPEG smear shows as hundreds of in-between shades
+// around every edge of flat pixel art.
+template <typename At>
+std::size_t Colours(At at, Rect r) {
+  std::vector<std::uint32_t> seen;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const Pixel p = at(x, y);
+      seen.push_back(static_cast<std::uint32_t>(p.r << 16 | p.g << 8 | p.b));
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  return static_cast<std::size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+}
+
+// The JPEGs are written at full colour resolution and a quality that keeps the drawn edges:
+// every pixel within a few levels of what the generator drew, and the mascot and the name
+// close to their own few colours (a smeared edge adds hundreds of in-between shades).
+TEST(AssetsPictures, JpegsKeepThePixelArtCrisp) {
+  struct Crop {
+    const char* what;
+    Rect rect;
+  };
+  struct Case {
+    Picture picture;
+    assetgen::Canvas (*draw)();
+    std::vector<Crop> crops;
+  };
+  const Case cases[] = {
+      {Picture::Title,
+       assetgen::TitlePicture,
+       {{"mascot", {150, 118, 100, 60}}, {"name", {80, 10, 240, 60}}}},
+      {Picture::Background, assetgen::RunBackground, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(PictureOf(c.picture).name);
+    const Image decoded(PictureOf(c.picture).name);
+    const assetgen::Canvas source = c.draw();
+    ASSERT_EQ(decoded.width(), source.width());
+    int worst = 0;
+    for (int y = 0; y < source.height(); ++y) {
+      for (int x = 0; x < source.width(); ++x) {
+        const Pixel d = decoded.at(x, y);
+        const assetgen::Rgb s = source.Get(x, y);
+        worst = std::max({worst, std::abs(d.r - s.r), std::abs(d.g - s.g), std::abs(d.b - s.b)});
+      }
+    }
+    std::printf("%s: largest error per channel %d\n", PictureOf(c.picture).name, worst);
+    EXPECT_LE(worst, 8);
+    for (const Crop& crop : c.crops) {
+      const std::size_t drawn = Colours(
+          [&](int x, int y) {
+            const assetgen::Rgb s = source.Get(x, y);
+            return Pixel{s.r, s.g, s.b};
+          },
+          crop.rect);
+      const std::size_t shown = Colours([&](int x, int y) { return decoded.at(x, y); }, crop.rect);
+      std::printf("  %s: %zu colours drawn, %zu after JPEG\n", crop.what, drawn, shown);
+      EXPECT_LE(shown, 2 * drawn) << crop.what;
+    }
+  }
 }
 
 TEST(AssetsPictures, GameOverLetsTheGameShowThrough) {
