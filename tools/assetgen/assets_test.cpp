@@ -265,10 +265,17 @@ TEST(AssetsPictures, BackgroundLightWhereTextAndObstaclesGo) {
   const Area areas[] = {
       {"heads-up text", {0, 0, 200, 96}, 150},
       {"round banners", {100, 100, 240, 36}, 150},
-      {"everything above the floor", {0, 0, 400, 240}, 110},
+      {"everything above the floor: black obstacles stand out", {0, 0, 400, kFloorTop}, 120},
   };
   for (const Area& a : areas) {
     EXPECT_GT(LumaStats(bg, a.rect).minLuma, a.minLuma) << a.what;
+  }
+  // The meadow runs right down to the floor the game draws from y 240 and ends in a lit edge
+  // across the whole width, so the black floor reads as the ground's near side.
+  for (int x = 0; x < bg.width(); ++x) {
+    const Pixel edge = bg.at(x, kFloorTop - 1);
+    EXPECT_TRUE(edge.g > edge.r + 20 && edge.g > edge.b + 20) << "grass at x " << x;
+    EXPECT_GT(edge.luma(), bg.at(x, kFloorTop - 5).luma() + 10) << "lit edge at x " << x;
   }
   // The picture repeats across its width, so the seam of a scrolled copy must not show.
   double diff = 0;
