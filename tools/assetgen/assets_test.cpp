@@ -15,6 +15,7 @@
 #include <memory>
 #include <queue>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis.h"
@@ -239,7 +240,7 @@ TEST(AssetsSprites, SlideBodyFillsTheLowCollisionRows) {
   }
 }
 
-TEST(AssetsPictures, TitleAvoidsTheKeyAndKeepsTheMenuCalm) {
+TEST(AssetsPictures, TitleAvoidsTheKey) {
   const Image title(PictureOf(Picture::Title).name);
   int darkest = 255;
   for (int y = 0; y < title.height(); ++y) {
@@ -250,9 +251,59 @@ TEST(AssetsPictures, TitleAvoidsTheKeyAndKeepsTheMenuCalm) {
   }
   // The title is drawn keyed on pure black; anything near it risks a hole after JPEG.
   EXPECT_GE(darkest, 24);
-  const Stats menu = LumaStats(title, {100, 220, 200, 80});
-  EXPECT_GT(menu.minLuma, 200);
-  EXPECT_LT(menu.stddevLuma, 6);
+}
+
+// The menu's two pages as the game writes them: lines at x 100, y 220 + 20 i, in a fixed-pitch
+// 15-pixel face (an ideographic space, 15 pixels, then half-width letters of about 8), the
+// longest label on each page, and the room the text takes.
+struct MenuPage {
+  const char* name;
+  int lines;
+  int longestLabel;  // half-width letters after the leading space
+};
+constexpr MenuPage kMenuPages[] = {{"start", 2, 6}, {"difficulty", 4, 10}};
+
+Rect MenuText(const MenuPage& page) {
+  return {100, 220, 15 + 8 * page.longestLabel, 20 * (page.lines - 1) + 16};
+}
+
+// Walks from (x, y) by (dx, dy) until a frame pixel (much darker than the panel) and returns how
+// many steps that took, or -1 if the picture's edge came first.
+int StepsToFrame(const Image& image, int x, int y, int dx, int dy) {
+  for (int steps = 0;; ++steps, x += dx, y += dy) {
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return -1;
+    if (image.at(x, y).luma() < 100) return steps;
+  }
+}
+
+// Both menu pages sit on a calm, light panel that frames them with room to spare on the left,
+// right and top, inside the picture, and that stands on the bottom edge with its frame running
+// into it, as a tab does, instead of being cut off by it.
+TEST(AssetsPictures, TitlePanelFramesBothMenuPages) {
+  const Image title(PictureOf(Picture::Title).name);
+  for (const MenuPage& page : kMenuPages) {
+    SCOPED_TRACE(page.name);
+    const Rect text = MenuText(page);
+    const int bottom = std::min(title.height(), text.y + text.h + 4);
+    const Stats calm = LumaStats(title, {text.x - 4, text.y - 4, text.w + 8, bottom - text.y + 4});
+    EXPECT_GT(calm.minLuma, 200);
+    EXPECT_LT(calm.stddevLuma, 6);
+    const int midY = text.y + text.h / 2, midX = text.x + text.w / 2;
+    const int left = StepsToFrame(title, text.x - 1, midY, -1, 0);
+    const int right = StepsToFrame(title, text.x + text.w, midY, 1, 0);
+    const int top = StepsToFrame(title, midX, text.y - 1, 0, -1);
+    // Measured against the widest page, the panel is no bigger than its lines need.
+    const Rect widest = MenuText(kMenuPages[1]);
+    const int roomRight = right + text.x + text.w - (widest.x + widest.w);
+    for (const auto& [side, steps, room] :
+         {std::tuple{"left", left, left}, {"right", right, roomRight}, {"top", top, top}}) {
+      EXPECT_GE(steps, 4) << side << " margin";
+      EXPECT_LE(room, 30) << side << ": the panel is far bigger than its lines";
+    }
+    // The frame's sides reach the bottom row, left and right of the text.
+    EXPECT_GE(StepsToFrame(title, text.x, title.height() - 1, -1, 0), 4);
+    EXPECT_GE(StepsToFrame(title, text.x + text.w, title.height() - 1, 1, 0), 4);
+  }
 }
 
 TEST(AssetsPictures, BackgroundLightWhereTextAndObstaclesGo) {

@@ -31,6 +31,7 @@ constexpr Rgb kHaze{250, 238, 214};
 constexpr Rgb kSun{255, 246, 214};
 // The title is keyed on pure black, and JPEG smears; nothing on it may come near black.
 constexpr Rgb kTitleInk{56, 44, 66};
+constexpr Rgb kPaper{252, 248, 238};
 
 // A wave that repeats exactly every screen width, so the background tiles when it scrolls.
 double Ridge(double x, double base, std::initializer_list<std::array<double, 3>> waves) {
@@ -199,6 +200,39 @@ Canvas RunBackground() {
   return c;
 }
 
+// The menu: the game writes up to four lines at x 100, y 220 + 20 i in black 15-pixel text
+// (the last ends near y 296) and the cursor in the first cell. They sit on a pale tab that
+// rises from the bottom edge: framed on three sides with room around the longest page, and
+// meeting the edge with flared feet, so the edge is its base rather than a cut. The two-line
+// page sits in its upper half like the first entries of a list.
+void MenuTab(Canvas& c) {
+  constexpr int kLeft = 84, kRight = 212, kTop = 206, kRadius = 10, kFoot = 10;
+  Mask tab(c.width(), c.height());
+  for (int y = kTop; y < c.height(); ++y) {
+    for (int x = kLeft - kFoot; x < kRight + kFoot; ++x) {
+      // Rounded top corners.
+      const double qx =
+          std::max({0.0, kLeft + kRadius - (x + 0.5), (x + 0.5) - (kRight - kRadius)});
+      const double qy = std::max(0.0, kTop + kRadius - (y + 0.5));
+      const bool body = x >= kLeft && x < kRight && qx * qx + qy * qy <= kRadius * kRadius;
+      // Feet: concave fillets where the sides meet the bottom edge.
+      const int footTop = c.height() - kFoot;
+      const double fx = x < kLeft ? x + 0.5 - (kLeft - kFoot) : (kRight + kFoot) - (x + 0.5);
+      const double fy = y + 0.5 - footTop;
+      const bool foot = (x < kLeft || x >= kRight) && y >= footTop &&
+                        fx * fx + fy * fy >= kFoot * kFoot && fx < kFoot;
+      if (body || foot) tab.Set(x, y);
+    }
+  }
+  const Mask rim = tab.Dilated(2);
+  PaintMask(c, rim, 3, 0, [&](int x, int y) { return Mix(c.Get(x, y), {40, 70, 60}, 0.35); });
+  PaintMask(c, rim, 0, 0, [](int, int) { return kTitleInk; });
+  PaintMask(c, tab, 0, 0, [](int, int y) {
+    // A coral band under the top edge marks it as a tab; below it, even paper for the text.
+    return y < kTop + 4 ? kCoral : (y < kTop + 5 ? kCoralLight : kPaper);
+  });
+}
+
 Canvas TitlePicture() {
   Canvas c(kScreenWidth, kScreenHeight);
   c.VerticalGradient(0, 210, {150, 204, 244}, {246, 238, 224});
@@ -235,10 +269,7 @@ Canvas TitlePicture() {
   c.Stamp(44, 150, Recoloured(LifeItem(), kInk, kTitleInk).Scaled(2));
   c.Stamp(296, 128, Recoloured(TurboItem(), kInk, kTitleInk).Scaled(2));
 
-  // The menu panel: pale and even, so black menu text reads without effort.
-  // It runs off the bottom edge, so only its top corners are rounded.
-  c.FillRoundRect(84, 212, 232, 100, 10, {236, 222, 202});
-  c.FillRoundRect(86, 214, 228, 100, 9, {252, 248, 238});
+  MenuTab(c);
   return c;
 }
 
