@@ -141,7 +141,8 @@ std::vector<double> Channel(const std::int16_t* samples, long frames, int channe
 }
 
 Canvas Spectrogram(const std::vector<double>& mono, int pixelsPerSecond, int height) {
-  constexpr int kSize = 4096;
+  // Short sounds want sharp timing, long ones sharp pitch.
+  const int kSize = pixelsPerSecond >= 200 ? 1024 : 4096;
   const long hop = kSampleRate / pixelsPerSecond;
   const int width = static_cast<int>(std::max<long>(1, static_cast<long>(mono.size()) / hop));
   Canvas c(width, height);
@@ -151,12 +152,12 @@ Canvas Spectrogram(const std::vector<double>& mono, int pixelsPerSecond, int hei
       // Row y covers one slice of the log axis; take the strongest bin in it.
       const double lo = 40.0 * std::pow(500.0, static_cast<double>(height - 1 - y) / height);
       const double hi = 40.0 * std::pow(500.0, static_cast<double>(height - y) / height);
-      int from = static_cast<int>(lo * kSize / kSampleRate);
+      int from = std::max(1, static_cast<int>(lo * kSize / kSampleRate));
       int to = std::max(from + 1, static_cast<int>(hi * kSize / kSampleRate));
       to = std::min(to, kSize / 2);
       double p = 0;
       for (int bin = from; bin < to; ++bin) p = std::max(p, power[bin]);
-      const double t = std::clamp((Decibels(p) + 90.0) / 90.0, 0.0, 1.0);
+      const double t = std::clamp((Decibels(p) + 80.0) / 70.0, 0.0, 1.0);
       // Dark blue through red to pale yellow, so quiet detail still shows.
       const Rgb dark{8, 8, 32}, mid{200, 40, 70}, bright{255, 240, 170};
       c.Set(x, y, t < 0.5 ? Mix(dark, mid, t * 2) : Mix(mid, bright, t * 2 - 1));

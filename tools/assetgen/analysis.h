@@ -42,7 +42,7 @@ double LargestStep(const std::vector<double>& mono, long begin, long end);
 std::vector<double> Channel(const std::int16_t* samples, long frames, int channels, int channel);
 
 // A spectrogram: time left to right (`pixelsPerSecond`), frequency up on a log axis from 40 Hz
-// to 20 kHz, brightness by level over 90 dB.
+// to 20 kHz, brightness by level from -80 to -10 dB.
 Canvas Spectrogram(const std::vector<double>& mono, int pixelsPerSecond, int height);
 
 }  // namespace assetgen

@@ -24,7 +24,7 @@ constexpr int kEffectKbps = 160;
 constexpr int kMusicKbps = 96;
 // An effect at its peak over the music at its peak (at the kit's music volume) stays under
 // -1 dBFS, with room for the MP3 coder's overshoot on sharp edges.
-constexpr double kEffectPeak = 0.47;
+constexpr double kEffectPeak = 0.46;
 constexpr double kMusicPeak = 0.5;
 
 struct Asset {

@@ -32,12 +32,16 @@ Signal Render(double seconds, double drive, F&& sample) {
   }
   Drive(s, drive);
   // Saturation makes edges the MP3 coder would round into overshoot; soften them first.
+  // And saturating a lopsided wave (a narrow pulse) shifts it off centre; take that out too.
   const double a = std::exp(-2.0 * kPi * 10000.0 / kSampleRate);
-  double first = 0.0, second = 0.0;
+  const double block = std::exp(-2.0 * kPi * 30.0 / kSampleRate);
+  double first = 0.0, second = 0.0, lastIn = 0.0, lastOut = 0.0;
   for (double& v : s) {
     first += (1.0 - a) * (v - first);
     second += (1.0 - a) * (first - second);
-    v = second;
+    lastOut = second - lastIn + block * lastOut;
+    lastIn = second;
+    v = lastOut;
   }
   FadeEdges(s, 0.002);
   return s;
