@@ -350,6 +350,14 @@ void HandleEvent(const SDL_Event& event) {
     const SDL_Scancode key = event.key.keysym.scancode;
     if (key == SDL_SCANCODE_ESCAPE || key == SDL_SCANCODE_X) kit.closing = true;
     if (key == SDL_SCANCODE_SPACE) kit.paused = !kit.paused;
+  } else if (Playback() && event.type == SDL_CONTROLLERBUTTONDOWN) {
+    // The pad's buttons for the same keys.
+    const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
+    if (button == SDL_CONTROLLER_BUTTON_B || button == SDL_CONTROLLER_BUTTON_START ||
+        button == SDL_CONTROLLER_BUTTON_BACK) {
+      kit.closing = true;
+    }
+    if (button == SDL_CONTROLLER_BUTTON_X) kit.paused = !kit.paused;
   } else if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_CLOSE:
@@ -822,7 +830,7 @@ bool HoldOrSkipFrame() {
     if (kit.reshow) ShowScreen();
     kit.lastPresent = MonotonicNow();
   }
-  const bool fast = (KeyboardKeys() & kKeyRight) != 0;
+  const bool fast = ((KeyboardKeys() | HeldOnPads(kit.pads)) & kKeyRight) != 0;
   return fast && kit.presented % 4 != 3;
 }
 
