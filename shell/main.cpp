@@ -1,27 +1,13 @@
 // mipo: the game in its window. Every session is recorded; `--replay FILE` plays one back.
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/host.h"
 #include "shell/game.h"
 #include "shell/launch.h"
+#include "shell/options.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: mipo [--replay FILE]\n"
-    "  --replay FILE  play a recorded session back (Escape or X stops, Space pauses,\n"
-    "                 Right held plays four times as fast)\n"
-    "  --help         show this and exit\n"
-    "Sessions are recorded in deta/replays/; the one that set the high score is\n"
-    "deta/best.replay.\n";
-
-int Usage(const char* problem) {
-  std::fprintf(stderr, "mipo: %s\n%s", problem, kUsage);
-  return 2;
-}
 
 uint32_t ReplayKeys(void* replay, int64_t frame) {
   return static_cast<Replay*>(replay)->keys.KeysAt(frame);
@@ -30,22 +16,22 @@ uint32_t ReplayKeys(void* replay, int64_t frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* replayFile = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
+  Options options;
+  char problem[128];
+  switch (ParseOptions(argc, argv, options, problem)) {
+    case Parsed::Help:
+      std::fputs(UsageText(), stdout);
       return 0;
-    }
-    if (std::strcmp(argv[i], "--replay") == 0 && i + 1 < argc) {
-      replayFile = argv[++i];
-    } else if (std::strncmp(argv[i], "--replay=", 9) == 0 && argv[i][9] != '\0') {
-      replayFile = argv[i] + 9;
-    } else {
-      return Usage(std::strcmp(argv[i], "--replay") == 0
-                       ? "--replay needs a file"
-                       : ("unknown option '" + std::string(argv[i]).substr(0, 40) + "'").c_str());
-    }
+    case Parsed::Version:
+      std::printf("mipo %s\n", MIPO_VERSION);
+      return 0;
+    case Parsed::Bad:
+      std::fprintf(stderr, "mipo: %s\n%s", problem, UsageText());
+      return 2;
+    case Parsed::Play:
+      break;
   }
+  const char* replayFile = options.replayFile;
 
   static Game game;  // lives for the whole program, zeroed like every record at start
   static Launch launch;
@@ -55,6 +41,9 @@ int main(int argc, char** argv) {
   HostConfig config;
   config.onSample = LaunchFrame;
   config.sampleContext = &launch;
+  config.scale = options.scale;
+  config.fullscreen = options.fullscreen;
+  config.muted = options.mute;
   if (!replayFile) {
     launch.record = true;
     ConfigureHost(config);
