@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -79,6 +81,56 @@ TEST(StopRamp, FallsEvenlyToSilenceAcrossBuffers) {
     }
     EXPECT_EQ(previous, 0);
   }
+}
+
+// Through the kit's own mixer, as SDL's disk driver writes it out: a steady sound that the kit
+// stops (the music by StopMusic, an effect by the next PlayEffect) falls to silence in small
+// steps instead of at once. Only its start may jump.
+TEST(StopRamp, TheKitRampsWhatItStops) {
+  const fs::path dir = FreshDir("stop-ramp");
+  constexpr int16_t kLevel = 20000;
+  std::string steady = WavHeader(22050 * 2);
+  for (int i = 0; i < 22050; ++i) PutLe(steady, static_cast<uint16_t>(kLevel), 2);
+  WriteFile(dir / "steady.wav", steady);
+  const std::string file = (dir / "steady.wav").string();
+  for (const bool music : {true, false}) {
+    SCOPED_TRACE(music ? "music" : "effect");
+    const fs::path capture = dir / (music ? "music.raw" : "effect.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    {
+      HeadlessHost kit;
+      ASSERT_TRUE(kit.Start(/*audio=*/true));
+      if (music) {
+        const int32_t tune = LoadMusic(file.c_str(), 0);
+        StartMusic(tune);
+        usleep(200000);
+        StopMusic(tune);
+      } else {
+        const char* files[] = {file.c_str()};
+        SetEffectFiles(files, 1);
+        PlayEffect(0);
+        usleep(200000);
+        PlayEffect(-1);
+      }
+      usleep(300000);  // room for a busy machine to mix the stop
+      EndKit();
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string raw = ReadFile(capture);
+    std::vector<int16_t> pcm(raw.size() / 2);
+    std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
+    const auto start = std::find_if(pcm.begin(), pcm.end(), [](int16_t v) { return v != 0; });
+    ASSERT_NE(start, pcm.end()) << "nothing was played";
+    const int level = std::abs(*start);  // the music plays a little under full volume
+    EXPECT_GT(level, kLevel / 2);
+    int largest = 0;
+    for (auto it = start + 2; it < pcm.end(); ++it)
+      largest = std::max(largest, std::abs(*it - *(it - 2)));
+    EXPECT_LE(largest, level / kStopRampFrames + 2);
+    EXPECT_EQ(pcm.back(), 0) << "still sounding";
+  }
+  fs::remove_all(dir);
 }
 
 // Stopping names the music to stop; another handle leaves it playing. Every request is still
