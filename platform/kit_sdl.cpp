@@ -88,9 +88,10 @@ struct MusicMix {
   bool fadingOn;
 };
 
-// Effects alternate between two mixer channels, so the one being replaced can ramp down on
-// its own channel while the new one starts at once on the other.
-constexpr int32_t kEffectChannels = 2;
+// Effects take turns on a few mixer channels, so the ones being replaced ramp down on their
+// own channels while the new one starts at once on a silent one, even when several are asked
+// for within one mixer buffer.
+constexpr int32_t kEffectChannels = 4;
 
 struct Kit {
   HostConfig config;
@@ -137,7 +138,6 @@ struct Kit {
   int audioChannels = 2;
   Mix_Chunk* effect = nullptr;  // the effect PlayEffect started last (one of effectChunks)
   int32_t effectChannel = 0;    // the channel it was started on
-  int32_t effectFade[kEffectChannels] = {};  // frames of each channel's stop ramp played
   char effectFiles[kMaxEffects][kMaxPath] = {};
   Mix_Chunk* effectChunks[kMaxEffects] = {};
   int32_t effectFileCount = 0;
@@ -158,6 +158,8 @@ struct Kit {
 Kit kit;
 // Read by the mixer's thread: the music's volume, zero while muted.
 std::atomic<int> musicVolume{kMusicVolume};
+// Frames of each effect channel's stop ramp played so far; advanced by the mixer's thread.
+std::atomic<int32_t> effectFade[kEffectChannels];
 
 bool Headless() { return kit.config.headless; }
 bool Playback() { return !kit.config.headless && kit.config.playback; }
@@ -363,7 +365,9 @@ void MusicHook(void* context, Uint8* stream, int length) {
 
 // Registered on an effect's channel when the next effect replaces it.
 void FadeEffect(int channel, void* stream, int length, void*) {
-  RampBytes(static_cast<Uint8*>(stream), length, kit.effectFade[channel]);
+  int32_t done = effectFade[channel];
+  RampBytes(static_cast<Uint8*>(stream), length, done);
+  effectFade[channel] = done;
 }
 
 // Moves the playing music, if any, to the ramp down. Called with musicLock held.
@@ -1003,15 +1007,22 @@ void PlayEffect(int32_t effect) {
   RecordEffect(file);
   if (!kit.audioOpen) return;
   // Only one effect sounds at a time: the previous one goes even if this file did not load,
-  // over a ramp on its channel while this one starts on the other.
+  // over a ramp on its channel while this one starts on another, one that is already silent.
   const int32_t previous = kit.effectChannel;
-  const int32_t next = (previous + 1) % kEffectChannels;
-  Mix_HaltChannel(next);  // its ramp ran out long ago
-  Mix_UnregisterAllEffects(next);
   if (Mix_Playing(previous)) {
-    kit.effectFade[previous] = 0;
+    effectFade[previous] = 0;
     Mix_RegisterEffect(previous, FadeEffect, nullptr, nullptr);
   }
+  int32_t next = (previous + 1) % kEffectChannels;
+  for (int32_t step = 1; step < kEffectChannels; ++step) {
+    const int32_t channel = (previous + step) % kEffectChannels;
+    if (!Mix_Playing(channel) || effectFade[channel] >= kStopRampFrames) {
+      next = channel;
+      break;
+    }
+  }
+  Mix_HaltChannel(next);
+  Mix_UnregisterAllEffects(next);
   kit.effect = known ? kit.effectChunks[effect] : nullptr;
   kit.effectChannel = next;
   if (kit.effect) Mix_PlayChannel(next, kit.effect, 0);

@@ -84,33 +84,43 @@ TEST(StopRamp, FallsEvenlyToSilenceAcrossBuffers) {
 }
 
 // Through the kit's own mixer, as SDL's disk driver writes it out: a steady sound that the kit
-// stops (the music by StopMusic, an effect by the next PlayEffect) falls to silence in small
-// steps instead of at once. Only its start may jump.
+// stops falls to silence in small steps instead of at once. The music is stopped by StopMusic;
+// an effect by the next PlayEffect, also when more requests follow within the same mixer
+// buffer, where the one before last never sounds and the first must still ramp.
 TEST(StopRamp, TheKitRampsWhatItStops) {
   const fs::path dir = FreshDir("stop-ramp");
-  constexpr int16_t kLevel = 20000;
+  constexpr int kLevel = 20000;
   std::string steady = WavHeader(22050 * 2);
-  for (int i = 0; i < 22050; ++i) PutLe(steady, static_cast<uint16_t>(kLevel), 2);
+  for (int i = 0; i < 22050; ++i) {
+    // Faded in over as long as a stop takes, so only a stop could make a larger step.
+    PutLe(steady, static_cast<uint16_t>(kLevel * std::min(i, kStopRampFrames) / kStopRampFrames),
+          2);
+  }
   WriteFile(dir / "steady.wav", steady);
   const std::string file = (dir / "steady.wav").string();
-  for (const bool music : {true, false}) {
-    SCOPED_TRACE(music ? "music" : "effect");
-    const fs::path capture = dir / (music ? "music.raw" : "effect.raw");
+  enum class Stop { Music, Effect, EffectBurst };
+  for (const Stop stop : {Stop::Music, Stop::Effect, Stop::EffectBurst}) {
+    SCOPED_TRACE(static_cast<int>(stop));
+    const fs::path capture = dir / ("capture" + std::to_string(static_cast<int>(stop)) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
     {
       HeadlessHost kit;
       ASSERT_TRUE(kit.Start(/*audio=*/true));
-      if (music) {
-        const int32_t tune = LoadMusic(file.c_str(), 0);
+      const char* files[] = {file.c_str()};
+      SetEffectFiles(files, 1);
+      const int32_t tune = LoadMusic(file.c_str(), 0);
+      if (stop == Stop::Music) {
         StartMusic(tune);
         usleep(200000);
         StopMusic(tune);
       } else {
-        const char* files[] = {file.c_str()};
-        SetEffectFiles(files, 1);
         PlayEffect(0);
         usleep(200000);
+        if (stop == Stop::EffectBurst) {
+          PlayEffect(0);
+          PlayEffect(0);
+        }
         PlayEffect(-1);
       }
       usleep(300000);  // room for a busy machine to mix the stop
@@ -120,14 +130,15 @@ TEST(StopRamp, TheKitRampsWhatItStops) {
     const std::string raw = ReadFile(capture);
     std::vector<int16_t> pcm(raw.size() / 2);
     std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
-    const auto start = std::find_if(pcm.begin(), pcm.end(), [](int16_t v) { return v != 0; });
-    ASSERT_NE(start, pcm.end()) << "nothing was played";
-    const int level = std::abs(*start);  // the music plays a little under full volume
-    EXPECT_GT(level, kLevel / 2);
+    const int level = *std::max_element(pcm.begin(), pcm.end());
+    EXPECT_GT(level, kLevel / 2) << "nothing was played";
     int largest = 0;
-    for (auto it = start + 2; it < pcm.end(); ++it)
-      largest = std::max(largest, std::abs(*it - *(it - 2)));
-    EXPECT_LE(largest, level / kStopRampFrames + 2);
+    for (std::size_t i = 2; i < pcm.size(); ++i) {
+      largest = std::max(largest, std::abs(pcm[i] - pcm[i - 2]));
+    }
+    // In the burst three ramps overlap (the first effect's, and the two never heard); a cut
+    // would step by the whole level.
+    EXPECT_LE(largest, 3 * level / kStopRampFrames + 2);
     EXPECT_EQ(pcm.back(), 0) << "still sounding";
   }
   fs::remove_all(dir);
