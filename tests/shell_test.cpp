@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/folders.h"
 #include "shell/game.h"
 #include "tests/support.h"
 
@@ -248,6 +249,65 @@ TEST(TitleMenu, TheCursorMarkMovesOnTheFrameAfterTheKey) {
   MenuFrame(menu, run, assets, SampleInput());
   EXPECT_EQ(mark(0), 0);
   EXPECT_GT(mark(1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The data folder is looked for in a fixed order; a folder counts only with the title picture.
+TEST(DataFolder, IsFoundInOrderAndNamesWhereItLookedWhenMissing) {
+  const fs::path dir = FreshDir("data-folder");
+  const fs::path home = fs::current_path();
+  const std::string title = PictureOf(Picture::Title).name;
+  auto holdData = [&](const fs::path& folder) {
+    fs::create_directories(dir / folder);
+    WriteFile(dir / folder / title, "x");
+  };
+  holdData("chosen/deta");
+  holdData("bare");
+  holdData("prefix/share/mipo/deta");
+  fs::create_directories(dir / "prefix/bin");
+  fs::create_directories(dir / "empty/deta");
+  fs::create_directories(dir / "work");
+  const std::string program = (dir / "prefix/bin").string() + "/";
+  struct Case {
+    const char* name;
+    bool workHasData;
+    const char* chosen;
+    const char* program;  // "" unknown
+    const char* found;    // relative to dir, "" none
+  };
+  const Case cases[] = {
+      {"the working folder's deta/ wins", true, "chosen", "program", "work/deta"},
+      {"a chosen folder's deta/", false, "chosen", "program", "chosen/deta"},
+      {"a chosen folder holding the files", false, "bare", "program", "bare"},
+      {"the installed folder beside the program", false, nullptr, "program",
+       "prefix/bin/../share/mipo/deta"},
+      {"a chosen folder without them is passed over", false, "empty", "program",
+       "prefix/bin/../share/mipo/deta"},
+      {"nowhere", false, "empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "work/deta");
+    if (c.workHasData) holdData("work/deta");
+    fs::current_path(dir / "work");
+    const std::string chosen = c.chosen ? (dir / c.chosen).string() : "";
+    char found[kMaxPath] = "";
+    std::string looked;
+    const bool ok = FindDataFolder(c.chosen ? chosen.c_str() : nullptr,
+                                   *c.program ? program.c_str() : "", found, looked);
+    fs::current_path(home);
+    EXPECT_EQ(ok, *c.found != '\0');
+    if (!ok) {
+      EXPECT_EQ(looked, "deta/, " + chosen) << "names every place it looked";
+      continue;
+    }
+    const std::string expected = c.workHasData ? "deta" : (dir / c.found).string();
+    EXPECT_EQ(found, expected);
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
