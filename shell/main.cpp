@@ -3,30 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/host.h"
 #include "shell/folders.h"
 #include "shell/game.h"
 #include "shell/launch.h"
+#include "shell/options.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: mipo [--data DIR] [--replay FILE]\n"
-    "  --data DIR     read the pictures and sounds from DIR (or DIR/deta) when the\n"
-    "                 working folder has no deta/ of its own; MIPO_DATA_DIR does the same\n"
-    "  --replay FILE  play a recorded session back (Escape or X stops, Space pauses,\n"
-    "                 Right held plays four times as fast)\n"
-    "  --help         show this and exit\n"
-    "Started where a deta/ folder is, the game keeps the high score and the sessions\n"
-    "there; otherwise in $XDG_DATA_HOME/mipo (~/.local/share/mipo). Sessions are\n"
-    "recorded in replays/; the one that set the high score is best.replay.\n";
-
-int Usage(const char* problem) {
-  std::fprintf(stderr, "mipo: %s\n%s", problem, kUsage);
-  return 2;
-}
 
 uint32_t ReplayKeys(void* replay, int64_t frame) {
   return static_cast<Replay*>(replay)->keys.KeysAt(frame);
@@ -56,31 +40,25 @@ bool ChooseSaveFolder(const char* dataFolder, char (&saves)[kMaxPath]) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* replayFile = nullptr;
-  const char* dataOption = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
+  Options options;
+  char problem[128];
+  switch (ParseOptions(argc, argv, options, problem)) {
+    case Parsed::Help:
+      std::fputs(UsageText(), stdout);
       return 0;
-    }
-    if (std::strcmp(argv[i], "--replay") == 0 && i + 1 < argc) {
-      replayFile = argv[++i];
-    } else if (std::strncmp(argv[i], "--replay=", 9) == 0 && argv[i][9] != '\0') {
-      replayFile = argv[i] + 9;
-    } else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
-      dataOption = argv[++i];
-    } else if (std::strncmp(argv[i], "--data=", 7) == 0 && argv[i][7] != '\0') {
-      dataOption = argv[i] + 7;
-    } else if (std::strcmp(argv[i], "--replay") == 0 || std::strcmp(argv[i], "--data") == 0) {
-      return Usage(
-          (std::string(argv[i]) + " needs a " + (argv[i][2] == 'r' ? "file" : "folder")).c_str());
-    } else {
-      return Usage(("unknown option '" + std::string(argv[i]).substr(0, 40) + "'").c_str());
-    }
+    case Parsed::Version:
+      std::printf("mipo %s\n", MIPO_VERSION);
+      return 0;
+    case Parsed::Bad:
+      std::fprintf(stderr, "mipo: %s\n%s", problem, UsageText());
+      return 2;
+    case Parsed::Play:
+      break;
   }
+  const char* replayFile = options.replayFile;
 
   // Found once, before any window: without pictures there is no game to show.
-  const char* chosen = dataOption ? dataOption : std::getenv("MIPO_DATA_DIR");
+  const char* chosen = options.dataFolder ? options.dataFolder : std::getenv("MIPO_DATA_DIR");
   char programFolder[kMaxPath] = "";
   if (!ProgramFolder(programFolder, kMaxPath)) programFolder[0] = '\0';
   char dataFolder[kMaxPath];
@@ -101,6 +79,9 @@ int main(int argc, char** argv) {
   HostConfig config;
   config.onSample = LaunchFrame;
   config.sampleContext = &launch;
+  config.scale = options.scale;
+  config.fullscreen = options.fullscreen;
+  config.muted = options.mute;
   if (!replayFile) {
     char saves[kMaxPath];
     static char lockFile[kMaxPath];

@@ -61,6 +61,10 @@ constexpr const PictureFile& PictureOf(Picture picture) {
   return kPictureFiles[static_cast<int32_t>(picture)];
 }
 
+// The window's icon (the desktop's own icons are installed separately).
+inline constexpr const char* kWindowIconFile = "mipo.png";
+inline constexpr int32_t kWindowIconSize = 64;
+
 // The music: after its first pass it loops from this point on.
 inline constexpr const char* kMusicFile = "mipoda.mp3";
 inline constexpr int32_t kMusicLoopMs = 245;

@@ -8,6 +8,7 @@
 
 #include "shell/folders.h"
 #include "shell/game.h"
+#include "shell/options.h"
 #include "tests/support.h"
 
 namespace {
@@ -311,3 +312,50 @@ TEST(DataFolder, IsFoundInOrderAndNamesWhereItLookedWhenMissing) {
 }
 
 }  // namespace
+
+TEST(CommandLine, ReadsEveryOptionAndNamesTheFirstFault) {
+  struct Case {
+    std::vector<const char*> args;
+    Parsed parsed;
+    const char* problem;  // a part of the message, for Bad
+  };
+  const Case cases[] = {
+      {{}, Parsed::Play, ""},
+      {{"--scale", "2", "--fullscreen", "--mute"}, Parsed::Play, ""},
+      {{"--scale=16", "--replay=a b.replay"}, Parsed::Play, ""},
+      {{"--data=/x", "--data", "/y"}, Parsed::Play, ""},
+      {{"--data"}, Parsed::Bad, "--data needs a folder"},
+      {{"--mute", "--help", "--bogus"}, Parsed::Help, ""},
+      {{"--version"}, Parsed::Version, ""},
+      {{"--scale", "0"}, Parsed::Bad, "--scale needs a whole number from 1 to 16"},
+      {{"--scale", "17"}, Parsed::Bad, "--scale"},
+      {{"--scale", "2x"}, Parsed::Bad, "--scale"},
+      {{"--scale"}, Parsed::Bad, "--scale"},
+      {{"--replay"}, Parsed::Bad, "--replay needs a file"},
+      {{"--replay="}, Parsed::Bad, "--replay needs a file"},
+      {{"--scales", "2"}, Parsed::Bad, "unknown option '--scales'"},
+      {{"-f"}, Parsed::Bad, "unknown option '-f'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("mipo")};
+    for (const char* arg : c.args) argv.push_back(const_cast<char*>(arg));
+    Options options;
+    char problem[128];
+    const Parsed parsed =
+        ParseOptions(static_cast<int>(argv.size()), argv.data(), options, problem);
+    const std::string line = argv.size() > 1 ? argv[1] : "(none)";
+    EXPECT_EQ(parsed, c.parsed) << line;
+    EXPECT_NE(std::string(problem).find(c.problem), std::string::npos) << line << ": " << problem;
+  }
+
+  char problem[128];
+  Options options;
+  const char* full[] = {"mipo",     "--scale", "3", "--fullscreen", "--mute", "--replay",
+                        "x.replay", "--data",  "/d"};
+  ASSERT_EQ(ParseOptions(9, const_cast<char**>(full), options, problem), Parsed::Play);
+  EXPECT_EQ(options.scale, 3);
+  EXPECT_TRUE(options.fullscreen);
+  EXPECT_TRUE(options.mute);
+  EXPECT_STREQ(options.replayFile, "x.replay");
+  EXPECT_STREQ(options.dataFolder, "/d");
+}

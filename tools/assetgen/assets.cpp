@@ -6,6 +6,7 @@
 
 #include "assetgen.h"
 #include "canvas.h"
+#include "icon.h"
 #include "mp3.h"
 #include "music.h"
 #include "pictures.h"
@@ -57,6 +58,10 @@ Asset Mp3(std::string name, Signal (*render)(), double peak, int kbps) {
           }};
 }
 
+Asset Icon(std::string name, int size) {
+  return {std::move(name), [size](const std::string& path) { SaveIconPng(size, path); }};
+}
+
 const std::vector<Asset>& Assets() {
   static const std::vector<Asset> assets = {
       Bmp(PictureOf(Picture::RunSheet).name, RunnerSheet),
@@ -76,6 +81,7 @@ const std::vector<Asset>& Assets() {
       Mp3(SfxFile(Sfx::Cursor), CursorSound, kEffectPeak, kEffectKbps),
       Mp3(SfxFile(Sfx::Decide), DecideSound, kEffectPeak, kEffectKbps),
       Mp3(kMusicFile, MusicTrack, kMusicPeak, kMusicKbps),
+      Icon(kWindowIconFile, kWindowIconSize),
   };
   return assets;
 }
@@ -90,6 +96,12 @@ std::vector<std::string> AssetNames() {
 
 void WriteAssets(const std::filesystem::path& dir) {
   for (const Asset& a : Assets()) a.write((dir / a.name).string());
+}
+
+std::string IconFileName(int size) { return "mipo-" + std::to_string(size) + ".png"; }
+
+void WriteIcons(const std::filesystem::path& dir) {
+  for (const int size : kIconSizes) SaveIconPng(size, (dir / IconFileName(size)).string());
 }
 
 }  // namespace assetgen

@@ -1,4 +1,5 @@
-// mipo-assetgen OUTDIR: writes the game's pictures, sprites, sounds and music.
+// mipo-assetgen OUTDIR [ICONDIR]: writes the game's pictures, sprites, sounds and music, and
+// the desktop's icons when ICONDIR is given.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -9,11 +10,11 @@
 #include "assetgen.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OUTDIR [ICONDIR]\n", argv[0]);
     return 2;
   }
-  if ((IMG_Init(IMG_INIT_JPG) & IMG_INIT_JPG) == 0) {
+  if ((IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG) & IMG_INIT_JPG) == 0) {
     std::fprintf(stderr, "JPEG support missing: %s\n", IMG_GetError());
     return 1;
   }
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
   try {
     std::filesystem::create_directories(argv[1]);
     assetgen::WriteAssets(argv[1]);
+    if (argc == 3) {
+      std::filesystem::create_directories(argv[2]);
+      assetgen::WriteIcons(argv[2]);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mipo-assetgen: %s\n", e.what());
     status = 1;

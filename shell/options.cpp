@@ -1,0 +1,77 @@
+#include "shell/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char kUsage[] =
+    "usage: mipo [OPTION...]\n"
+    "  --scale N      open the window at N times the 400 x 300 picture (default: the largest\n"
+    "                 that fits the screen)\n"
+    "  --fullscreen   start fullscreen (Alt+Enter or F11 toggles it while playing)\n"
+    "  --mute         start with the sound off (M toggles it while playing)\n"
+    "  --replay FILE  play a recorded session back (Escape or X stops, Space pauses,\n"
+    "                 Right held plays four times as fast)\n"
+    "  --data DIR     read the pictures and sounds from DIR (or DIR/deta) when the\n"
+    "                 working folder has no deta/ of its own; MIPO_DATA_DIR does the same\n"
+    "  --version      print the version and exit\n"
+    "  --help         show this and exit\n"
+    "Started where a deta/ folder is, the game keeps the high score and the sessions\n"
+    "there; otherwise in $XDG_DATA_HOME/mipo (~/.local/share/mipo). Sessions are\n"
+    "recorded in replays/; the one that set the high score is best.replay.\n";
+
+// "--name VALUE" or "--name=VALUE": the value, or null when `arg` is another option. A missing
+// value gives an empty string.
+const char* ValueOf(const char* name, int argc, char** argv, int& i) {
+  const size_t length = std::strlen(name);
+  const char* arg = argv[i];
+  if (std::strncmp(arg, name, length) != 0) return nullptr;
+  if (arg[length] == '=') return arg + length + 1;
+  if (arg[length] != '\0') return nullptr;
+  return i + 1 < argc ? argv[++i] : "";
+}
+
+}  // namespace
+
+const char* UsageText() { return kUsage; }
+
+Parsed ParseOptions(int argc, char** argv, Options& options, char (&problem)[128]) {
+  problem[0] = '\0';
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) return Parsed::Help;
+    if (std::strcmp(arg, "--version") == 0) return Parsed::Version;
+    if (std::strcmp(arg, "--fullscreen") == 0) {
+      options.fullscreen = true;
+    } else if (std::strcmp(arg, "--mute") == 0) {
+      options.mute = true;
+    } else if (const char* file = ValueOf("--replay", argc, argv, i)) {
+      if (!*file) {
+        std::snprintf(problem, sizeof problem, "--replay needs a file");
+        return Parsed::Bad;
+      }
+      options.replayFile = file;
+    } else if (const char* folder = ValueOf("--data", argc, argv, i)) {
+      if (!*folder) {
+        std::snprintf(problem, sizeof problem, "--data needs a folder");
+        return Parsed::Bad;
+      }
+      options.dataFolder = folder;
+    } else if (const char* scale = ValueOf("--scale", argc, argv, i)) {
+      char* end = nullptr;
+      const long value = std::strtol(scale, &end, 10);
+      if (!*scale || *end || value < 1 || value > kMaxScale) {
+        std::snprintf(problem, sizeof problem, "--scale needs a whole number from 1 to %d",
+                      kMaxScale);
+        return Parsed::Bad;
+      }
+      options.scale = static_cast<int32_t>(value);
+    } else {
+      std::snprintf(problem, sizeof problem, "unknown option '%.40s'", arg);
+      return Parsed::Bad;
+    }
+  }
+  return Parsed::Play;
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# mipo's command line as a player meets it: --help and --version answer and exit, a bad option
+# is refused with the usage before any window is attempted.
+set -euo pipefail
+game=$1
+version=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# No display: a game that tried to open its window would say so and exit 255.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" --help) || fail "--help exited $?"
+[[ "$out" == usage:* && "$out" == *--fullscreen* && "$out" == *--scale* ]] || fail "--help: $out"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" --version) || fail "--version exited $?"
+[[ "$out" == "mipo $version" ]] || fail "--version printed: $out"
+
+for bad in --bogus "--scale 0" "--scale x" --replay; do
+  set +e
+  # shellcheck disable=SC2086
+  err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" $bad 2>&1 >/dev/null)
+  status=$?
+  set -e
+  [[ $status -eq 2 ]] || fail "'$bad' exited $status"
+  first=$(printf '%s\n' "$err" | head -1)
+  [[ "$first" == "mipo: "* && "$first" != *DISPLAY* ]] || fail "'$bad' first line: $first"
+  [[ $(printf '%s\n' "$err" | sed -n 2p) == usage:* ]] || fail "'$bad' gave no usage: $err"
+done
+echo "command line: ok"
