@@ -105,7 +105,8 @@ score=$(od -An -td4 "$saves/deta.dat" | tr -d ' ')
 stop
 replays=("$saves"/replays/*.replay)
 [[ -f ${replays[0]} && -f $saves/best.replay ]] || fail "no replays in $saves"
-[[ ! -s $work/game.log ]] || fail "the game complained"
+# Only the game's own lines: the libraries under SDL have their own things to say now and then.
+! grep -q '^mipo:' "$work/game.log" || fail "the game complained"
 [[ $(listing) == "$before" ]] || fail "wrote into the installed data"
 
 if [[ $mode == install ]]; then
