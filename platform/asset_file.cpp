@@ -62,6 +62,16 @@ PictureHeader JpegHeader(const uint8_t* bytes, size_t size) {
   return unknown;
 }
 
+PictureHeader PngHeader(const uint8_t* bytes, size_t size) {
+  // The first chunk must be the header, which holds the size.
+  if (size < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return {PictureType::Unknown, 0, 0};
+  auto be32 = [bytes](size_t at) {
+    return (static_cast<int64_t>(bytes[at]) << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) |
+           bytes[at + 3];
+  };
+  return {PictureType::Png, be32(16), be32(20)};
+}
+
 // The game's sounds are MP3; WAV is taken too. Other formats would reach decoders the game
 // never needs. A WAV chunk claiming more than the file holds makes SDL allocate all it claims.
 bool IsPlainSound(const uint8_t* bytes, size_t size) {
@@ -91,6 +101,7 @@ PictureHeader ReadPictureHeader(const uint8_t* bytes, size_t size) {
   if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
     return JpegHeader(bytes, size);
   }
+  if (size >= 8 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0) return PngHeader(bytes, size);
   return {PictureType::Unknown, 0, 0};
 }
 
@@ -110,8 +121,9 @@ SDL_Surface* LoadCheckedPicture(const char* path) {
   SDL_RWops* stream = AssetStream(bytes);
   if (!stream) return nullptr;
   // The decoder is chosen by the header just checked, never by SDL_image's own guess.
-  SDL_Surface* picture =
-      header.type == PictureType::Bmp ? IMG_LoadBMP_RW(stream) : IMG_LoadJPG_RW(stream);
+  SDL_Surface* picture = header.type == PictureType::Bmp    ? IMG_LoadBMP_RW(stream)
+                         : header.type == PictureType::Jpeg ? IMG_LoadJPG_RW(stream)
+                                                            : IMG_LoadPNG_RW(stream);
   SDL_RWclose(stream);
   return picture;
 }

@@ -18,9 +18,9 @@ constexpr int32_t kMaxPictureSide = 2048;
 // Never blocks on a FIFO or a device, and never reads more than the cap.
 bool ReadAssetFile(const char* path, std::vector<uint8_t>& bytes);
 
-enum class PictureType { Unknown, Bmp, Jpeg };
+enum class PictureType { Unknown, Bmp, Jpeg, Png };
 
-// What the header of a BMP or JPEG declares; Unknown for anything else or a header too short
+// What the header of a BMP, JPEG or PNG declares; Unknown for anything else or a header too short
 // to say.
 struct PictureHeader {
   PictureType type;
@@ -32,7 +32,7 @@ PictureHeader ReadPictureHeader(const uint8_t* bytes, size_t size);
 // A memory stream over `bytes`, which must outlive it.
 SDL_RWops* AssetStream(const std::vector<uint8_t>& bytes);
 
-// Decodes a checked BMP or JPEG file; nullptr when it cannot be read, is neither, or declares
+// Decodes a checked BMP, JPEG or PNG file; nullptr when it cannot be read, is neither, or declares
 // a side longer than kMaxPictureSide.
 SDL_Surface* LoadCheckedPicture(const char* path);
 

@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -23,6 +24,7 @@
 #include <random>
 
 #include "platform/asset_file.h"
+#include "platform/gamepad.h"
 #include "platform/host.h"
 #include "platform/music_loop.h"
 #include "platform/platform.h"
@@ -40,6 +42,8 @@ constexpr int32_t kMaxGlyphs = 160;      // per size: printable ASCII and a few 
 constexpr int32_t kMaxTextGlyphs = 512;  // one DrawText
 constexpr int32_t kMusicVolume = 100;    // out of MIX_MAX_VOLUME: a little under the effects
 constexpr int64_t kFrameNanoseconds = 1'000'000'000 / 60;
+// Desktops match the window to the installed desktop entry by this (X11 class, Wayland app id).
+const char* const kAppId = "io.github.mipogame.Mipo";
 
 struct Image {
   int32_t sheet;
@@ -80,6 +84,15 @@ struct Kit {
 
   SDL_Window* window = nullptr;
   SDL_Surface* screen = nullptr;
+  char caption[64] = {};
+  bool fullscreen = false;
+  bool muted = false;
+  // The window pixels the borders were last cleared in; SDL replaces them on a resize.
+  SDL_Surface* cleared = nullptr;
+  int32_t clearedW = 0;
+  int32_t clearedH = 0;
+  bool reshow = false;  // the window was exposed or resized while the game held still
+  Pads pads = {};
 
   SDL_Surface* sheets[kMaxSheets] = {};
   int32_t sheetKeyed[kMaxSheets] = {};
@@ -126,6 +139,8 @@ struct Kit {
 };
 
 Kit kit;
+// Read by the mixer's thread: the music's volume, zero while muted.
+std::atomic<int> musicVolume{kMusicVolume};
 
 bool Headless() { return kit.config.headless; }
 bool Playback() { return !kit.config.headless && kit.config.playback; }
@@ -181,6 +196,45 @@ bool AcquireInstanceLock() {
   return true;
 }
 
+// The caption tells whether the sound is off: the picture itself stays exactly the game's.
+void ShowCaption() {
+  if (!kit.window) return;
+  char title[96];
+  std::snprintf(title, sizeof title, kit.muted ? "%s (muted)" : "%s", kit.caption);
+  SDL_SetWindowTitle(kit.window, title);
+}
+
+// Desktop fullscreen keeps the screen's mode, so nothing flickers or resizes behind the game.
+void ToggleFullscreen() {
+  if (!kit.window) return;
+  const bool on = !kit.fullscreen;
+  if (SDL_SetWindowFullscreen(kit.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  kit.fullscreen = on;
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+}
+
+// Every sound request is still made and recorded; only what reaches the speakers changes.
+void ApplyMute() {
+  musicVolume = kit.muted ? 0 : kMusicVolume;
+  if (kit.audioOpen) Mix_Volume(-1, kit.muted ? 0 : MIX_MAX_VOLUME);
+  ShowCaption();
+}
+
+// Keys that work the window rather than the game: none of them is one of the game's keys.
+bool HandleWindowKey(const SDL_Keysym& key) {
+  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
+  if (key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT) != 0)) {
+    ToggleFullscreen();
+    return true;
+  }
+  if (key.scancode == SDL_SCANCODE_M) {
+    kit.muted = !kit.muted;
+    ApplyMute();
+    return true;
+  }
+  return false;
+}
+
 bool IsInvisibleDriver(const char* driver) {
   return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
@@ -194,6 +248,9 @@ bool OpenWindow(const char* caption) {
     std::fprintf(stderr, "mipo: cannot open a window: DISPLAY is not set\n");
     return false;
   }
+  // Read when the video subsystem starts; a class the player set still wins.
+  setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "mipo: cannot open a window: %s\n", SDL_GetError());
     return false;
@@ -222,8 +279,17 @@ bool OpenWindow(const char* caption) {
   // asks for GL. Frames are paced by our own clock, never by vsync, which would run a 120 Hz
   // display twice as fast.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  kit.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                kScreenWidth, kScreenHeight, SDL_WINDOW_HIDDEN);
+  int32_t scale = kit.config.scale;
+  SDL_Rect usable;
+  if (scale <= 0) {
+    scale = SDL_GetDisplayUsableBounds(0, &usable) == 0
+                ? StartScale(usable.w, usable.h, kScreenWidth, kScreenHeight)
+                : 1;
+  }
+  std::snprintf(kit.caption, sizeof kit.caption, "%s", caption);
+  kit.window = SDL_CreateWindow(
+      caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+      kScreenHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!kit.window) {
     std::fprintf(stderr, "mipo: cannot open a window: %s\n", SDL_GetError());
     return false;
@@ -233,11 +299,16 @@ bool OpenWindow(const char* caption) {
     std::fprintf(stderr, "mipo: cannot draw in the window: %s\n", SDL_GetError());
     return false;
   }
+  SDL_SetWindowMinimumSize(kit.window, kScreenWidth, kScreenHeight);
   SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   if (arrow) SDL_SetCursor(arrow);
   SDL_FillRect(pixels, nullptr, SDL_MapRGB(pixels->format, 0, 0, 0));
   SDL_UpdateWindowSurface(kit.window);
+  ShowCaption();
   SDL_ShowWindow(kit.window);
+  if (kit.config.fullscreen) ToggleFullscreen();
+  // Pads are optional: without the subsystem the keyboard still plays.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   const Uint32 flags = SDL_GetWindowFlags(kit.window);
   kit.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
   kit.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
@@ -271,10 +342,23 @@ void SeedRandom() {
 void HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) {
     kit.closing = true;
+  } else if (event.type == SDL_CONTROLLERDEVICEADDED || event.type == SDL_CONTROLLERDEVICEREMOVED) {
+    HandlePadEvent(kit.pads, event);
+  } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+             HandleWindowKey(event.key.keysym)) {
+    // Fullscreen or mute: taken by the window, never seen as a game key.
   } else if (Playback() && event.type == SDL_KEYDOWN && event.key.repeat == 0) {
     const SDL_Scancode key = event.key.keysym.scancode;
     if (key == SDL_SCANCODE_ESCAPE || key == SDL_SCANCODE_X) kit.closing = true;
     if (key == SDL_SCANCODE_SPACE) kit.paused = !kit.paused;
+  } else if (Playback() && event.type == SDL_CONTROLLERBUTTONDOWN) {
+    // The pad's buttons for the same keys.
+    const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
+    if (button == SDL_CONTROLLER_BUTTON_B || button == SDL_CONTROLLER_BUTTON_START ||
+        button == SDL_CONTROLLER_BUTTON_BACK) {
+      kit.closing = true;
+    }
+    if (button == SDL_CONTROLLER_BUTTON_X) kit.paused = !kit.paused;
   } else if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_CLOSE:
@@ -292,6 +376,11 @@ void HandleEvent(const SDL_Event& event) {
       case SDL_WINDOWEVENT_RESTORED:
       case SDL_WINDOWEVENT_SHOWN:
         kit.minimised = false;
+        kit.reshow = true;
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        kit.reshow = true;
         break;
       default:
         break;
@@ -333,20 +422,41 @@ void WaitForNextFrame() {
   kit.lastPresent = now - target > kFrameNanoseconds ? now : target;
 }
 
-// Copies the picture into the window and shows it. The window's pixels are fetched every
-// time: SDL replaces them when the window changes size.
+// Copies the picture into the window at the largest whole multiple that fits, centred on
+// black, and shows it. The window's pixels are fetched every time: SDL replaces them when the
+// window changes size, and only then are the borders cleared.
 void ShowScreen() {
+  kit.reshow = false;
   SDL_Surface* window = SDL_GetWindowSurface(kit.window);
   if (!window) return;
-  const Uint32 format = window->format->format;
-  if ((format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) &&
-      window->w >= kScreenWidth && window->h >= kScreenHeight && !SDL_MUSTLOCK(window)) {
-    ScalePixels(static_cast<const uint32_t*>(kit.screen->pixels), kit.screen->pitch, kScreenWidth,
-                kScreenHeight, 1, static_cast<uint32_t*>(window->pixels), window->pitch);
-  } else {
-    SDL_BlitSurface(kit.screen, nullptr, window, nullptr);  // any other layout: SDL converts
+  const Placement at = PlacePicture(window->w, window->h, kScreenWidth, kScreenHeight);
+  const bool cleared =
+      window != kit.cleared || window->w != kit.clearedW || window->h != kit.clearedH;
+  if (cleared) {
+    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+    kit.cleared = window;
+    kit.clearedW = window->w;
+    kit.clearedH = window->h;
   }
-  SDL_UpdateWindowSurface(kit.window);
+  const Uint32 format = window->format->format;
+  if ((format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) && at.x >= 0 &&
+      at.y >= 0 && !SDL_MUSTLOCK(window)) {
+    auto* origin = static_cast<uint8_t*>(window->pixels) +
+                   static_cast<std::ptrdiff_t>(at.y) * window->pitch + at.x * 4;
+    ScalePixels(static_cast<const uint32_t*>(kit.screen->pixels), kit.screen->pitch, kScreenWidth,
+                kScreenHeight, at.scale, reinterpret_cast<uint32_t*>(origin), window->pitch);
+  } else {
+    // Any other layout, or a window too small for the picture: SDL converts and clips.
+    SDL_Rect target = {at.x, at.y, kScreenWidth * at.scale, kScreenHeight * at.scale};
+    SDL_BlitScaled(kit.screen, nullptr, window, &target);
+  }
+  // Unchanged borders need not be sent again: fullscreen, they are most of the screen.
+  SDL_Rect shown = {at.x, at.y, kScreenWidth * at.scale, kScreenHeight * at.scale};
+  if (cleared || at.x < 0 || at.y < 0) {
+    SDL_UpdateWindowSurface(kit.window);
+  } else {
+    SDL_UpdateWindowSurfaceRects(kit.window, &shown, 1);
+  }
 }
 
 SDL_Color ToSdlColor(uint32_t color) {
@@ -567,7 +677,7 @@ void MusicHook(void* context, Uint8* stream, int length) {
   while (length > 0) {
     const uint32_t count = length < static_cast<int>(sizeof buffer) ? length : sizeof buffer;
     FillLooped(pcm, buffer, count);
-    SDL_MixAudioFormat(stream, buffer, kit.audioFormat, count, kMusicVolume);
+    SDL_MixAudioFormat(stream, buffer, kit.audioFormat, count, musicVolume);
     stream += count;
     length -= static_cast<int>(count);
   }
@@ -628,6 +738,7 @@ bool InitKit(const char* caption) {
   const HostConfig config = kit.config;
   kit = Kit();
   kit.config = config;
+  kit.muted = config.muted;
   kit.drawing = !Headless() || config.draw;
   if (kit.drawing) StartFontSearch();  // meanwhile the window opens
 
@@ -662,6 +773,7 @@ bool InitKit(const char* caption) {
     }
   }
   if (config.audio) OpenAudio();
+  ApplyMute();
   SeedRandom();
   kit.lastPresent = MonotonicNow();
   kit.initialised = true;
@@ -699,6 +811,8 @@ void EndKit() {
   kit.imageCount = 0;
   if (kit.screen) SDL_FreeSurface(kit.screen);
   kit.screen = nullptr;
+  CloseAllPads(kit.pads);
+  if (kit.window) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (kit.window) SDL_DestroyWindow(kit.window);
   if (kit.window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   kit.window = nullptr;
@@ -717,6 +831,7 @@ bool PumpMessages() {
   // An inactive or minimised window holds the game still; music and effects play on.
   while (!kit.closing && (!kit.focused || kit.minimised)) {
     if (SDL_WaitEventTimeout(&event, 250)) HandleEvent(event);
+    if (kit.reshow && !kit.minimised) ShowScreen();  // resized or uncovered while holding still
   }
   return !kit.closing;
 }
@@ -731,7 +846,7 @@ uint32_t SampleKeys() {
   // acted on at the frame's next pump, the one place the game listens for it.
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
-  return KeyboardKeys();
+  return KeyboardKeys() | HeldOnPads(kit.pads);
 }
 
 }  // namespace
@@ -751,9 +866,10 @@ bool HoldOrSkipFrame() {
   while (SDL_PollEvent(&event)) HandleEvent(event);
   while (kit.paused && !kit.closing) {
     if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
+    if (kit.reshow) ShowScreen();
     kit.lastPresent = MonotonicNow();
   }
-  const bool fast = (KeyboardKeys() & kKeyRight) != 0;
+  const bool fast = ((KeyboardKeys() | HeldOnPads(kit.pads)) & kKeyRight) != 0;
   return fast && kit.presented % 4 != 3;
 }
 
@@ -958,4 +1074,12 @@ bool UserDataFolder(char* folder, int32_t size) {
   if (written > 0 && written < size) return true;
   std::snprintf(folder, static_cast<size_t>(size), "its name is too long");
   return false;
+}
+
+void SetWindowIcon(const char* file) {
+  if (!kit.window) return;
+  SDL_Surface* icon = LoadCheckedPicture(file);
+  if (!icon) return;  // the desktop's own icon, then
+  SDL_SetWindowIcon(kit.window, icon);
+  SDL_FreeSurface(icon);
 }

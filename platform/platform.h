@@ -44,6 +44,9 @@ bool InitKit(const char* caption);
 // Releases everything the kit loaded and closes the window. Safe to call more than once.
 void EndKit();
 
+// Gives the window an icon from a picture file (PNG with alpha); nothing without a window.
+void SetWindowIcon(const char* file);
+
 // Handles window events. Returns false once the window is closing: the caller must shut down
 // at once. Does not return while the window is inactive or minimised, which pauses the game
 // (sound keeps playing).

@@ -25,3 +25,20 @@ void ScalePixels(const uint32_t* source, int32_t sourcePitch, int32_t w, int32_t
     for (int32_t r = 1; r < scale; ++r) std::memcpy(first + r * targetPitch, first, rowBytes);
   }
 }
+
+Placement PlacePicture(int32_t windowW, int32_t windowH, int32_t w, int32_t h) {
+  int32_t scale = w > 0 && h > 0 ? (windowW / w < windowH / h ? windowW / w : windowH / h) : 1;
+  if (scale < 1) scale = 1;
+  return {scale, (windowW - w * scale) / 2, (windowH - h * scale) / 2};
+}
+
+int32_t StartScale(int32_t usableW, int32_t usableH, int32_t w, int32_t h) {
+  int32_t scale = 1;
+  const int64_t roomW = static_cast<int64_t>(usableW) * 9 / 10;
+  const int64_t roomH = static_cast<int64_t>(usableH) * 9 / 10;
+  while (static_cast<int64_t>(w) * (scale + 1) <= roomW &&
+         static_cast<int64_t>(h) * (scale + 1) <= roomH) {
+    ++scale;
+  }
+  return scale;
+}

@@ -17,6 +17,8 @@ void LoadAssets(Assets& assets) {
     DataPath(PictureOf(picture).name, path);
     return LoadImage(path);
   };
+  DataPath(kWindowIconFile, path);
+  SetWindowIcon(path);
   sheet(Picture::RunSheet, assets.runFrames);
   sheet(Picture::TurboSheet, assets.turboFrames);
   assets.title = image(Picture::Title);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gamepad.h"
 #include "platform/music_loop.h"
 #include "platform/scale.h"
 #include "tests/support.h"
@@ -162,6 +163,150 @@ TEST(ScalePixels, EveryPixelBecomesAWholeBlockInsidePaddedRows) {
       EXPECT_EQ(target[y * stride + w * scale], 0u) << "scale " << scale << " row " << y;
     }
   }
+}
+
+TEST(Window, ThePictureTakesTheLargestWholeMultipleThatFitsCentred) {
+  struct Case {
+    int32_t windowW, windowH;
+    Placement placed;
+  };
+  const Case cases[] = {
+      {400, 300, {1, 0, 0}},     {799, 599, {1, 199, 149}},  {800, 600, {2, 0, 0}},
+      {1000, 700, {2, 100, 50}}, {1920, 1080, {3, 360, 90}}, {3840, 2160, {7, 520, 30}},
+      {2000, 301, {1, 800, 0}},  {300, 200, {1, -50, -50}},
+  };
+  for (const Case& c : cases) {
+    const Placement placed = PlacePicture(c.windowW, c.windowH, 400, 300);
+    EXPECT_EQ(placed.scale, c.placed.scale) << c.windowW << "x" << c.windowH;
+    EXPECT_EQ(placed.x, c.placed.x) << c.windowW << "x" << c.windowH;
+    EXPECT_EQ(placed.y, c.placed.y) << c.windowW << "x" << c.windowH;
+  }
+}
+
+TEST(Window, StartsAtTheLargestMultipleThatFitsTheScreenComfortably) {
+  struct Case {
+    int32_t usableW, usableH, scale;
+  };
+  const Case cases[] = {{1920, 1080, 3}, {1920, 1040, 3}, {1366, 768, 2}, {1280, 720, 2},
+                        {1024, 600, 1},  {800, 600, 1},   {640, 480, 1},  {3840, 2160, 6},
+                        {2560, 1440, 4}, {0, 0, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(StartScale(c.usableW, c.usableH, 400, 300), c.scale) << c.usableW << "x" << c.usableH;
+  }
+}
+
+// A pad SDL has never seen, plugged in through SDL's virtual joysticks, with the standard
+// layout: button i is SDL_CONTROLLER_BUTTON i, axis i is SDL_CONTROLLER_AXIS i.
+class VirtualPad {
+ public:
+  VirtualPad() {
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "test pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index >= 0) id_ = SDL_JoystickGetDeviceInstanceID(index);
+  }
+  ~VirtualPad() { Unplug(); }
+  bool plugged() const { return id_ >= 0; }
+  // Device indices shift as pads come and go; the instance id stays.
+  void Unplug() {
+    for (int i = 0; id_ >= 0 && i < SDL_NumJoysticks(); ++i) {
+      if (SDL_JoystickGetDeviceInstanceID(i) == id_) SDL_JoystickDetachVirtual(i);
+    }
+    id_ = -1;
+  }
+  // Sets every button and axis at once: the buttons listed are down, the rest up.
+  void Hold(std::vector<SDL_GameControllerButton> buttons, int16_t stickX, int16_t stickY) {
+    SDL_Joystick* stick = SDL_JoystickFromInstanceID(id_);
+    ASSERT_NE(stick, nullptr);
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+      const bool down = std::find(buttons.begin(), buttons.end(), b) != buttons.end();
+      SDL_JoystickSetVirtualButton(stick, b, down ? SDL_PRESSED : SDL_RELEASED);
+    }
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, stickX);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, stickY);
+  }
+
+ private:
+  SDL_JoystickID id_ = -1;
+};
+
+// What the pads hold once SDL has taken in what happened, as the kit does between frames.
+uint32_t Pump(Pads& pads) {
+  SDL_PumpEvents();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandlePadEvent(pads, event);
+  return HeldOnPads(pads);
+}
+
+TEST(Gamepad, ButtonsAndStickGiveTheKeyboardsKeysAndComeAndGoWithThePad) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  Pads pads = {};
+  {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+    Pump(pads);
+    ASSERT_NE(pads.open[0], nullptr) << "a pad plugged in is opened";
+
+    using B = std::vector<SDL_GameControllerButton>;
+    struct Case {
+      const char* keyboard;  // the keys a player would press for the same thing
+      B buttons;
+      int16_t stickX, stickY;
+      uint32_t keys;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 0, 0, 0u},
+        {"Z", {SDL_CONTROLLER_BUTTON_A}, 0, 0, kKeyZ},
+        {"X", {SDL_CONTROLLER_BUTTON_B}, 0, 0, kKeyX},
+        {"Space", {SDL_CONTROLLER_BUTTON_X}, 0, 0, kKeySpace},
+        {"Space", {SDL_CONTROLLER_BUTTON_LEFTSHOULDER}, 0, 0, kKeySpace},
+        {"Space", {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}, 0, 0, kKeySpace},
+        {"Escape", {SDL_CONTROLLER_BUTTON_START}, 0, 0, kKeyEscape},
+        {"Escape", {SDL_CONTROLLER_BUTTON_BACK}, 0, 0, kKeyEscape},
+        {"Up", {SDL_CONTROLLER_BUTTON_DPAD_UP}, 0, 0, kKeyUp},
+        {"Down Z",
+         {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_A},
+         0,
+         0,
+         kKeyDown | kKeyZ},
+        {"Left", {SDL_CONTROLLER_BUTTON_DPAD_LEFT}, 0, 0, kKeyLeft},
+        {"Right", {SDL_CONTROLLER_BUTTON_DPAD_RIGHT}, 0, 0, kKeyRight},
+        {"Right (stick)", {}, 20000, 0, kKeyRight},
+        {"Left Up (stick)", {}, -20000, -20000, kKeyLeft | kKeyUp},
+        {"Down (stick)", {}, 0, 32767, kKeyDown},
+        {"nothing (stick inside the dead zone)", {}, kStickDeadZone, -kStickDeadZone, 0u},
+        {"nothing (Y and the guide button are not the game's)",
+         {SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_GUIDE},
+         0,
+         0,
+         0u},
+    };
+    for (const Case& c : cases) {
+      pad.Hold(c.buttons, c.stickX, c.stickY);
+      EXPECT_EQ(Pump(pads), c.keys) << c.keyboard;
+    }
+
+    // A second pad adds its keys to the first one's.
+    VirtualPad second;
+    ASSERT_TRUE(second.plugged());
+    Pump(pads);
+    pad.Hold({SDL_CONTROLLER_BUTTON_A}, 0, 0);
+    second.Hold({SDL_CONTROLLER_BUTTON_DPAD_RIGHT}, 0, 0);
+    EXPECT_EQ(Pump(pads), kKeyZ | kKeyRight);
+
+    // Pulled out while held: its keys go with it.
+    pad.Unplug();
+    EXPECT_EQ(Pump(pads), kKeyRight);
+  }
+  EXPECT_EQ(Pump(pads), 0u);
+  for (SDL_GameController* open : pads.open) EXPECT_EQ(open, nullptr);
+  CloseAllPads(pads);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 TEST(Drawing, RectanglesImagesFramesAndColourKey) {

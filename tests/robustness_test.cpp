@@ -461,15 +461,16 @@ TEST(PictureSize, PicturesOver2048PixelsEitherWayAreRefused) {
   HeadlessHost kit;
   ASSERT_TRUE(kit.Start());
   for (const Size& size : sizes) {
-    for (const char* type : {"bmp", "JPG"}) {
+    for (const char* type : {"bmp", "JPG", "png"}) {
       SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + "." + type);
       SDL_Surface* surface =
           SDL_CreateRGBSurfaceWithFormat(0, size.w, size.h, 24, SDL_PIXELFORMAT_RGB24);
       ASSERT_NE(surface, nullptr);
       SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 200, 30, 30));
       const fs::path file = dir / (std::string("picture.") + type);
-      const int saved = type[0] == 'b' ? SDL_SaveBMP(surface, file.c_str())
-                                       : IMG_SaveJPG(surface, file.c_str(), 90);
+      const int saved = type[0] == 'b'   ? SDL_SaveBMP(surface, file.c_str())
+                        : type[0] == 'J' ? IMG_SaveJPG(surface, file.c_str(), 90)
+                                         : IMG_SavePNG(surface, file.c_str());
       SDL_FreeSurface(surface);
       ASSERT_EQ(saved, 0) << SDL_GetError();
       EXPECT_EQ(LoadImage(file.c_str()) >= 0, size.loads);

@@ -24,10 +24,11 @@ for f in "$repo"/deta/*; do
 done
 cd "$work"
 
-# Starts Xvfb on a display it picks itself (tests run in parallel) and exports DISPLAY.
+# Starts Xvfb on a display it picks itself (tests run in parallel) and exports DISPLAY. The
+# screen is 640 x 480 (the window opens at 1x) unless $1 names another size.
 start_xvfb() {
   exec 3> "$work/display"
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-640x480}x24" -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 300); do [[ -s "$work/display" ]] && break; sleep 0.1; done

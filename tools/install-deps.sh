@@ -13,7 +13,7 @@ case "${1:-play}" in
   test)
     packages+=(
       clang-format libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev
-      xvfb xdotool x11-utils x11-apps imagemagick
+      xvfb xdotool x11-utils x11-apps imagemagick openbox
       clang-14 libclang-rt-14-dev
       desktop-file-utils appstream dpkg-dev fakeroot file lintian
     )

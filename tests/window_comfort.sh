@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The window on a 1920 x 1080 desktop with a window manager: it opens at 3x, keeps the picture
+# at the largest whole multiple that fits when resized, goes fullscreen and back with Alt+Enter
+# and F11, and M switches all sound on and off (heard through SDL's disk audio driver).
+set -euo pipefail
+game=$1
+sim=$2
+repo=$3
+source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
+convert=/usr/bin/convert-im6.q16
+
+start_xvfb 1920x1080
+openbox --sm-disable >/dev/null 2>&1 &
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+# The title as the simulator draws it, at 1x (it looks the same on every frame).
+mkdir -p sim/deta
+for f in "$repo"/deta/*; do
+  [[ "$(basename "$f")" == deta.dat ]] || ln -s "$f" sim/deta/
+done
+: >sim/none.keys
+(cd sim && "$sim" --seed 1 --keys none.keys --frames 31 --shots shots --shot-every 30 >/dev/null)
+title=sim/shots/frame-000030.png
+
+# The window holds the title at `scale` times with its top-left corner at (x, y), and black
+# everywhere else.
+expect_picture() {
+  local what=$1 scale=$2 x=$3 y=$4 w=$((400 * $2)) h=$((300 * $2))
+  sleep 0.5
+  xwd -silent -id "$window" >shot.xwd
+  $convert shot.xwd shot.png
+  $convert "$title" -sample "$((scale * 100))%" expected.png
+  local differing
+  differing=$($convert shot.png -crop "${w}x${h}+${x}+${y}" +repage png:- |
+    compare-im6.q16 -metric AE - expected.png null: 2>&1 || true)
+  [[ "$differing" == 0 ]] || fail "$what: the picture differs from the title at ${scale}x in $differing pixels"
+  local border
+  border=$($convert shot.png -fill black -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" \
+    -format '%[max]' info:)
+  [[ "$border" == 0 ]] || fail "$what: the border is not black (max $border)"
+}
+
+geometry_is() {
+  local geometry
+  for _ in $(seq 30); do
+    geometry=$(xdotool getwindowgeometry "$window")
+    [[ "$geometry" == *"Geometry: $1"* ]] && return 0
+    sleep 0.1
+  done
+  fail "$2: expected $1, got $geometry"
+}
+
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$game" --mute 2>"$work/game.log" &
+game_pid=$!
+window=$(window_of '^mipo \(muted\)$') || fail "no window captioned 'mipo (muted)'"
+geometry_is 1200x900 "at start on a 1920 x 1080 screen"
+expect_picture "at start" 3 0 0
+
+xdotool windowsize "$window" 1000 700
+geometry_is 1000x700 "resized"
+expect_picture "resized to 1000 x 700" 2 100 50
+
+xdotool windowfocus --sync "$window"
+sleep 0.3
+xdotool keydown alt keydown Return
+sleep 0.1
+xdotool keyup Return keyup alt
+geometry_is 1920x1080 "after Alt+Enter"
+expect_picture "fullscreen" 3 360 90
+press F11
+geometry_is 1000x700 "after F11"
+
+# Muted from the start: a run begins (its decide sound and music) and nothing is heard; after
+# M the music is heard.
+press z
+press z
+sleep 1
+muted_bytes=$(stat -c %s "$work/audio.raw")
+press m
+xdotool search --name '^mipo$' >/dev/null || fail "the caption still says muted"
+sleep 0.3
+from=$(stat -c %s "$work/audio.raw")
+sleep 1
+to=$(stat -c %s "$work/audio.raw")
+python3 - "$work/audio.raw" "$muted_bytes" "$from" "$to" <<'PY' || fail "mute: see above"
+import array, sys
+data = open(sys.argv[1], "rb").read()
+muted, start, end = (int(v) // 4 * 4 for v in sys.argv[2:5])
+def loudest(a, b):
+    samples = array.array("h", data[a:b])
+    return max((abs(s) for s in samples), default=0)
+if muted < 44100 * 4:
+    sys.exit(f"only {muted} bytes of sound before M")
+if loudest(0, muted) != 0:
+    sys.exit(f"muted, yet samples up to {loudest(0, muted)} were written")
+if loudest(start, end) < 1000:
+    sys.exit(f"unmuted, yet the loudest sample is {loudest(start, end)}")
+PY
+
+kill -TERM "$game_pid"
+wait "$game_pid" || true
+game_pid=""
+echo "window comfort: ok"
