@@ -29,12 +29,12 @@ struct HostConfig {
   bool draw = true;     // headless: compose pictures (off when nobody looks at them)
   bool seeded = false;  // use `seed` instead of the clock
   uint32_t seed = 0;
-  int64_t maxFrames = -1;
+  int64_t maxFrames = -1;  // the pump reports closing after this many presents
   // The window: its starting size as a multiple of the picture (0: the largest that fits the
   // screen), whether it starts fullscreen, and whether the sound starts muted.
   int32_t scale = 0;
   bool fullscreen = false;
-  bool muted = false;  // the pump reports closing after this many presents
+  bool muted = false;
   // Keys (Key bits) held while frame `frame` (numbered from 0 by presents) is computed.
   uint32_t (*keySource)(void* context, int64_t frame) = nullptr;
   void* keyContext = nullptr;
