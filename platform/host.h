@@ -22,17 +22,19 @@ struct HostConfig {
   // A window whose game keys come from keySource; the keyboard drives the playback instead:
   // Escape or X stops it, Space pauses, Right held plays at four times the speed.
   bool playback = false;
-  bool lock = true;     // take deta/'s lock: off when nothing will be written
+  bool lock = true;  // take the save folder's lock: off when nothing will be written
+  // The lock, in the folder where the high score and the replays are kept.
+  const char* lockFile = "deta/.lock";
   bool audio = true;    // open an audio device (headless tests may want one)
   bool draw = true;     // headless: compose pictures (off when nobody looks at them)
   bool seeded = false;  // use `seed` instead of the clock
   uint32_t seed = 0;
-  int64_t maxFrames = -1;
+  int64_t maxFrames = -1;  // the pump reports closing after this many presents
   // The window: its starting size as a multiple of the picture (0: the largest that fits the
   // screen), whether it starts fullscreen, and whether the sound starts muted.
   int32_t scale = 0;
   bool fullscreen = false;
-  bool muted = false;  // the pump reports closing after this many presents
+  bool muted = false;
   // Keys (Key bits) held while frame `frame` (numbered from 0 by presents) is computed.
   uint32_t (*keySource)(void* context, int64_t frame) = nullptr;
   void* keyContext = nullptr;
@@ -60,6 +62,13 @@ inline HostConfig HeadlessConfig(uint32_t seed, bool draw) {
   config.seed = seed;
   return config;
 }
+
+// The folder holding the running program, ending in '/'; false when it cannot be told.
+bool ProgramFolder(char* folder, int32_t size);
+// The user's own folder for the game's saves ($XDG_DATA_HOME/mipo, else ~/.local/share/mipo),
+// made if it is missing; no trailing '/'. False when there is none, with `folder` holding the
+// reason.
+bool UserDataFolder(char* folder, int32_t size);
 
 // Frames presented since InitKit.
 int64_t PresentedFrames();

@@ -42,7 +42,6 @@ constexpr int32_t kMaxPath = 1024;
 constexpr int32_t kMaxGlyphs = 160;      // per size: printable ASCII and a few more
 constexpr int32_t kMaxTextGlyphs = 512;  // one DrawText
 constexpr int64_t kFrameNanoseconds = 1'000'000'000 / 60;
-const char* const kLockFile = "deta/.lock";
 // Desktops match the window to the installed desktop entry by this (X11 class, Wayland app id).
 const char* const kAppId = "io.github.mipogame.Mipo";
 
@@ -119,6 +118,7 @@ struct Kit {
   bool fontSearched = false;
   SDL_Thread* fontSearch = nullptr;  // looking for the font file
   char fontPath[1024] = {};
+  char fontNote[256] = {};  // the warning for a stand-in face, printed once the search is done
   Font fonts[kMaxFonts] = {};
   int32_t fontCount = 0;
   int32_t fontSize = 16;
@@ -181,16 +181,17 @@ void RecordMusic(const char* command) {
 // A second copy in the same folder would race on the high-score file; the kernel drops the
 // lock when the process dies, however it dies. Returns false only when another copy holds it.
 bool AcquireInstanceLock() {
-  // Never through a symbolic link: the lock must not create or lock anything outside deta/.
+  // Never through a symbolic link: the lock must not create or lock anything outside its folder.
+  const char* lockFile = kit.config.lockFile;
   const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = open(kLockFile, O_RDWR | O_CREAT | flags, 0644);
+  int fd = open(lockFile, O_RDWR | O_CREAT | flags, 0644);
   if (fd < 0 && (errno == EACCES || errno == EROFS)) {
     // A read-only folder: a lock file already there still locks; without one nothing can be
     // saved here, so there is nothing to guard.
-    fd = open(kLockFile, O_RDONLY | flags);
+    fd = open(lockFile, O_RDONLY | flags);
     if (fd < 0 && errno == ENOENT) return true;
   }
-  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return true;  // no deta/ folder
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return true;  // no save folder
   const char* problem = nullptr;
   struct stat info;
   if (fd < 0) {
@@ -207,7 +208,7 @@ bool AcquireInstanceLock() {
   if (problem) {
     if (fd >= 0) close(fd);
     std::fprintf(stderr, "mipo: cannot lock %s (%s): another copy could run in this folder\n",
-                 kLockFile, problem);
+                 lockFile, problem);
     return true;
   }
   kit.lockFd = fd;
@@ -649,26 +650,62 @@ bool GlyphsMatchLines(Font& font) {
   return same;
 }
 
+// Whether a font fits step `step` of the search. fontconfig always answers with some font, so
+// a missing IPAGothic would otherwise quietly become a proportional face and the menu would no
+// longer line up. `font` is the font's own pattern, not a match filled in from the request.
+bool FontFits(FcPattern* font, int32_t step) {
+  if (step == 0) {
+    FcChar8* family = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+      if (FcStrCmpIgnoreCase(family, reinterpret_cast<const FcChar8*>("IPAGothic")) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // Dual-width (IPAGothic's own) counts as fixed pitch: its half-width cells are all alike.
+  int spacing = FC_PROPORTIONAL;
+  if (FcPatternGetInteger(font, FC_SPACING, 0, &spacing) != FcResultMatch || spacing < FC_DUAL) {
+    return false;
+  }
+  FcLangSet* languages = nullptr;
+  return step == 2 || (FcPatternGetLangSet(font, FC_LANG, 0, &languages) == FcResultMatch &&
+                       FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>("ja")) !=
+                           FcLangDifferentLang);
+}
+
 // Runs on its own thread from InitKit: reading fontconfig's set-up takes longer than anything
 // else before the first frame, and nothing needs the font until then.
 int FindFontFile(void*) {
   FcInit();
   // A fixed-pitch Japanese face; the whole menu and HUD are laid out on its 8/15 px cells.
+  // Each step takes the closest font that really fits, in fontconfig's order of preference.
   const char* const wanted[] = {"IPAGothic", ":lang=ja:spacing=mono", "monospace"};
-  for (const char* name : wanted) {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
+  for (int32_t step = 0; step < 3 && !kit.fontPath[0]; ++step) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(wanted[step]));
     if (!pattern) continue;
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+    FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    for (int i = 0; fonts && i < fonts->nfont && !kit.fontPath[0]; ++i) {
+      FcPattern* font = fonts->fonts[i];
+      FcChar8* file = nullptr;
+      FcChar8* family = nullptr;
+      if (!FontFits(font, step) || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) {
+        continue;
+      }
       std::snprintf(kit.fontPath, sizeof kit.fontPath, "%s", reinterpret_cast<char*>(file));
+      if (step > 0) {
+        const bool named = FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch;
+        std::snprintf(kit.fontNote, sizeof kit.fontNote,
+                      "mipo: IPAGothic is not installed (fonts-ipafont-gothic): the text uses %s "
+                      "and may not line up\n",
+                      named ? reinterpret_cast<char*>(family) : reinterpret_cast<char*>(file));
+      }
     }
-    if (match) FcPatternDestroy(match);
+    if (fonts) FcFontSetDestroy(fonts);
     FcPatternDestroy(pattern);
-    if (kit.fontPath[0]) break;
   }
   return 0;
 }
@@ -789,8 +826,10 @@ bool InitKit(const char* caption) {
     TTF_Init();
     if (!CurrentFont()) {
       std::fprintf(stderr,
-                   "mipo: no usable font (IPAGothic or another Japanese monospace one): "
-                   "the game plays without text\n");
+                   "mipo: no usable font (IPAGothic, from fonts-ipafont-gothic, or another "
+                   "fixed-pitch one): the game plays without text\n");
+    } else if (kit.fontNote[0]) {
+      std::fputs(kit.fontNote, stderr);
     }
   }
   if (config.audio) OpenAudio();
@@ -1095,6 +1134,30 @@ bool EffectLoaded() { return kit.effect != nullptr; }
 int32_t PlayingMusic() { return kit.musicPlaying; }
 
 bool FolderLocked() { return kit.lockFd >= 0; }
+
+bool ProgramFolder(char* folder, int32_t size) {
+  char* base = SDL_GetBasePath();
+  if (!base) return false;
+  const int written = std::snprintf(folder, static_cast<size_t>(size), "%s", base);
+  SDL_free(base);
+  return written > 0 && written < size;
+}
+
+bool UserDataFolder(char* folder, int32_t size) {
+  // No organisation: the folder is named after the game alone, as players look for it.
+  char* path = SDL_GetPrefPath("", "mipo");
+  if (!path) {
+    std::snprintf(folder, static_cast<size_t>(size), "%s", SDL_GetError());
+    return false;
+  }
+  size_t length = std::strlen(path);
+  while (length > 1 && path[length - 1] == '/') path[--length] = '\0';
+  const int written = std::snprintf(folder, static_cast<size_t>(size), "%s", path);
+  SDL_free(path);
+  if (written > 0 && written < size) return true;
+  std::snprintf(folder, static_cast<size_t>(size), "its name is too long");
+  return false;
+}
 
 void SetWindowIcon(const char* file) {
   if (!kit.window) return;

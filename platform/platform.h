@@ -99,5 +99,5 @@ int32_t Random(int32_t n);
 // The seed the generator started from (the clock's milliseconds, unless the host fixed it).
 uint32_t RandomSeed();
 
-// True while this copy holds deta/'s lock, so no other copy of the game works in the folder.
+// True while this copy holds the save folder's lock, so no other copy of the game works in it.
 bool FolderLocked();

@@ -6,10 +6,6 @@
 #include "run/run_loop.h"
 #include "shell/launch.h"
 
-void DataPath(const char* name, char (&path)[kMaxPath]) {
-  std::snprintf(path, sizeof path, "%s/%s", kDataFolder, name);
-}
-
 void LoadAssets(Assets& assets) {
   char path[kMaxPath];
   auto sheet = [&path](Picture picture, int32_t* handles) {
@@ -58,7 +54,7 @@ int32_t GameMain(Game& game, const char* caption) {
   if (!InitKit(caption)) return -1;
   if (!game.launch || !game.launch->memoryOnly) {
     char file[kMaxPath];
-    DataPath(kHighScoreName, file);
+    SavePath(kHighScoreName, file);
     CheckHighScoreFile(file);
     if (FolderLocked()) RemoveStaleSaves(file);
   }

@@ -37,8 +37,10 @@ constexpr int32_t kMaxPath = 1024;
 // title and runs. Returns 0 after a quit or a closed window, -1 when the kit cannot start.
 int32_t GameMain(Game& game, const char* caption = "mipo");
 
-// Where the game finds `name` in its data folder.
+// Where the game finds `name` in its data folder (shell/folders.h).
 void DataPath(const char* name, char (&path)[kMaxPath]);
+// Where the game keeps `name` (the high score, replays) in its save folder.
+void SavePath(const char* name, char (&path)[kMaxPath]);
 // Loads every image in the order the game has always loaded them, then the effects (decoded
 // once, played by number through PlayEffect), then the music (decoded beside the title).
 void LoadAssets(Assets& assets);

@@ -16,9 +16,9 @@
 
 namespace {
 
-std::string DataFile(const std::string& name) {
+std::string SaveFile(const std::string& name) {
   char path[kMaxPath];
-  DataPath(name.c_str(), path);
+  SavePath(name.c_str(), path);
   return path;
 }
 
@@ -54,7 +54,7 @@ void Prune(const std::string& folder) {
 }
 
 void Write(Launch& launch, std::string text, bool best) {
-  const std::string folder = DataFile(kReplayFolderName);
+  const std::string folder = SaveFile(kReplayFolderName);
   bool ok = mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
   int error = ok ? 0 : errno;
   if (ok) {
@@ -63,7 +63,7 @@ void Write(Launch& launch, std::string text, bool best) {
     if (!ok) error = errno;
     Prune(folder);
   }
-  if (best && !ReplaceFile(DataFile(kBestReplayName).c_str(), text.data(), text.size())) {
+  if (best && !ReplaceFile(SaveFile(kBestReplayName).c_str(), text.data(), text.size())) {
     if (ok) error = errno;
     ok = false;
   }

@@ -1,8 +1,11 @@
 // mipo: the game in its window. Every session is recorded; `--replay FILE` plays one back.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/host.h"
+#include "shell/folders.h"
 #include "shell/game.h"
 #include "shell/launch.h"
 #include "shell/options.h"
@@ -11,6 +14,27 @@ namespace {
 
 uint32_t ReplayKeys(void* replay, int64_t frame) {
   return static_cast<Replay*>(replay)->keys.KeysAt(frame);
+}
+
+// Saves stay beside a working folder's deta/, as they always have; an installed game keeps
+// them in the user's own folder. False when there is nowhere to keep them.
+bool ChooseSaveFolder(const char* dataFolder, char (&saves)[kMaxPath]) {
+  if (std::strcmp(dataFolder, kDataFolder) == 0) {
+    std::snprintf(saves, sizeof saves, "%s", kDataFolder);
+    return true;
+  }
+  char folder[kMaxPath];
+  if (!UserDataFolder(folder, kMaxPath)) {
+    std::fprintf(stderr, "mipo: no folder for the high score (%s): playing without saving\n",
+                 folder);
+    return false;
+  }
+  if (!WritableFolder(folder)) {
+    std::fprintf(stderr, "mipo: cannot write in %s: playing without saving\n", folder);
+    return false;
+  }
+  std::snprintf(saves, sizeof saves, "%s", folder);
+  return true;
 }
 
 }  // namespace
@@ -33,6 +57,20 @@ int main(int argc, char** argv) {
   }
   const char* replayFile = options.replayFile;
 
+  // Found once, before any window: without pictures there is no game to show.
+  const char* chosen = options.dataFolder ? options.dataFolder : std::getenv("MIPO_DATA_DIR");
+  char programFolder[kMaxPath] = "";
+  if (!ProgramFolder(programFolder, kMaxPath)) programFolder[0] = '\0';
+  char dataFolder[kMaxPath];
+  std::string looked;
+  if (!FindDataFolder(chosen, programFolder, dataFolder, looked)) {
+    std::fprintf(stderr,
+                 "mipo: cannot find the pictures and sounds (looked in %s); --data DIR says where "
+                 "they are\n",
+                 looked.c_str());
+    return 1;
+  }
+
   static Game game;  // lives for the whole program, zeroed like every record at start
   static Launch launch;
   static Replay replay;
@@ -45,7 +83,18 @@ int main(int argc, char** argv) {
   config.fullscreen = options.fullscreen;
   config.muted = options.mute;
   if (!replayFile) {
-    launch.record = true;
+    char saves[kMaxPath];
+    static char lockFile[kMaxPath];
+    if (ChooseSaveFolder(dataFolder, saves)) {
+      launch.record = true;
+      SetFolders(dataFolder, saves);
+      SavePath(".lock", lockFile);
+      config.lockFile = lockFile;
+    } else {
+      launch.memoryOnly = true;  // the high score lasts as long as the game
+      config.lock = false;
+      SetFolders(dataFolder, dataFolder);
+    }
     ConfigureHost(config);
     return GameMain(game);
   }
@@ -55,6 +104,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mipo: %s\n", error.c_str());
     return 2;
   }
+  SetFolders(dataFolder, dataFolder);  // nothing is saved in playback
   launch.memoryOnly = true;
   launch.storedHighScore = replay.highScore;
   config.playback = true;

@@ -14,10 +14,13 @@ const char kUsage[] =
     "  --mute         start with the sound off (M toggles it while playing)\n"
     "  --replay FILE  play a recorded session back (Escape or X stops, Space pauses,\n"
     "                 Right held plays four times as fast)\n"
+    "  --data DIR     read the pictures and sounds from DIR (or DIR/deta) when the\n"
+    "                 working folder has no deta/ of its own; MIPO_DATA_DIR does the same\n"
     "  --version      print the version and exit\n"
     "  --help         show this and exit\n"
-    "Sessions are recorded in deta/replays/; the one that set the high score is\n"
-    "deta/best.replay.\n";
+    "Started where a deta/ folder is, the game keeps the high score and the sessions\n"
+    "there; otherwise in $XDG_DATA_HOME/mipo (~/.local/share/mipo). Sessions are\n"
+    "recorded in replays/; the one that set the high score is best.replay.\n";
 
 // "--name VALUE" or "--name=VALUE": the value, or null when `arg` is another option. A missing
 // value gives an empty string.
@@ -50,6 +53,12 @@ Parsed ParseOptions(int argc, char** argv, Options& options, char (&problem)[128
         return Parsed::Bad;
       }
       options.replayFile = file;
+    } else if (const char* folder = ValueOf("--data", argc, argv, i)) {
+      if (!*folder) {
+        std::snprintf(problem, sizeof problem, "--data needs a folder");
+        return Parsed::Bad;
+      }
+      options.dataFolder = folder;
     } else if (const char* scale = ValueOf("--scale", argc, argv, i)) {
       char* end = nullptr;
       const long value = std::strtol(scale, &end, 10);

@@ -5,6 +5,7 @@
 
 struct Options {
   const char* replayFile = nullptr;
+  const char* dataFolder = nullptr;  // --data: where the pictures and sounds are
   int32_t scale = 0;  // the window's starting size as a multiple of the picture; 0: the largest
                       // that fits the screen
   bool fullscreen = false;

@@ -95,7 +95,7 @@ void EnterTitle(Game& game) {
     SyncHighScoreInMemory(game.run, game.launch->storedHighScore);
   } else {
     char file[kMaxPath];
-    DataPath(kHighScoreName, file);
+    SavePath(kHighScoreName, file);
     if (SyncHighScore(game.run, file) && game.launch) LaunchNewBest(*game.launch);
   }
   ResetRun(game.run, game.course);

@@ -522,4 +522,59 @@ TEST(Drawing, TextFromCachedGlyphsIsExactlyTheWholeLine) {
   }
 }
 
+// fontconfig always answers with some font. Without IPAGothic the kit takes another fixed-pitch
+// face and names it in one line; with only proportional faces it draws no text rather than a
+// menu that does not line up.
+TEST(Fonts, AStandInIsFixedPitchAndNamedInOneLine) {
+  const fs::path ipaGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+  const fs::path ipaProportional = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
+  const fs::path dejaVuMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  const fs::path dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  for (const fs::path& font : {ipaGothic, ipaProportional, dejaVuMono, dejaVu}) {
+    if (!fs::exists(font)) GTEST_SKIP() << font << " is not installed";
+  }
+  struct Case {
+    const char* name;
+    std::vector<fs::path> fonts;
+    const char* warning;  // "" for none
+    bool text;
+  };
+  const Case cases[] = {
+      {"IPAGothic", {ipaGothic, dejaVu}, "", true},
+      {"a fixed-pitch stand-in", {ipaProportional, dejaVuMono}, "uses DejaVu Sans Mono", true},
+      {"only proportional faces", {ipaProportional, dejaVu}, "no usable font", false},
+  };
+  const fs::path dir = FreshDir("fonts");
+  int32_t index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / std::to_string(index++);
+    fs::create_directories(folder / "fonts");
+    for (const fs::path& font : c.fonts)
+      fs::create_symlink(font, folder / "fonts" / font.filename());
+    WriteFile(folder / "fonts.conf",
+              "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + (folder / "fonts").string() +
+                  "</dir><cachedir>" + (folder / "cache").string() + "</cachedir></fontconfig>\n");
+    setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    HeadlessHost kit;
+    const bool started = kit.Start(false, /*draw=*/true);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
+    if (*c.warning) {
+      EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+    FillRect(0, 0, kScreenWidth, kScreenHeight, MakeColor(255, 255, 255));
+    SetFontSize(15);
+    DrawText(0, 0, kBlack, "Score 0");
+    const std::vector<uint32_t> pixels = Screen();
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0u) != 0, c.text);
+  }
+  unsetenv("FONTCONFIG_FILE");
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/folders.h"
 #include "shell/game.h"
 #include "shell/launch.h"
 #include "tests/support.h"
@@ -153,6 +154,7 @@ class Recorded : public ::testing::Test {
     };
     config.onSample = LaunchFrame;
     config.sampleContext = &launch;
+    if (lockFile_) config.lockFile = lockFile_;
     ConfigureHost(config);
     EXPECT_EQ(GameMain(game), 0);
     ConfigureHost(HostConfig{});
@@ -185,6 +187,7 @@ class Recorded : public ::testing::Test {
 
   fs::path dir_, home_;
   int64_t presented_ = 0;
+  const char* lockFile_ = nullptr;  // the kit's default unless set
 
  public:
   std::vector<uint32_t> keys_;
@@ -260,6 +263,32 @@ TEST(CommittedReplay, StillPlaysToItsRecordedScores) {
             "run 1: difficulty 1, score 224\nrun 2: difficulty 2, score 146\nhigh score 224\n");
   EXPECT_FALSE(fs::exists(dir / kDataFolder / kHighScoreName)) << "a replay writes no score";
   fs::remove_all(dir);
+}
+
+// An installed game reads deta/ from one place and saves in another: the score, the replays and
+// the lock all follow the save folder, and nothing is written beside the pictures.
+TEST_F(Recorded, SavesAndTheLockFollowTheSaveFolder) {
+  fs::create_directories("saves");
+  SetFolders(kDataFolder, "saves");
+  lockFile_ = "saves/.lock";
+  std::vector<uint32_t> keys;
+  EasyRun(keys, 200);
+  Quit(keys);
+  ::testing::internal::CaptureStderr();
+  const std::vector<ReplayRun> played = Play(keys);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  SetFolders(kDataFolder, kDataFolder);
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(err, "");
+  const std::string score = ReadFile(fs::path("saves") / kHighScoreName);
+  ASSERT_EQ(score.size(), 4u);
+  EXPECT_EQ(static_cast<uint8_t>(score[0]) | static_cast<uint8_t>(score[1]) << 8, played[0].score);
+  EXPECT_TRUE(fs::exists(fs::path("saves") / kBestReplayName));
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path("saves") / kReplayFolderName),
+                          fs::directory_iterator()),
+            1);
+  EXPECT_TRUE(fs::exists("saves/.lock"));
+  EXPECT_TRUE(fs::is_empty(kDataFolder)) << "wrote beside the pictures";
 }
 
 TEST_F(Recorded, KeepsTheLastTwentySessions) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/folders.h"
 #include "shell/game.h"
 #include "shell/options.h"
 #include "tests/support.h"
@@ -253,6 +254,65 @@ TEST(TitleMenu, TheCursorMarkMovesOnTheFrameAfterTheKey) {
 
 }  // namespace
 
+namespace {
+
+// The data folder is looked for in a fixed order; a folder counts only with the title picture.
+TEST(DataFolder, IsFoundInOrderAndNamesWhereItLookedWhenMissing) {
+  const fs::path dir = FreshDir("data-folder");
+  const fs::path home = fs::current_path();
+  const std::string title = PictureOf(Picture::Title).name;
+  auto holdData = [&](const fs::path& folder) {
+    fs::create_directories(dir / folder);
+    WriteFile(dir / folder / title, "x");
+  };
+  holdData("chosen/deta");
+  holdData("bare");
+  holdData("prefix/share/mipo/deta");
+  fs::create_directories(dir / "prefix/bin");
+  fs::create_directories(dir / "empty/deta");
+  fs::create_directories(dir / "work");
+  const std::string program = (dir / "prefix/bin").string() + "/";
+  struct Case {
+    const char* name;
+    bool workHasData;
+    const char* chosen;
+    const char* program;  // "" unknown
+    const char* found;    // relative to dir, "" none
+  };
+  const Case cases[] = {
+      {"the working folder's deta/ wins", true, "chosen", "program", "work/deta"},
+      {"a chosen folder's deta/", false, "chosen", "program", "chosen/deta"},
+      {"a chosen folder holding the files", false, "bare", "program", "bare"},
+      {"the installed folder beside the program", false, nullptr, "program",
+       "prefix/bin/../share/mipo/deta"},
+      {"a chosen folder without them is passed over", false, "empty", "program",
+       "prefix/bin/../share/mipo/deta"},
+      {"nowhere", false, "empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "work/deta");
+    if (c.workHasData) holdData("work/deta");
+    fs::current_path(dir / "work");
+    const std::string chosen = c.chosen ? (dir / c.chosen).string() : "";
+    char found[kMaxPath] = "";
+    std::string looked;
+    const bool ok = FindDataFolder(c.chosen ? chosen.c_str() : nullptr,
+                                   *c.program ? program.c_str() : "", found, looked);
+    fs::current_path(home);
+    EXPECT_EQ(ok, *c.found != '\0');
+    if (!ok) {
+      EXPECT_EQ(looked, "deta/, " + chosen) << "names every place it looked";
+      continue;
+    }
+    const std::string expected = c.workHasData ? "deta" : (dir / c.found).string();
+    EXPECT_EQ(found, expected);
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
 TEST(CommandLine, ReadsEveryOptionAndNamesTheFirstFault) {
   struct Case {
     std::vector<const char*> args;
@@ -263,6 +323,8 @@ TEST(CommandLine, ReadsEveryOptionAndNamesTheFirstFault) {
       {{}, Parsed::Play, ""},
       {{"--scale", "2", "--fullscreen", "--mute"}, Parsed::Play, ""},
       {{"--scale=16", "--replay=a b.replay"}, Parsed::Play, ""},
+      {{"--data=/x", "--data", "/y"}, Parsed::Play, ""},
+      {{"--data"}, Parsed::Bad, "--data needs a folder"},
       {{"--mute", "--help", "--bogus"}, Parsed::Help, ""},
       {{"--version"}, Parsed::Version, ""},
       {{"--scale", "0"}, Parsed::Bad, "--scale needs a whole number from 1 to 16"},
@@ -288,10 +350,12 @@ TEST(CommandLine, ReadsEveryOptionAndNamesTheFirstFault) {
 
   char problem[128];
   Options options;
-  const char* full[] = {"mipo", "--scale", "3", "--fullscreen", "--mute", "--replay", "x.replay"};
-  ASSERT_EQ(ParseOptions(7, const_cast<char**>(full), options, problem), Parsed::Play);
+  const char* full[] = {"mipo",     "--scale", "3", "--fullscreen", "--mute", "--replay",
+                        "x.replay", "--data",  "/d"};
+  ASSERT_EQ(ParseOptions(9, const_cast<char**>(full), options, problem), Parsed::Play);
   EXPECT_EQ(options.scale, 3);
   EXPECT_TRUE(options.fullscreen);
   EXPECT_TRUE(options.mute);
   EXPECT_STREQ(options.replayFile, "x.replay");
+  EXPECT_STREQ(options.dataFolder, "/d");
 }

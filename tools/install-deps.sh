@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages mipo needs to build, play and test, if any are missing.
+# Installs the Debian packages mipo needs, if any are missing: `play` (the default) for building
+# and playing the game, `test` for everything tools/test.sh builds and runs as well.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config clang-format
+  cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   libfontconfig-dev fonts-ipafont-gothic
-  libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev libjpeg-dev
-  xvfb xdotool x11-utils x11-apps imagemagick openbox
-  clang-14 libclang-rt-14-dev
 )
+case "${1:-play}" in
+  play) ;;
+  test)
+    packages+=(
+      clang-format libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev libjpeg-dev
+      xvfb xdotool x11-utils x11-apps imagemagick openbox
+      clang-14 libclang-rt-14-dev
+      desktop-file-utils appstream dpkg-dev fakeroot file lintian
+    )
+    ;;
+  *)
+    echo "usage: install-deps.sh [play|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -3,22 +3,34 @@
 # the formatting check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+bash tools/install-deps.sh test
 jobs=$(nproc)
+everything=(-DBUILD_TESTING=ON -DMIPO_BENCH=ON -DMIPO_ASSETGEN=ON)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# Ninja for a new folder; one that exists keeps the generator it was made with.
+configure() {
+  local folder=$1
+  shift
+  if [[ -f "$folder/CMakeCache.txt" ]]; then
+    cmake -S . -B "$folder" "$@"
+  else
+    cmake -S . -B "$folder" -G Ninja "$@"
+  fi
+}
+
+configure build -DCMAKE_BUILD_TYPE=Release "${everything[@]}"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIPO_SANITIZE=ON
+configure build-asan -DCMAKE_BUILD_TYPE=Debug -DMIPO_SANITIZE=ON "${everything[@]}"
 cmake --build build-asan -j "$jobs"
 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # libFuzzer on the key-script parser and the high-score reader, about 30 s each, built with
 # clang in a folder of its own. Seeds are copied so the corpus grows outside the repository.
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIPO_SANITIZE=ON \
-  -DMIPO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
+configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIPO_SANITIZE=ON -DMIPO_FUZZ=ON \
+  -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build-fuzz -j "$jobs" --target mipo-fuzz-key-script mipo-fuzz-high-score \
   mipo-fuzz-replay
 corpus=$(mktemp -d)
