@@ -28,6 +28,7 @@
 #include "platform/host.h"
 #include "platform/music_loop.h"
 #include "platform/platform.h"
+#include "platform/ramp.h"
 #include "platform/scale.h"
 
 namespace {
@@ -40,7 +41,6 @@ constexpr int32_t kMaxEffects = 16;
 constexpr int32_t kMaxPath = 1024;
 constexpr int32_t kMaxGlyphs = 160;      // per size: printable ASCII and a few more
 constexpr int32_t kMaxTextGlyphs = 512;  // one DrawText
-constexpr int32_t kMusicVolume = 100;    // out of MIX_MAX_VOLUME: a little under the effects
 constexpr int64_t kFrameNanoseconds = 1'000'000'000 / 60;
 // Desktops match the window to the installed desktop entry by this (X11 class, Wayland app id).
 const char* const kAppId = "io.github.mipogame.Mipo";
@@ -76,6 +76,21 @@ struct Music {
   Mix_Chunk* chunk;  // null until decoded, and if the file would not decode
   int32_t loopMs;
 };
+
+// What the music hook plays: the music asked for, and the one it replaced while that one
+// ramps down. Guarded by Kit::musicLock.
+struct MusicMix {
+  LoopedPcm playing;
+  bool on;
+  LoopedPcm fading;
+  int32_t fadeDone;  // frames of its stop ramp played
+  bool fadingOn;
+};
+
+// Effects take turns on a few mixer channels, so the ones being replaced ramp down on their
+// own channels while the new one starts at once on a silent one, even when several are asked
+// for within one mixer buffer.
+constexpr int32_t kEffectChannels = 4;
 
 struct Kit {
   HostConfig config;
@@ -122,6 +137,7 @@ struct Kit {
   int audioRate = 44100;
   int audioChannels = 2;
   Mix_Chunk* effect = nullptr;  // the effect PlayEffect started last (one of effectChunks)
+  int32_t effectChannel = 0;    // the channel it was started on
   char effectFiles[kMaxEffects][kMaxPath] = {};
   Mix_Chunk* effectChunks[kMaxEffects] = {};
   int32_t effectFileCount = 0;
@@ -129,7 +145,8 @@ struct Kit {
   int32_t musicCount = 0;
   SDL_Thread* musicDecoder = nullptr;  // decoding music[musicCount - 1]
   int32_t musicPlaying = -1;           // handle of the music the mixer is playing
-  LoopedPcm loop = {};
+  SDL_mutex* musicLock = nullptr;
+  MusicMix mix = {};
 
   FrameEvents events = {};
   char effectNames[kMaxFrameEvents][64] = {};
@@ -141,6 +158,8 @@ struct Kit {
 Kit kit;
 // Read by the mixer's thread: the music's volume, zero while muted.
 std::atomic<int> musicVolume{kMusicVolume};
+// Frames of each effect channel's stop ramp played so far; advanced by the mixer's thread.
+std::atomic<int32_t> effectFade[kEffectChannels];
 
 bool Headless() { return kit.config.headless; }
 bool Playback() { return !kit.config.headless && kit.config.playback; }
@@ -315,6 +334,52 @@ bool OpenWindow(const char* caption) {
   return true;
 }
 
+int32_t FrameBytes() { return kit.audioChannels * static_cast<int32_t>(sizeof(int16_t)); }
+
+// The device is opened for 16-bit samples and SDL_mixer may not change that, so the ramps can
+// work on int16_t.
+bool RampBytes(Uint8* bytes, int32_t count, int32_t& done) {
+  return RampDown(reinterpret_cast<int16_t*>(bytes), count / FrameBytes(), kit.audioChannels, done);
+}
+
+void MusicHook(void* context, Uint8* stream, int length) {
+  MusicMix& mix = *static_cast<MusicMix*>(context);
+  alignas(int16_t) Uint8 buffer[4096];
+  const int32_t chunk = static_cast<int32_t>(sizeof buffer) / FrameBytes() * FrameBytes();
+  SDL_LockMutex(kit.musicLock);
+  while (length > 0 && (mix.on || mix.fadingOn)) {
+    const uint32_t count = static_cast<uint32_t>(length < chunk ? length : chunk);
+    if (mix.on) {
+      FillLooped(mix.playing, buffer, count);
+      SDL_MixAudioFormat(stream, buffer, kit.audioFormat, count, musicVolume);
+    }
+    if (mix.fadingOn) {
+      FillLooped(mix.fading, buffer, count);
+      mix.fadingOn = !RampBytes(buffer, static_cast<int32_t>(count), mix.fadeDone);
+      SDL_MixAudioFormat(stream, buffer, kit.audioFormat, count, musicVolume);
+    }
+    stream += count;
+    length -= static_cast<int>(count);
+  }
+  SDL_UnlockMutex(kit.musicLock);
+}
+
+// Registered on an effect's channel when the next effect replaces it.
+void FadeEffect(int channel, void* stream, int length, void*) {
+  int32_t done = effectFade[channel];
+  RampBytes(static_cast<Uint8*>(stream), length, done);
+  effectFade[channel] = done;
+}
+
+// Moves the playing music, if any, to the ramp down. Called with musicLock held.
+void FadeOutMusic() {
+  if (!kit.mix.on) return;
+  kit.mix.fading = kit.mix.playing;
+  kit.mix.fadeDone = 0;
+  kit.mix.fadingOn = true;
+  kit.mix.on = false;
+}
+
 void OpenAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   // 512 frames (12 ms) per buffer: an effect starts within about a frame of being asked for.
@@ -323,9 +388,16 @@ void OpenAudio() {
     // closing it here costs a tenth of a second of start-up on machines without sound.
     return;
   }
+  kit.musicLock = SDL_CreateMutex();
+  if (!kit.musicLock) {
+    Mix_CloseAudio();
+    return;
+  }
   kit.audioOpen = true;
   Mix_QuerySpec(&kit.audioRate, &kit.audioFormat, &kit.audioChannels);
-  Mix_AllocateChannels(1);
+  Mix_AllocateChannels(kEffectChannels);
+  kit.mix = {};
+  Mix_HookMusic(MusicHook, &kit.mix);
 }
 
 void SeedRandom() {
@@ -671,18 +743,6 @@ Font* CurrentFont() {
   return &font;
 }
 
-void MusicHook(void* context, Uint8* stream, int length) {
-  LoopedPcm& pcm = *static_cast<LoopedPcm*>(context);
-  Uint8 buffer[4096];
-  while (length > 0) {
-    const uint32_t count = length < static_cast<int>(sizeof buffer) ? length : sizeof buffer;
-    FillLooped(pcm, buffer, count);
-    SDL_MixAudioFormat(stream, buffer, kit.audioFormat, count, musicVolume);
-    stream += count;
-    length -= static_cast<int>(count);
-  }
-}
-
 // Sheets hold the decoded pictures; images are rectangles of them (whole pictures or frames).
 int32_t LoadImageSheet(const char* file) {
   if (kit.sheetCount >= kMaxSheets) return -1;
@@ -715,7 +775,7 @@ void FinishMusicDecode() {
 }
 
 void FreeEffects() {
-  if (kit.audioOpen) Mix_HaltChannel(0);
+  if (kit.audioOpen) Mix_HaltChannel(-1);
   kit.effect = nullptr;
   for (Mix_Chunk*& chunk : kit.effectChunks) {
     if (chunk) Mix_FreeChunk(chunk);
@@ -790,6 +850,8 @@ void EndKit() {
       if (kit.music[i].chunk) Mix_FreeChunk(kit.music[i].chunk);
     }
     Mix_CloseAudio();
+    SDL_DestroyMutex(kit.musicLock);
+    kit.musicLock = nullptr;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   kit.effect = nullptr;
@@ -983,10 +1045,26 @@ void PlayEffect(int32_t effect) {
   const char* file = known ? kit.effectFiles[effect] : "";
   RecordEffect(file);
   if (!kit.audioOpen) return;
-  // Only one effect sounds at a time: the previous one goes even if this file did not load.
-  Mix_HaltChannel(0);
+  // Only one effect sounds at a time: the previous one goes even if this file did not load,
+  // over a ramp on its channel while this one starts on another, one that is already silent.
+  const int32_t previous = kit.effectChannel;
+  if (Mix_Playing(previous)) {
+    effectFade[previous] = 0;
+    Mix_RegisterEffect(previous, FadeEffect, nullptr, nullptr);
+  }
+  int32_t next = (previous + 1) % kEffectChannels;
+  for (int32_t step = 1; step < kEffectChannels; ++step) {
+    const int32_t channel = (previous + step) % kEffectChannels;
+    if (!Mix_Playing(channel) || effectFade[channel] >= kStopRampFrames) {
+      next = channel;
+      break;
+    }
+  }
+  Mix_HaltChannel(next);
+  Mix_UnregisterAllEffects(next);
   kit.effect = known ? kit.effectChunks[effect] : nullptr;
-  if (kit.effect) Mix_PlayChannel(0, kit.effect, 0);
+  kit.effectChannel = next;
+  if (kit.effect) Mix_PlayChannel(next, kit.effect, 0);
 }
 
 int32_t LoadMusic(const char* file, int32_t loopMs) {
@@ -1009,21 +1087,26 @@ void StartMusic(int32_t handle) {
   FinishMusicDecode();
   const Music& music = kit.music[handle];
   if (!music.chunk) return;  // the file would not decode: silence
-  const int32_t frameBytes = kit.audioChannels * (SDL_AUDIO_BITSIZE(kit.audioFormat) / 8);
-  // Unhooking takes the mixer's lock, so the callback never sees a half-swapped stream.
-  Mix_HookMusic(nullptr, nullptr);
-  kit.loop.data = music.chunk->abuf;
-  kit.loop.length = music.chunk->alen - music.chunk->alen % static_cast<uint32_t>(frameBytes);
-  kit.loop.loopStart = LoopStartBytes(music.loopMs, kit.audioRate, frameBytes, kit.loop.length);
-  kit.loop.position = 0;
-  Mix_HookMusic(MusicHook, &kit.loop);
+  const int32_t frameBytes = FrameBytes();
+  LoopedPcm loop;
+  loop.data = music.chunk->abuf;
+  loop.length = music.chunk->alen - music.chunk->alen % static_cast<uint32_t>(frameBytes);
+  loop.loopStart = LoopStartBytes(music.loopMs, kit.audioRate, frameBytes, loop.length);
+  loop.position = 0;
+  SDL_LockMutex(kit.musicLock);
+  FadeOutMusic();  // a restart ramps the old pass down under the new one's first sample
+  kit.mix.playing = loop;
+  kit.mix.on = true;
+  SDL_UnlockMutex(kit.musicLock);
   kit.musicPlaying = handle;
 }
 
 void StopMusic(int32_t handle) {
   RecordMusic("stop");
   if (!kit.audioOpen || handle < 0 || handle != kit.musicPlaying) return;
-  Mix_HookMusic(nullptr, nullptr);
+  SDL_LockMutex(kit.musicLock);
+  FadeOutMusic();
+  SDL_UnlockMutex(kit.musicLock);
   kit.musicPlaying = -1;
 }
 

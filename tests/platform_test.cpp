@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "platform/gamepad.h"
 #include "platform/music_loop.h"
+#include "platform/ramp.h"
 #include "platform/scale.h"
 #include "tests/support.h"
 
@@ -57,6 +60,88 @@ TEST(MusicLoop, LoopPointIsTheWholeSampleAt245Milliseconds) {
   EXPECT_EQ(LoopStartBytes(245, 44100, 4, 1u << 24), 10804u * 4u);
   EXPECT_EQ(LoopStartBytes(245, 48000, 8, 1u << 24), 11760u * 8u);
   EXPECT_EQ(LoopStartBytes(245, 44100, 4, 1000), 0u);  // shorter than the intro: loop it all
+}
+
+// A stop ramps a full-scale sound down in even steps over its few milliseconds, carried on
+// across buffers of any size, and leaves silence, never a jump.
+TEST(StopRamp, FallsEvenlyToSilenceAcrossBuffers) {
+  for (int32_t split : {1, 57, kStopRampFrames, kStopRampFrames + 9}) {
+    SCOPED_TRACE("first buffer " + std::to_string(split) + " frames");
+    std::vector<int16_t> stereo(2 * (kStopRampFrames + 20), -32767);
+    int32_t done = 0;
+    const bool first = RampDown(stereo.data(), split, 2, done);
+    EXPECT_EQ(first, split >= kStopRampFrames);
+    EXPECT_TRUE(RampDown(stereo.data() + 2 * split, kStopRampFrames + 20 - split, 2, done));
+    int previous = -32767;
+    for (std::size_t i = 0; i < stereo.size(); i += 2) {
+      EXPECT_EQ(stereo[i], stereo[i + 1]);
+      EXPECT_GE(stereo[i], previous);
+      EXPECT_LE(stereo[i] - previous, 32767 / kStopRampFrames + 1) << "frame " << i / 2;
+      previous = stereo[i];
+    }
+    EXPECT_EQ(previous, 0);
+  }
+}
+
+// Through the kit's own mixer, as SDL's disk driver writes it out: a steady sound that the kit
+// stops falls to silence in small steps instead of at once. The music is stopped by StopMusic;
+// an effect by the next PlayEffect, also when more requests follow within the same mixer
+// buffer, where the one before last never sounds and the first must still ramp.
+TEST(StopRamp, TheKitRampsWhatItStops) {
+  const fs::path dir = FreshDir("stop-ramp");
+  constexpr int kLevel = 20000;
+  std::string steady = WavHeader(22050 * 2);
+  for (int i = 0; i < 22050; ++i) {
+    // Faded in over as long as a stop takes, so only a stop could make a larger step.
+    PutLe(steady, static_cast<uint16_t>(kLevel * std::min(i, kStopRampFrames) / kStopRampFrames),
+          2);
+  }
+  WriteFile(dir / "steady.wav", steady);
+  const std::string file = (dir / "steady.wav").string();
+  enum class Stop { Music, Effect, EffectBurst };
+  for (const Stop stop : {Stop::Music, Stop::Effect, Stop::EffectBurst}) {
+    SCOPED_TRACE(static_cast<int>(stop));
+    const fs::path capture = dir / ("capture" + std::to_string(static_cast<int>(stop)) + ".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    {
+      HeadlessHost kit;
+      ASSERT_TRUE(kit.Start(/*audio=*/true));
+      const char* files[] = {file.c_str()};
+      SetEffectFiles(files, 1);
+      const int32_t tune = LoadMusic(file.c_str(), 0);
+      if (stop == Stop::Music) {
+        StartMusic(tune);
+        usleep(200000);
+        StopMusic(tune);
+      } else {
+        PlayEffect(0);
+        usleep(200000);
+        if (stop == Stop::EffectBurst) {
+          PlayEffect(0);
+          PlayEffect(0);
+        }
+        PlayEffect(-1);
+      }
+      usleep(300000);  // room for a busy machine to mix the stop
+      EndKit();
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string raw = ReadFile(capture);
+    std::vector<int16_t> pcm(raw.size() / 2);
+    std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
+    const int level = *std::max_element(pcm.begin(), pcm.end());
+    EXPECT_GT(level, kLevel / 2) << "nothing was played";
+    int largest = 0;
+    for (std::size_t i = 2; i < pcm.size(); ++i) {
+      largest = std::max(largest, std::abs(pcm[i] - pcm[i - 2]));
+    }
+    // In the burst three ramps overlap (the first effect's, and the two never heard); a cut
+    // would step by the whole level.
+    EXPECT_LE(largest, 3 * level / kStopRampFrames + 2);
+    EXPECT_EQ(pcm.back(), 0) << "still sounding";
+  }
+  fs::remove_all(dir);
 }
 
 // Stopping names the music to stop; another handle leaves it playing. Every request is still

@@ -12,7 +12,7 @@ case "${1:-play}" in
   play) ;;
   test)
     packages+=(
-      clang-format libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev
+      clang-format libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev libjpeg-dev
       xvfb xdotool x11-utils x11-apps imagemagick openbox
       clang-14 libclang-rt-14-dev
       desktop-file-utils appstream dpkg-dev fakeroot file lintian

@@ -18,13 +18,15 @@ namespace assetgen {
 
 namespace {
 
-constexpr int kJpegQuality = 92;
-constexpr int kEffectKbps = 96;
+// Pixel art has hard edges everywhere; anything less than full quality rings around them.
+constexpr int kJpegQuality = 100;
+constexpr int kEffectKbps = 160;
 // Mono at 96 kbps is plenty for square waves and keeps the loop near 400 KB.
 constexpr int kMusicKbps = 96;
-// Headroom for the MP3 coder's overshoot on sharp edges.
-constexpr double kEffectPeak = 0.7;
-constexpr double kMusicPeak = 0.8;
+// An effect at its peak over the music at its peak (at the kit's music volume) stays under
+// -1 dBFS, with room for the MP3 coder's overshoot on sharp edges.
+constexpr double kEffectPeak = 0.46;
+constexpr double kMusicPeak = 0.5;
 
 struct Asset {
   std::string name;

@@ -15,9 +15,14 @@
 #include <memory>
 #include <queue>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "analysis.h"
 #include "music.h"
+#include "pictures.h"
+#include "platform/music_loop.h"
+#include "platform/ramp.h"
 #include "run/playfield.h"
 #include "shell/manifest.h"
 #include "sounds.h"
@@ -235,7 +240,7 @@ TEST(AssetsSprites, SlideBodyFillsTheLowCollisionRows) {
   }
 }
 
-TEST(AssetsPictures, TitleAvoidsTheKeyAndKeepsTheMenuCalm) {
+TEST(AssetsPictures, TitleAvoidsTheKey) {
   const Image title(PictureOf(Picture::Title).name);
   int darkest = 255;
   for (int y = 0; y < title.height(); ++y) {
@@ -246,9 +251,59 @@ TEST(AssetsPictures, TitleAvoidsTheKeyAndKeepsTheMenuCalm) {
   }
   // The title is drawn keyed on pure black; anything near it risks a hole after JPEG.
   EXPECT_GE(darkest, 24);
-  const Stats menu = LumaStats(title, {100, 220, 200, 80});
-  EXPECT_GT(menu.minLuma, 200);
-  EXPECT_LT(menu.stddevLuma, 6);
+}
+
+// The menu's two pages as the game writes them: lines at x 100, y 220 + 20 i, in a fixed-pitch
+// 15-pixel face (an ideographic space, 15 pixels, then half-width letters of about 8), the
+// longest label on each page, and the room the text takes.
+struct MenuPage {
+  const char* name;
+  int lines;
+  int longestLabel;  // half-width letters after the leading space
+};
+constexpr MenuPage kMenuPages[] = {{"start", 2, 6}, {"difficulty", 4, 10}};
+
+Rect MenuText(const MenuPage& page) {
+  return {100, 220, 15 + 8 * page.longestLabel, 20 * (page.lines - 1) + 16};
+}
+
+// Walks from (x, y) by (dx, dy) until a frame pixel (much darker than the panel) and returns how
+// many steps that took, or -1 if the picture's edge came first.
+int StepsToFrame(const Image& image, int x, int y, int dx, int dy) {
+  for (int steps = 0;; ++steps, x += dx, y += dy) {
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return -1;
+    if (image.at(x, y).luma() < 100) return steps;
+  }
+}
+
+// Both menu pages sit on a calm, light panel that frames them with room to spare on the left,
+// right and top, inside the picture, and that stands on the bottom edge with its frame running
+// into it, as a tab does, instead of being cut off by it.
+TEST(AssetsPictures, TitlePanelFramesBothMenuPages) {
+  const Image title(PictureOf(Picture::Title).name);
+  for (const MenuPage& page : kMenuPages) {
+    SCOPED_TRACE(page.name);
+    const Rect text = MenuText(page);
+    const int bottom = std::min(title.height(), text.y + text.h + 4);
+    const Stats calm = LumaStats(title, {text.x - 4, text.y - 4, text.w + 8, bottom - text.y + 4});
+    EXPECT_GT(calm.minLuma, 200);
+    EXPECT_LT(calm.stddevLuma, 6);
+    const int midY = text.y + text.h / 2, midX = text.x + text.w / 2;
+    const int left = StepsToFrame(title, text.x - 1, midY, -1, 0);
+    const int right = StepsToFrame(title, text.x + text.w, midY, 1, 0);
+    const int top = StepsToFrame(title, midX, text.y - 1, 0, -1);
+    // Measured against the widest page, the panel is no bigger than its lines need.
+    const Rect widest = MenuText(kMenuPages[1]);
+    const int roomRight = right + text.x + text.w - (widest.x + widest.w);
+    for (const auto& [side, steps, room] :
+         {std::tuple{"left", left, left}, {"right", right, roomRight}, {"top", top, top}}) {
+      EXPECT_GE(steps, 4) << side << " margin";
+      EXPECT_LE(room, 30) << side << ": the panel is far bigger than its lines";
+    }
+    // The frame's sides reach the bottom row, left and right of the text.
+    EXPECT_GE(StepsToFrame(title, text.x, title.height() - 1, -1, 0), 4);
+    EXPECT_GE(StepsToFrame(title, text.x + text.w, title.height() - 1, 1, 0), 4);
+  }
 }
 
 TEST(AssetsPictures, BackgroundLightWhereTextAndObstaclesGo) {
@@ -261,10 +316,17 @@ TEST(AssetsPictures, BackgroundLightWhereTextAndObstaclesGo) {
   const Area areas[] = {
       {"heads-up text", {0, 0, 200, 96}, 150},
       {"round banners", {100, 100, 240, 36}, 150},
-      {"everything above the floor", {0, 0, 400, 240}, 110},
+      {"everything above the floor: black obstacles stand out", {0, 0, 400, kFloorTop}, 120},
   };
   for (const Area& a : areas) {
     EXPECT_GT(LumaStats(bg, a.rect).minLuma, a.minLuma) << a.what;
+  }
+  // The meadow runs right down to the floor the game draws from y 240 and ends in a lit edge
+  // across the whole width, so the black floor reads as the ground's near side.
+  for (int x = 0; x < bg.width(); ++x) {
+    const Pixel edge = bg.at(x, kFloorTop - 1);
+    EXPECT_TRUE(edge.g > edge.r + 20 && edge.g > edge.b + 20) << "grass at x " << x;
+    EXPECT_GT(edge.luma(), bg.at(x, kFloorTop - 5).luma() + 10) << "lit edge at x " << x;
   }
   // The picture repeats across its width, so the seam of a scrolled copy must not show.
   double diff = 0;
@@ -273,6 +335,69 @@ TEST(AssetsPictures, BackgroundLightWhereTextAndObstaclesGo) {
     diff += std::abs(l.r - r.r) + std::abs(l.g - r.g) + std::abs(l.b - r.b);
   }
   EXPECT_LT(diff / (240 * 3), 4.0);
+}
+
+// Distinct colours inside a rectangle: JPEG smear shows as hundreds of in-between shades
+// around every edge of flat pixel art.
+template <typename At>
+std::size_t Colours(At at, Rect r) {
+  std::vector<std::uint32_t> seen;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const Pixel p = at(x, y);
+      seen.push_back(static_cast<std::uint32_t>(p.r << 16 | p.g << 8 | p.b));
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  return static_cast<std::size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+}
+
+// The JPEGs are written at full colour resolution and a quality that keeps the drawn edges:
+// every pixel within a few levels of what the generator drew, and the mascot and the name
+// close to their own few colours (a smeared edge adds hundreds of in-between shades).
+TEST(AssetsPictures, JpegsKeepThePixelArtCrisp) {
+  struct Crop {
+    const char* what;
+    Rect rect;
+  };
+  struct Case {
+    Picture picture;
+    assetgen::Canvas (*draw)();
+    std::vector<Crop> crops;
+  };
+  const Case cases[] = {
+      {Picture::Title,
+       assetgen::TitlePicture,
+       {{"mascot", {150, 118, 100, 60}}, {"name", {80, 10, 240, 60}}}},
+      {Picture::Background, assetgen::RunBackground, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(PictureOf(c.picture).name);
+    const Image decoded(PictureOf(c.picture).name);
+    const assetgen::Canvas source = c.draw();
+    ASSERT_EQ(decoded.width(), source.width());
+    int worst = 0;
+    for (int y = 0; y < source.height(); ++y) {
+      for (int x = 0; x < source.width(); ++x) {
+        const Pixel d = decoded.at(x, y);
+        const assetgen::Rgb s = source.Get(x, y);
+        worst = std::max({worst, std::abs(d.r - s.r), std::abs(d.g - s.g), std::abs(d.b - s.b)});
+      }
+    }
+    std::printf("%s: largest error per channel %d\n", PictureOf(c.picture).name, worst);
+    EXPECT_LE(worst, 8);
+    for (const Crop& crop : c.crops) {
+      const std::size_t drawn = Colours(
+          [&](int x, int y) {
+            const assetgen::Rgb s = source.Get(x, y);
+            return Pixel{s.r, s.g, s.b};
+          },
+          crop.rect);
+      const std::size_t shown = Colours([&](int x, int y) { return decoded.at(x, y); }, crop.rect);
+      std::printf("  %s: %zu colours drawn, %zu after JPEG\n", crop.what, drawn, shown);
+      EXPECT_LE(shown, 2 * drawn) << crop.what;
+    }
+  }
 }
 
 TEST(AssetsPictures, GameOverLetsTheGameShowThrough) {
@@ -372,8 +497,8 @@ TEST_F(AssetsSound, MusicLoopsSeamlesslyFromItsPickup) {
   const long frames = static_cast<long>(pcm.size() / 2);
   RecordProperty("frames", std::to_string(frames));
   ASSERT_NEAR(frames, assetgen::kMusicFrames, 8);
-  EXPECT_GE(frames, 20 * 44100);
-  EXPECT_LE(frames, 40 * 44100);
+  EXPECT_GE(frames, 60 * 44100);
+  EXPECT_LE(frames, 90 * 44100);
   EXPECT_LT(Peak(pcm), 32767) << "clipped";
 
   // The game plays on from the whole frame at its loop point after the last frame.
@@ -420,6 +545,76 @@ TEST_F(AssetsSound, MusicDecodesInStepWithTheScore) {
     EXPECT_GT(aligned, 0.98);
     EXPECT_GT(aligned, correlation(start, 1));
     EXPECT_GT(aligned, correlation(start, -1));
+  }
+}
+
+// Where the kit stops a sound (the music at a run's end, an effect when the next starts) it
+// ramps it down. Stopped at its loudest sample or at its sharpest edge, no sound may step
+// further between two samples than it does on its own; a cut there would step by its whole
+// value.
+TEST_F(AssetsSound, StopsRampDownWithoutAClick) {
+  static_assert(kStopRampFrames <= 441, "a stop takes at most 10 ms");
+  std::vector<std::string> names(std::begin(kSfxFiles), std::end(kSfxFiles));
+  names.push_back(kMusicFile);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::vector<std::int16_t> pcm = Decode(name);
+    const long frames = static_cast<long>(pcm.size() / 2);
+    ASSERT_GT(frames, 2 * kStopRampFrames);
+    long loudest = 1, sharpest = 1;
+    int ownStep = 0;
+    for (long i = 1; i < frames - kStopRampFrames; ++i) {
+      if (std::abs(pcm[2 * i]) > std::abs(pcm[2 * loudest])) loudest = i;
+      const int step = std::abs(pcm[2 * i] - pcm[2 * i - 2]);
+      if (step > ownStep) ownStep = step, sharpest = i;
+    }
+    for (long stop : {loudest, sharpest, std::max(1L, sharpest - kStopRampFrames / 2)}) {
+      // The ramp runs over two mixer buffers here, as it may in the game.
+      std::vector<std::int16_t> tail(pcm.begin() + 2 * stop,
+                                     pcm.begin() + 2 * (stop + kStopRampFrames + 40));
+      int32_t done = 0;
+      EXPECT_FALSE(RampDown(tail.data(), 57, 2, done));
+      EXPECT_TRUE(RampDown(tail.data() + 2 * 57, kStopRampFrames + 40 - 57, 2, done));
+      int step = std::abs(tail[0] - pcm[2 * stop - 2]);
+      for (std::size_t i = 2; i < tail.size(); ++i)
+        step = std::max(step, std::abs(tail[i] - tail[i - 2]));
+      // Scaling a sound down while it moves adds at most one ramp step of full scale.
+      EXPECT_LE(step, ownStep + 32767 / kStopRampFrames) << "stopped at frame " << stop;
+      for (long i = kStopRampFrames - 1; i < kStopRampFrames + 40; ++i) {
+        EXPECT_EQ(tail[2 * i], 0) << "still sounding after the ramp, frame " << i;
+      }
+    }
+  }
+}
+
+// Every effect is heard over the music: in the octave band where it is strongest, its level
+// while it sounds stands at least 6 dB over the music's loud moments (the level the music
+// stays under nine tenths of the time) at the volume the kit plays the music. And an effect
+// at its peak over the music at its peak stays under -1 dBFS, so nothing clips.
+TEST_F(AssetsSound, EffectsCutThroughTheMusic) {
+  const std::vector<std::int16_t> musicPcm = Decode(kMusicFile);
+  const long musicFrames = static_cast<long>(musicPcm.size() / 2);
+  std::vector<double> music = assetgen::Channel(musicPcm.data(), musicFrames, 2, 0);
+  for (double& v : music) v *= kMusicVolume / 128.0;
+  const auto musicLoud =
+      assetgen::BandPercentile(assetgen::BandPowerWindows(music, 0, musicFrames), 0.9);
+  const double musicPeak = Peak(musicPcm) * kMusicVolume / 128.0;
+  for (const char* name : kSfxFiles) {
+    SCOPED_TRACE(name);
+    const std::vector<std::int16_t> pcm = Decode(name);
+    const long frames = static_cast<long>(pcm.size() / 2);
+    const std::vector<double> effect = assetgen::Channel(pcm.data(), frames, 2, 0);
+    const assetgen::Span sounding = assetgen::Sounding(effect, 20.0);
+    const auto power = assetgen::BandPower(effect, sounding.begin, sounding.end);
+    const int band = assetgen::MainBand(power);
+    const double over = assetgen::Decibels(power[band]) - assetgen::Decibels(musicLoud[band]);
+    RecordProperty(std::string(name) + "_band_hz", std::to_string(assetgen::BandCentre(band)));
+    RecordProperty(std::string(name) + "_over_music_db", std::to_string(over));
+    std::printf("%-18s %6.0f Hz %+6.1f dB over the music, peak with it %.2f dBFS\n", name,
+                assetgen::BandCentre(band), over,
+                20 * std::log10((Peak(pcm) + musicPeak) / 32768.0));
+    EXPECT_GE(over, 6.0) << "in the " << assetgen::BandCentre(band) << " Hz band";
+    EXPECT_LE(Peak(pcm) + musicPeak, 0.891 * 32768) << "would clip over the music";
   }
 }
 

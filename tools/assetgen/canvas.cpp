@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -156,9 +160,74 @@ bool SaveBmp(const Canvas& canvas, const std::string& path) {
   return surface && SDL_SaveBMP(surface.get(), path.c_str()) == 0;
 }
 
+namespace {
+
+// libjpeg reports errors by calling error_exit, which must not return.
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+
+}  // namespace
+
+// Written with libjpeg directly: SDL_image would halve the colour resolution (4:2:0), which
+// smears every coloured edge of the pixel art. Here each pixel keeps its own colour (4:4:4).
 bool SaveJpg(const Canvas& canvas, const std::string& path, int quality) {
+  jpeg_compress_struct info{};
+  JpegError error{};
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = JpegFail;
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  // Made before setjmp, so a jump back skips no destructor.
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(canvas.width()) * 3);
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(bytes);
+    SDL_SetError("libjpeg could not write the picture");
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &bytes, &size);
+  info.image_width = static_cast<JDIMENSION>(canvas.width());
+  info.image_height = static_cast<JDIMENSION>(canvas.height());
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  for (int i = 0; i < info.num_components; ++i) {
+    info.comp_info[i].h_samp_factor = 1;
+    info.comp_info[i].v_samp_factor = 1;
+  }
+  info.optimize_coding = TRUE;
+  info.dct_method = JDCT_ISLOW;
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    const int y = static_cast<int>(info.next_scanline);
+    for (int x = 0; x < canvas.width(); ++x) {
+      const Rgb c = canvas.Get(x, y);
+      row[x * 3 + 0] = c.r;
+      row[x * 3 + 1] = c.g;
+      row[x * 3 + 2] = c.b;
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  bool written = out && std::fwrite(bytes, 1, size, out) == size;
+  if (out && std::fclose(out) != 0) written = false;
+  std::free(bytes);
+  if (!written) SDL_SetError("cannot write %s", path.c_str());
+  return written;
+}
+
+bool SavePng(const Canvas& canvas, const std::string& path) {
   SurfacePtr surface = ToSurface(canvas);
-  return surface && IMG_SaveJPG(surface.get(), path.c_str(), quality) == 0;
+  return surface && IMG_SavePNG(surface.get(), path.c_str()) == 0;
 }
 
 }  // namespace assetgen

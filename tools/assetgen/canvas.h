@@ -92,5 +92,6 @@ void PaintMask(Canvas& canvas, const Mask& mask, int dx, int dy,
 
 bool SaveBmp(const Canvas& canvas, const std::string& path);
 bool SaveJpg(const Canvas& canvas, const std::string& path, int quality);
+bool SavePng(const Canvas& canvas, const std::string& path);
 
 }  // namespace assetgen

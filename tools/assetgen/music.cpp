@@ -19,6 +19,8 @@ static_assert(kMusicIntroFrames % 2 == 0);
 // clang-format off
 // One bar per line. A token is pitch:length, length in sixteenths; pitches are a letter,
 // an optional '#', and an octave (c4 is middle C); '+' stacks a chord; 'r' rests.
+// Three sections: a bright theme in C (bars 1-16), a darker half-time verse in A minor on a
+// hollow square lead (17-32), and a climbing bridge (33-40) that turns back to the theme.
 constexpr std::string_view kLead[kMusicBars] = {
     "c5:3 e5:1 g5:2 e5:2 c6:4 b5:2 g5:2",       // C
     "a5:3 g5:1 e5:2 c5:2 e5:4 r:2 g4:1 b4:1",   // Am
@@ -35,6 +37,30 @@ constexpr std::string_view kLead[kMusicBars] = {
     "f5:2 a5:2 c6:2 a5:2 f5:2 a5:2 c6:4",       // F
     "d6:2 b5:2 g5:2 b5:2 d6:4 b5:2 g5:2",       // G
     "e6:3 d6:1 c6:2 a5:2 c6:2 e6:2 d6:4",       // Am
+    "b5:2 g5:2 d5:2 g5:2 e5:4 r:4",             // G, handing over to the verse
+    "a4:6 c5:2 e5:4 d5:2 c5:2",                 // Am
+    "c5:6 a4:2 f4:4 r:4",                       // F
+    "e5:6 g5:2 e5:4 d5:2 c5:2",                 // C
+    "d5:8 b4:4 r:4",                            // G
+    "a4:4 b4:2 c5:2 e5:4 a5:4",                 // Am
+    "g5:4 f5:2 e5:2 c5:4 a4:4",                 // F
+    "b4:4 d5:2 g5:2 f5:4 d5:4",                 // G
+    "e5:8 g#4:4 b4:4",                          // E
+    "f5:6 e5:2 d5:4 a4:4",                      // Dm
+    "e5:6 d5:2 c5:4 a4:4",                      // Am
+    "c5:4 d5:2 e5:2 f5:4 a5:4",                 // F
+    "g5:8 r:4 d5:2 e5:2",                       // G
+    "a5:6 g5:2 e5:4 c5:4",                      // Am
+    "f5:6 e5:2 c5:4 a4:4",                      // F
+    "b4:4 d5:4 g5:4 b5:4",                      // G
+    "g#5:8 e5:4 r:4",                           // E
+    "a5:2 c6:2 a5:2 f5:2 a5:2 c6:2 f6:4",       // F
+    "g5:2 b5:2 d6:2 b5:2 g5:2 b5:2 d6:4",       // G
+    "e5:2 g5:2 b5:2 g5:2 e6:4 d6:2 b5:2",       // Em
+    "c6:4 b5:2 a5:2 e5:4 a5:4",                 // Am
+    "d5:2 f5:2 a5:2 d6:2 c6:2 a5:2 f5:2 a5:2",  // Dm
+    "b5:4 a5:2 g5:2 d5:4 g5:4",                 // G
+    "a5:3 g5:1 f5:2 a5:2 c6:4 a5:4",            // F
     "b5:2 g5:2 d5:2 g5:2 f5:4 r:2 g4:1 b4:1",   // G, and the pick-up into bar 1
 };
 
@@ -55,6 +81,30 @@ constexpr std::string_view kBass[kMusicBars] = {
     "g2:2 g3:2 g2:2 g3:2 g2:2 g3:2 d3:2 g3:2",  // G
     "a2:2 a3:2 a2:2 a3:2 a2:2 a3:2 e3:2 a3:2",  // Am
     "g2:2 g3:2 g2:2 g3:2 g2:2 g3:2 f3:2 d3:2",  // G
+    "a2:4 a2:2 e3:2 a2:4 e3:2 a2:2",            // Am
+    "f2:4 f2:2 c3:2 f2:4 c3:2 f2:2",            // F
+    "c3:4 c3:2 g3:2 c3:4 g3:2 c3:2",            // C
+    "g2:4 g2:2 d3:2 g2:4 d3:2 g2:2",            // G
+    "a2:4 a2:2 e3:2 a2:4 e3:2 a2:2",            // Am
+    "f2:4 f2:2 c3:2 f2:4 c3:2 f2:2",            // F
+    "g2:4 g2:2 d3:2 g2:4 d3:2 g2:2",            // G
+    "e2:4 e2:2 b2:2 e2:4 b2:2 g#2:2",           // E
+    "d3:4 d3:2 a3:2 d3:4 a3:2 d3:2",            // Dm
+    "a2:4 a2:2 e3:2 a2:4 e3:2 a2:2",            // Am
+    "f2:4 f2:2 c3:2 f2:4 c3:2 f2:2",            // F
+    "g2:4 g2:2 d3:2 g2:4 d3:2 g2:2",            // G
+    "a2:4 a2:2 e3:2 a2:4 e3:2 a2:2",            // Am
+    "f2:4 f2:2 c3:2 f2:4 c3:2 f2:2",            // F
+    "g2:4 g2:2 d3:2 g2:4 d3:2 g2:2",            // G
+    "e2:4 e2:2 b2:2 e2:2 g#2:2 b2:2 e3:2",      // E
+    "f2:2 f3:2 f2:2 f3:2 f2:2 f3:2 c3:2 f3:2",  // F
+    "g2:2 g3:2 g2:2 g3:2 g2:2 g3:2 d3:2 g3:2",  // G
+    "e2:2 e3:2 e2:2 e3:2 e2:2 e3:2 b2:2 e3:2",  // Em
+    "a2:2 a3:2 a2:2 a3:2 a2:2 a3:2 e3:2 a3:2",  // Am
+    "d3:2 d4:2 d3:2 d4:2 d3:2 d4:2 a2:2 d3:2",  // Dm
+    "g2:2 g3:2 g2:2 g3:2 g2:2 g3:2 d3:2 b2:2",  // G
+    "f2:2 f3:2 f2:2 f3:2 f2:2 f3:2 c3:2 f3:2",  // F
+    "g2:2 g3:2 g2:2 g3:2 g2:2 g3:2 f3:2 d3:2",  // G
 };
 
 // Held chords, sounded as a fast arpeggio; they come in from the second phrase.
@@ -74,6 +124,30 @@ constexpr std::string_view kChords[kMusicBars] = {
     "f4+a4+c5:16",
     "g4+b4+d5:16",
     "a4+c5+e5:16",
+    "g4+b4+d5:16",
+    "r:16",
+    "r:16",
+    "r:16",
+    "r:16",
+    "a4+c5+e5:16",
+    "f4+a4+c5:16",
+    "g4+b4+d5:16",
+    "g#4+b4+e5:16",
+    "f4+a4+d5:16",
+    "a4+c5+e5:16",
+    "f4+a4+c5:16",
+    "g4+b4+d5:16",
+    "a4+c5+e5:16",
+    "f4+a4+c5:16",
+    "g4+b4+d5:16",
+    "g#4+b4+e5:16",
+    "f4+a4+c5:16",
+    "g4+b4+d5:16",
+    "e4+g4+b4:16",
+    "a4+c5+e5:16",
+    "d4+f4+a4:16",
+    "g4+b4+d5:16",
+    "f4+a4+c5:16",
     "g4+b4+d5:12 r:4",
 };
 
@@ -84,11 +158,21 @@ constexpr std::string_view kDrive = "k.hhs.hhk.hhs.hh";
 constexpr std::string_view kFill = "k.h.s.h.k.s.ssss";
 constexpr std::string_view kTurnaround = "k.h.s.h.k.ssk.so";
 constexpr std::string_view kEnding = "k.h.s.h.k.h.s.ss";
+// The verse in half time: the snare on the third beat only.
+constexpr std::string_view kHalf = "k...h...s...h...";
+constexpr std::string_view kHalfKick = "k...h..ks...h.h.";
+constexpr std::string_view kHalfFill = "k...h...s...s.ss";
 constexpr std::string_view kDrums[kMusicBars] = {
-    kGroove, kGrooveKick, kGroove, kFill,
-    kGroove, kGrooveKick, kGroove, kTurnaround,
-    kDrive,  kDrive,      kDrive,  kFill,
-    kDrive,  kDrive,      kDrive,  kEnding,
+    kGroove, kGrooveKick, kGroove,   kFill,
+    kGroove, kGrooveKick, kGroove,   kTurnaround,
+    kDrive,  kDrive,      kDrive,    kFill,
+    kDrive,  kDrive,      kDrive,    kFill,
+    kHalf,   kHalf,       kHalf,     kHalfKick,
+    kHalf,   kHalf,       kHalf,     kHalfFill,
+    kHalf,   kHalfKick,   kHalf,     kHalfKick,
+    kHalf,   kHalfKick,   kHalf,     kFill,
+    kDrive,  kDrive,      kDrive,    kFill,
+    kDrive,  kDrive,      kDrive,    kEnding,
 };
 // clang-format on
 
@@ -253,8 +337,15 @@ Signal MusicTrack() {
   }
   const Envelope leadEnv{0.004, 0.09, 0.65, 0.04};
   const Envelope chordEnv{0.006, 0.2, 0.7, 0.03};
+  const Envelope verseEnv{0.02, 0.25, 0.55, 0.05};
   const std::vector<Part> parts = {
-      {ParseBars(kLead), [&](const Note& n) { return RenderPulseNote(n, 0.25, leadEnv, 0.006); },
+      {ParseBars(kLead),
+       [&](const Note& n) {
+         // The verse's hollow square lead has a slower swell and a wider vibrato.
+         const bool verse = n.start >= kVerseStart && n.start < kVerseEnd;
+         return verse ? RenderPulseNote(n, 0.5, verseEnv, 0.01)
+                      : RenderPulseNote(n, 0.25, leadEnv, 0.006);
+       },
        0.26},
       {ParseBars(kChords), [&](const Note& n) { return RenderPulseNote(n, 0.125, chordEnv, 0.0); },
        0.07},

@@ -1,4 +1,5 @@
-// The running theme: a 16-bar chiptune loop with a one-eighth pick-up in front.
+// The running theme: a 40-bar chiptune loop in three sections with a one-eighth pick-up in
+// front.
 #pragma once
 
 #include "shell/manifest.h"
@@ -11,7 +12,10 @@ namespace assetgen {
 inline constexpr int kMusicIntroFrames = kMusicLoopMs * kSampleRate / 1000;
 // Two sixteenths make the pick-up, which fixes the tempo at about 122 beats per minute.
 inline constexpr int kSixteenthFrames = kMusicIntroFrames / 2;
-inline constexpr int kMusicBars = 16;
+inline constexpr int kMusicBars = 40;
+// The verse, bars 17 to 32, in sixteenths from the top of the loop.
+inline constexpr int kVerseStart = 16 * 16;
+inline constexpr int kVerseEnd = 32 * 16;
 inline constexpr int kMusicLoopFrames = kMusicBars * 16 * kSixteenthFrames;
 inline constexpr int kMusicFrames = kMusicIntroFrames + kMusicLoopFrames;
 

@@ -25,8 +25,13 @@ constexpr Rgb kNearHillRim{196, 234, 174};
 constexpr Rgb kTree{132, 194, 128};
 constexpr Rgb kGrass{124, 190, 104};
 constexpr Rgb kGrassLight{160, 214, 126};
+constexpr Rgb kGrassDeep{64, 112, 70};
+constexpr Rgb kDaySky{150, 206, 242};
+constexpr Rgb kHaze{250, 238, 214};
+constexpr Rgb kSun{255, 246, 214};
 // The title is keyed on pure black, and JPEG smears; nothing on it may come near black.
 constexpr Rgb kTitleInk{56, 44, 66};
+constexpr Rgb kPaper{252, 248, 238};
 
 // A wave that repeats exactly every screen width, so the background tiles when it scrolls.
 double Ridge(double x, double base, std::initializer_list<std::array<double, 3>> waves) {
@@ -144,18 +149,88 @@ Canvas Frame(const Canvas& sheet, int index) {
 
 }  // namespace
 
+// The game fills everything from y 240 down with black for the floor and draws obstacles as
+// black boxes. So the scene is a light, hazy backdrop whose meadow ends exactly on row 239:
+// the black floor reads as the near ground in shadow, and blocks and bars as silhouettes in
+// front of the sky. The top left, under the heads-up text, is open sky.
 Canvas RunBackground() {
   Canvas c(kScreenWidth, kScreenHeight);
-  c.VerticalGradient(0, 200, kSkyTop, kSkyLow);
-  c.FillRect(0, 200, c.width(), c.height() - 200, kSkyLow);
-  Cloud(c, 250, 60, 14);
-  Cloud(c, 40, 132, 10);
-  Cloud(c, 330, 150, 8);
-  Cloud(c, 150, 40, 9);
-  Hills(c, 196, 214);
-  for (int x : {30, 110, 215, 290, 370}) Bush(c, x, 229, 9 + x % 5);
-  GrassStrip(c, 230);
+  constexpr int kGround = 240;
+  c.VerticalGradient(0, kGround, kDaySky, kHaze);
+  // A low sun on the right, away from the heads-up text and the round banners' middle.
+  for (int y = 100; y < kGround; ++y) {
+    for (int x = 220; x < c.width(); ++x) {
+      const double d = std::hypot(x - 318.0, y - 182.0);
+      if (d < 22) {
+        c.Set(x, y, kSun);
+      } else if (d < 70) {
+        c.Blend(x, y, kSun, 0.5 * (1.0 - (d - 22) / 48) * (1.0 - (d - 22) / 48));
+      }
+    }
+  }
+  Cloud(c, 300, 70, 12);
+  Cloud(c, 215, 148, 8);
+  Cloud(c, 380, 128, 7);
+  Cloud(c, 120, 150, 9);
+  // Far hills fade into the haze; near hills are a little stronger.
+  for (int x = 0; x < c.width(); ++x) {
+    const double far = Ridge(x, 206, {{2, 12, 0.5}, {5, 5, 1.3}});
+    const double near = Ridge(x, 222, {{3, 8, 2.0}, {7, 3, 0.2}});
+    for (int y = static_cast<int>(far); y < kGround; ++y) {
+      if (y >= near) {
+        c.Set(x, y, y < near + 2 ? kNearHillRim : kNearHill);
+      } else {
+        c.Set(x, y, kFarHill);
+      }
+    }
+  }
+  for (int x : {30, 110, 215, 290, 370}) Bush(c, x, 231, 7 + x % 4);
+  // The meadow: a band of grass whose lit top is tufted, ending on row 239 where the floor
+  // begins. Below that nothing shows.
+  c.FillRect(0, 230, c.width(), kGround - 230, kGrass);
+  for (int x = 0; x < c.width(); ++x) {
+    // Tufts repeat every 8 pixels, which divides the width, so the strip tiles.
+    static constexpr int kTuft[8] = {0, 2, 3, 1, 0, 1, 3, 2};
+    for (int y = 230 - kTuft[x % 8]; y < 232; ++y) c.Set(x, y, kGrassLight);
+    // Blades along the floor's edge, so the meadow meets it with a lit fringe.
+    if (x % 3 != 1) c.Set(x, kGround - 2, kGrassLight);
+    c.Set(x, kGround - 1, kGrassLight);
+  }
+  c.FillRect(0, kGround, c.width(), c.height() - kGround, kGrassDeep);
   return c;
+}
+
+// The menu: the game writes up to four lines at x 100, y 220 + 20 i in black 15-pixel text
+// (the last ends near y 296) and the cursor in the first cell. They sit on a pale tab that
+// rises from the bottom edge: framed on three sides with room around the longest page, and
+// meeting the edge with flared feet, so the edge is its base rather than a cut. The two-line
+// page sits in its upper half like the first entries of a list.
+void MenuTab(Canvas& c) {
+  constexpr int kLeft = 84, kRight = 212, kTop = 206, kRadius = 10, kFoot = 10;
+  Mask tab(c.width(), c.height());
+  for (int y = kTop; y < c.height(); ++y) {
+    for (int x = kLeft - kFoot; x < kRight + kFoot; ++x) {
+      // Rounded top corners.
+      const double qx =
+          std::max({0.0, kLeft + kRadius - (x + 0.5), (x + 0.5) - (kRight - kRadius)});
+      const double qy = std::max(0.0, kTop + kRadius - (y + 0.5));
+      const bool body = x >= kLeft && x < kRight && qx * qx + qy * qy <= kRadius * kRadius;
+      // Feet: concave fillets where the sides meet the bottom edge.
+      const int footTop = c.height() - kFoot;
+      const double fx = x < kLeft ? x + 0.5 - (kLeft - kFoot) : (kRight + kFoot) - (x + 0.5);
+      const double fy = y + 0.5 - footTop;
+      const bool foot = (x < kLeft || x >= kRight) && y >= footTop &&
+                        fx * fx + fy * fy >= kFoot * kFoot && fx < kFoot;
+      if (body || foot) tab.Set(x, y);
+    }
+  }
+  const Mask rim = tab.Dilated(2);
+  PaintMask(c, rim, 3, 0, [&](int x, int y) { return Mix(c.Get(x, y), {40, 70, 60}, 0.35); });
+  PaintMask(c, rim, 0, 0, [](int, int) { return kTitleInk; });
+  PaintMask(c, tab, 0, 0, [](int, int y) {
+    // A coral band under the top edge marks it as a tab; below it, even paper for the text.
+    return y < kTop + 4 ? kCoral : (y < kTop + 5 ? kCoralLight : kPaper);
+  });
 }
 
 Canvas TitlePicture() {
@@ -194,10 +269,7 @@ Canvas TitlePicture() {
   c.Stamp(44, 150, Recoloured(LifeItem(), kInk, kTitleInk).Scaled(2));
   c.Stamp(296, 128, Recoloured(TurboItem(), kInk, kTitleInk).Scaled(2));
 
-  // The menu panel: pale and even, so black menu text reads without effort.
-  // It runs off the bottom edge, so only its top corners are rounded.
-  c.FillRoundRect(84, 212, 232, 100, 10, {236, 222, 202});
-  c.FillRoundRect(86, 214, 228, 100, 9, {252, 248, 238});
+  MenuTab(c);
   return c;
 }
 

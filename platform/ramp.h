@@ -1,0 +1,12 @@
+// Stopping a sound over a few milliseconds instead of on one sample, which would click.
+#pragma once
+
+#include <cstdint>
+
+// 5 ms at 44100 Hz: short enough to sound like a stop, long enough to leave no click.
+inline constexpr int32_t kStopRampFrames = 220;
+
+// Scales interleaved 16-bit frames along a straight ramp down to silence, carrying on from
+// `done` frames into it (so it may span several buffers); frames past its end become silence.
+// Returns true once the ramp has run out.
+bool RampDown(int16_t* samples, int32_t frames, int32_t channels, int32_t& done);
