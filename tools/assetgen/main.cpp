@@ -10,7 +10,9 @@
 #include "assetgen.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
+  // An option would otherwise be taken for a folder name and written into.
+  const bool option = argc > 1 && (argv[1][0] == '-' || (argc > 2 && argv[2][0] == '-'));
+  if ((argc != 2 && argc != 3) || option) {
     std::fprintf(stderr, "usage: %s OUTDIR [ICONDIR]\n", argv[0]);
     return 2;
   }
