@@ -55,17 +55,20 @@ for moment in 1 2 3; do
   xwd -silent -id "$window" >"$work/window.xwd"
   /usr/bin/convert-im6.q16 "$work/window.xwd" -crop 400x300+0+0 +repage -depth 8 \
     "rgb:$work/window.rgb"
-  match=$(python3 - "$work/window.rgb" "$work/shots.rgb" <<'PY'
+  # The first frame after the previous pause's that looks the same: title frames repeat, so an
+  # earlier identical one says nothing about where playback is.
+  match=$(python3 - "$work/window.rgb" "$work/shots.rgb" "$((${last:--1} + 1))" <<'PY'
 import sys
 window = open(sys.argv[1], "rb").read()
 shots = open(sys.argv[2], "rb").read()
 size = 400 * 300 * 3
-print(next((i for i in range(len(shots) // size) if shots[i * size:(i + 1) * size] == window), ""))
+first = int(sys.argv[3])
+print(next((i for i in range(first, len(shots) // size)
+            if shots[i * size:(i + 1) * size] == window), ""))
 PY
 )
-  [[ -n "$match" ]] || fail "paused picture $moment matches no frame the simulator drew"
+  [[ -n "$match" ]] || fail "paused picture $moment matches no frame the simulator drew after frame ${last:--1}"
   echo "paused picture $moment is frame $match"
-  [[ $match -gt ${last:--1} ]] || fail "paused picture $moment went back to frame $match"
   last=$match
   press space 0.05
 done
