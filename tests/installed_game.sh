@@ -78,12 +78,7 @@ stop() {
 
 start "$game"
 # The pictures are there: the title exactly as mipo-sim draws it.
-: >none.keys
-"$sim" --seed 1 --keys none.keys --frames 31 --shots shots --shot-every 30 >/dev/null
-sleep 0.5
-import-im6.q16 -window "$window" window.png
-differing=$(compare-im6.q16 -metric AE window.png shots/frame-000030.png null: 2>&1 || true)
-[[ "$differing" == 0 ]] || fail "the window differs from mipo-sim's title in $differing pixels"
+expect_window_shows "$(sim_title)"
 
 set +e
 message=$(cd / && SDL_AUDIODRIVER=dummy "$game" 2>&1)

@@ -16,14 +16,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-# The title as the simulator draws it, at 1x (it looks the same on every frame).
-mkdir -p sim/deta
-for f in "$repo"/deta/*; do
-  [[ "$(basename "$f")" == deta.dat ]] || ln -s "$f" sim/deta/
-done
-: >sim/none.keys
-(cd sim && "$sim" --seed 1 --keys none.keys --frames 31 --shots shots --shot-every 30 >/dev/null)
-title=sim/shots/frame-000030.png
+title=$(sim_title)
 
 # The window holds the title at `scale` times with its top-left corner at (x, y), and black
 # everywhere else.

@@ -58,3 +58,26 @@ press() {
   xdotool keyup "$1"
   sleep 0.4
 }
+
+# Draws the title as mipo-sim does with no key pressed (it looks the same on every frame), in a
+# folder of its own so the simulator's lock does not meet the game's, and prints its path.
+# Needs $sim and $repo.
+sim_title() {
+  mkdir -p "$work/sim/deta"
+  for f in "$repo"/deta/*; do
+    [[ "$(basename "$f")" == deta.dat ]] || ln -sf "$f" "$work/sim/deta/"
+  done
+  : >"$work/sim/none.keys"
+  (cd "$work/sim" &&
+    "$sim" --seed 1 --keys none.keys --frames 31 --shots shots --shot-every 30 >/dev/null)
+  echo "$work/sim/shots/frame-000030.png"
+}
+
+# Fails unless window $window shows exactly the picture $1, pixel for pixel.
+expect_window_shows() {
+  sleep 0.5
+  import-im6.q16 -window "$window" "$work/window.png"
+  local differing
+  differing=$(compare-im6.q16 -metric AE "$work/window.png" "$1" null: 2>&1 || true)
+  [[ "$differing" == 0 ]] || fail "the window differs from mipo-sim's title in $differing pixels"
+}

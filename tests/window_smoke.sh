@@ -42,18 +42,8 @@ done
 geometry=$(xdotool getwindowgeometry "$window")
 [[ "$geometry" == *"Geometry: 400x300"* ]] || fail "window is not 400x300: $geometry"
 
-# What the window shows is the picture the game composed, pixel for pixel: the title screen
-# with no key pressed, as the simulator draws it (the title looks the same on every frame).
-mkdir -p sim/deta
-for f in "$repo"/deta/*; do
-  [[ "$(basename "$f")" == deta.dat ]] || ln -s "$f" sim/deta/
-done
-: >sim/none.keys
-(cd sim && "$sim" --seed 1 --keys none.keys --frames 31 --shots shots --shot-every 30 >/dev/null)
-sleep 0.5
-import-im6.q16 -window "$window" window.png
-differing=$(compare-im6.q16 -metric AE window.png sim/shots/frame-000030.png null: 2>&1 || true)
-[[ "$differing" == 0 ]] || fail "the window differs from mipo-sim's title in $differing pixels"
+# What the window shows is the picture the game composed, pixel for pixel.
+expect_window_shows "$(sim_title)"
 
 set +e
 message=$(SDL_AUDIODRIVER=dummy "$game" 2>&1)
