@@ -87,16 +87,7 @@ set -e
 [[ $status -eq 255 && $(printf '%s\n' "$message" | wc -l) -eq 1 ]] ||
   fail "a second copy returned $status: $message"
 
-xdotool windowfocus --sync "$window"
-sleep 0.5
-press z
-press z
-sleep 1
-press Escape
-for _ in $(seq 50); do [[ -s $saves/deta.dat ]] && break; sleep 0.1; done
-[[ -s $saves/deta.dat ]] || fail "no high score in $saves after a run"
-score=$(od -An -td4 "$saves/deta.dat" | tr -d ' ')
-[[ $score -gt 30 ]] || fail "the run scored only $score"
+play_easy_run "$saves/deta.dat"
 stop
 replays=("$saves"/replays/*.replay)
 [[ -f ${replays[0]} && -f $saves/best.replay ]] || fail "no replays in $saves"

@@ -81,3 +81,19 @@ expect_window_shows() {
   differing=$(compare-im6.q16 -metric AE "$work/window.png" "$1" null: 2>&1 || true)
   [[ "$differing" == 0 ]] || fail "the window differs from mipo-sim's title in $differing pixels"
 }
+
+# Plays a second of an Easy run in window $window with real key presses (Starts, Easy, Escape)
+# and fails unless the score file $1 then holds more than 30 points.
+play_easy_run() {
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  press z
+  press z
+  sleep 1
+  press Escape
+  for _ in $(seq 50); do [[ -s $1 ]] && break; sleep 0.1; done
+  [[ -s $1 ]] || fail "no high score in $1 after a run played with the keyboard"
+  local score
+  score=$(od -An -td4 "$1" | tr -d ' ')
+  [[ $score -gt 30 ]] || fail "the run scored only $score"
+}

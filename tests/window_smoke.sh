@@ -54,16 +54,7 @@ set -e
 
 # Keys pressed in the window reach the game: Starts, Easy, a second of running, Escape. Back on
 # the title the run's score is saved.
-xdotool windowfocus --sync "$window"
-sleep 0.5
-press z
-press z
-sleep 1
-press Escape
-for _ in $(seq 50); do [[ -s deta/deta.dat ]] && break; sleep 0.1; done
-[[ -s deta/deta.dat ]] || fail "no high score saved after a run played with the keyboard"
-score=$(od -An -td4 deta/deta.dat | tr -d ' ')
-[[ $score -gt 30 ]] || fail "the run scored only $score"
+play_easy_run deta/deta.dat
 kill -TERM "$game_pid"
 set +e
 wait "$game_pid"
