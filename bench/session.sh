@@ -5,7 +5,9 @@
 #
 #   bash bench/session.sh [build folder]      (default: build; run from any clone)
 #
-# Environment: MIPO_BENCH_RUNS (5), MIPO_BENCH_SECONDS (measured seconds per session, 25).
+# Environment: MIPO_BENCH_RUNS (5), MIPO_BENCH_SECONDS (measured seconds per session, 25),
+# MIPO_BENCH_SCALE (the game's --scale, 1: the reference's 400 x 300 window, like for like; 3 is
+# what a 1920 x 1080 screen gets).
 #
 # Each session starts the program under a private Xvfb with bench/probe.cpp preloaded: it
 # times every present and every audio buffer, counts heap allocations, and reports CPU time
@@ -21,6 +23,7 @@ root=$PWD
 build=$(realpath "${1:-build}")
 runs=${MIPO_BENCH_RUNS:-5}
 seconds=${MIPO_BENCH_SECONDS:-25}
+scale=${MIPO_BENCH_SCALE:-1}
 probe=$build/libmipo-probe.so
 for file in "$build/mipo" "$build/mipo-reference" "$build/mipo-bench" "$probe"; do
   [[ -e $file ]] || { echo "session.sh: $file is missing: build it first" >&2; exit 1; }
@@ -82,9 +85,13 @@ start() {
       unset SDL_AUDIODRIVER
     fi
     export LD_PRELOAD=$probe MIPO_PROBE_OUT=$dir/probe.txt
+    local options=()
     # The game shows its window black before loading; its first frame is the second present.
-    [[ $caption == mipo ]] && export MIPO_PROBE_FIRST=2
-    MIPO_PROBE_T0=$(date +%s%N) exec "$program" >"$dir/log" 2>&1
+    if [[ $caption == mipo ]]; then
+      export MIPO_PROBE_FIRST=2
+      options=(--scale "$scale")
+    fi
+    MIPO_PROBE_T0=$(date +%s%N) exec "$program" "${options[@]}" >"$dir/log" 2>&1
   ) &
   app_pid=$!
   window=""
@@ -165,7 +172,7 @@ row() {  # row TITLE TARGET GAME-STATS REFERENCE-STATS
 }
 
 echo
-echo "mipo session bench: $runs sessions of ${seconds} s each, $(nproc) cores," \
+echo "mipo session bench: $runs sessions of ${seconds} s each, the game at --scale $scale, $(nproc) cores," \
   "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "| figure | game (min / median / max) | reference | ratio | target |"
