@@ -148,7 +148,10 @@ inline void WriteBmp(const fs::path& file, int w, int h,
 
 // A solid-colour BMP in the test's temporary folder; returns its path.
 inline std::string WriteSolidBmp(const char* name, int w, int h, uint32_t rgb) {
-  const fs::path file = fs::path(::testing::TempDir()) / name;
+  // Named by process: ctest runs tests side by side, and one must never read a picture another
+  // is halfway through writing.
+  const fs::path file =
+      fs::path(::testing::TempDir()) / ("mipo-" + std::to_string(getpid()) + "-" + name);
   WriteBmp(file, w, h, [rgb](int, int) { return rgb; });
   return file.string();
 }
