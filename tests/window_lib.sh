@@ -12,6 +12,12 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   [[ -s "$work/game.log" ]] && sed 's/^/  game: /' "$work/game.log" >&2
+  # A game still running when a test gives up: what it was doing and which windows there were.
+  if [[ -n "$game_pid" && -r /proc/$game_pid/status ]]; then
+    echo "  game still running: $(grep '^State' /proc/"$game_pid"/status)," \
+      "waiting in $(cat /proc/"$game_pid"/wchan 2>/dev/null)" >&2
+    xdotool search --name . getwindowname %@ 2>/dev/null | sed 's/^/  window: /' >&2 || true
+  fi
   exit 1
 }
 # In a sanitizer build the X, GL and D-Bus libraries behind a real window keep allocations
@@ -39,9 +45,9 @@ start_xvfb() {
 }
 
 # Prints the id of the visible window captioned (regex) $1 once it shows; fails quietly when
-# the game ends first or nothing shows within 20 s.
+# the game ends first or nothing shows within 60 s (a sanitizer build on a loaded machine).
 window_of() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     local id
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
     [[ -n "$id" ]] && { echo "$id"; return 0; }
