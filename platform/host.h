@@ -72,6 +72,11 @@ bool UserDataFolder(char* folder, int32_t size);
 
 // Frames presented since InitKit.
 int64_t PresentedFrames();
+// Ends the session at the next pump, as a closed window would.
+void RequestClose();
+// Whether the session was ended by the player: the window closed, or playback stopped by its
+// keys or buttons (not by the frame limit or RequestClose).
+bool ClosedByPlayer();
 // Writes the back buffer as a 400 x 300 PNG.
 bool SaveScreenshot(const char* file);
 // Reads one back-buffer pixel as 0xRRGGBB.

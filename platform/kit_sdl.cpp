@@ -124,6 +124,7 @@ struct Kit {
   int32_t fontSize = 16;
 
   bool closing = false;
+  bool closedByPlayer = false;  // the window or the player asked, not the frame limit
   bool focused = true;
   bool minimised = false;
   bool paused = false;  // playback only
@@ -411,7 +412,16 @@ void SeedRandom() {
   kit.seed = seed;
 }
 
+void HandleWindowEvent(const SDL_Event& event);
+
+// Every close that arrives as an event is the player's doing.
 void HandleEvent(const SDL_Event& event) {
+  const bool wasClosing = kit.closing;
+  HandleWindowEvent(event);
+  if (kit.closing && !wasClosing) kit.closedByPlayer = true;
+}
+
+void HandleWindowEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) {
     kit.closing = true;
   } else if (event.type == SDL_CONTROLLERDEVICEADDED || event.type == SDL_CONTROLLERDEVICEREMOVED) {
@@ -1120,6 +1130,10 @@ int32_t Random(int32_t n) {
 uint32_t RandomSeed() { return kit.seed; }
 
 int64_t PresentedFrames() { return kit.presented; }
+
+void RequestClose() { kit.closing = true; }
+
+bool ClosedByPlayer() { return kit.closedByPlayer; }
 
 bool SaveScreenshot(const char* file) { return kit.screen && IMG_SavePNG(kit.screen, file) == 0; }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
 #include <vector>
 
 #include "platform/host.h"
@@ -89,14 +90,52 @@ std::string Snapshot(Launch& launch) {
   return FormatReplay(launch.replay);
 }
 
+// FNV-1a over each 32-bit field, least significant byte first.
+template <typename Record>
+void Mix(uint64_t& hash, const Record& record) {
+  static_assert(std::has_unique_object_representations_v<Record> && sizeof(Record) % 4 == 0,
+                "only records of 32-bit fields hash the same everywhere");
+  uint32_t fields[sizeof(Record) / 4];
+  std::memcpy(fields, &record, sizeof record);
+  for (const uint32_t field : fields) {
+    for (int32_t shift = 0; shift < 32; shift += 8) {
+      hash = (hash ^ ((field >> shift) & 0xFF)) * 0x100000001b3ull;
+    }
+  }
+}
+
+void Check(Launch& launch, int64_t frame) {
+  const uint64_t hash = StateHash(*launch.game);
+  if (!launch.expected) {
+    launch.replay.checks.push_back(ReplayCheck{frame, hash});
+    return;
+  }
+  const std::vector<ReplayCheck>& checks = launch.expected->checks;
+  if (launch.divergedAt >= 0 || launch.nextCheck >= checks.size()) return;
+  const ReplayCheck& check = checks[launch.nextCheck++];
+  if (check.frame == frame && check.hash == hash) return;
+  launch.divergedAt = frame;
+  RequestClose();
+}
+
 }  // namespace
 
-void LaunchFrame(void* context, int64_t, uint32_t keys) {
+uint64_t StateHash(const Game& game) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  Mix(hash, game.run);
+  Mix(hash, game.course);
+  Mix(hash, game.menu);
+  Mix(hash, game.screen);
+  return hash;
+}
+
+void LaunchFrame(void* context, int64_t frame, uint32_t keys) {
   Launch& launch = *static_cast<Launch*>(context);
   if (!launch.begun) Begin(launch);
   if (!launch.pendingText.empty()) StartWriting(launch);
   AppendFrame(launch.replay.keys, keys);
   launch.shownScore = launch.game->run.score;
+  if (frame % kCheckEvery == 0) Check(launch, frame);
 }
 
 void LaunchRunEnded(Launch& launch, bool closed) {

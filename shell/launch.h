@@ -30,7 +30,17 @@ struct Launch {
   bool pendingBest = false;
   std::thread writer;
   bool warned = false;  // one line about an unwritable folder is enough
+
+  // Playback: the recorded session whose checks are compared as they pass; the first that
+  // fails ends the session at once.
+  const Replay* expected = nullptr;
+  size_t nextCheck = 0;
+  int64_t divergedAt = -1;
 };
+
+// A short hash of the records the rules keep (the run, the course, the menu and which of the
+// two is showing), the same on every machine.
+uint64_t StateHash(const Game& game);
 
 // The kit's hook for every frame's keys (HostConfig::onSample with the Launch as context).
 void LaunchFrame(void* launch, int64_t frame, uint32_t keys);

@@ -104,9 +104,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mipo: %s\n", error.c_str());
     return 2;
   }
+  if (const std::string refusal = ReplayRefusal(replay); !refusal.empty()) {
+    std::fprintf(stderr, "mipo: %s\n", refusal.c_str());
+    return 1;
+  }
   SetFolders(dataFolder, dataFolder);  // nothing is saved in playback
   launch.memoryOnly = true;
   launch.storedHighScore = replay.highScore;
+  launch.expected = &replay;
   config.playback = true;
   config.lock = false;
   config.seeded = true;
@@ -117,9 +122,11 @@ int main(int argc, char** argv) {
   ConfigureHost(config);
   const int32_t result = GameMain(game, "mipo - replay");
   if (result != 0) return result;
-  if (PresentedFrames() < replay.frames) return 0;  // stopped before its end: nothing to check
-  const std::string mismatch = ReplayMismatch(replay, launch.replay.runs);
-  if (mismatch.empty()) return 0;
-  std::fprintf(stderr, "mipo: %s\n", mismatch.c_str());
-  return 1;
+  // A viewer, so stopping it early is no failure; but it says the replay went unchecked.
+  const Playback playback{PresentedFrames(), ClosedByPlayer(), launch.divergedAt,
+                          launch.replay.runs};
+  std::string verdict;
+  const Verdict judged = JudgePlayback(replay, playback, verdict);
+  if (!verdict.empty()) std::fprintf(stderr, "mipo: %s\n", verdict.c_str());
+  return judged == Verdict::Differs ? 1 : 0;
 }

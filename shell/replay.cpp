@@ -30,11 +30,36 @@ bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t& v
   return true;
 }
 
+// Exactly sixteen lower-case hex digits, as FormatReplay writes them.
+bool ParseHash(const std::string& text, uint64_t& hash) {
+  if (text.size() != 16) return false;
+  hash = 0;
+  for (const char c : text) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    hash = hash << 4 | static_cast<uint64_t>(digit);
+  }
+  return true;
+}
+
+std::string Scores(const std::vector<ReplayRun>& runs) {
+  // A forged header may list runs by the hundred thousand: name a few and count the rest.
+  constexpr size_t kNamed = 8;
+  std::string text;
+  for (size_t i = 0; i < runs.size() && i < kNamed; ++i) {
+    text += (text.empty() ? "" : ", ") + std::to_string(runs[i].score) + " (difficulty " +
+            std::to_string(runs[i].difficulty) + ")";
+  }
+  if (runs.size() > kNamed) text += ", ... " + std::to_string(runs.size()) + " runs in all";
+  return text.empty() ? std::string("no runs") : text;
+}
+
 }  // namespace
 
 std::string FormatReplay(const Replay& replay) {
   std::string out = std::string(kMagic) + "\n";
   out += "# version " + std::to_string(replay.version) + "\n";
+  out += "# rules " + std::to_string(replay.rules) + "\n";
   out += "# date " + replay.date + "\n";
   out += "# seed " + std::to_string(replay.seed) + "\n";
   out += "# highscore " + std::to_string(replay.highScore) + "\n";
@@ -45,6 +70,11 @@ std::string FormatReplay(const Replay& replay) {
            std::to_string(replay.runs[i].score) + "\n";
   }
   out += FormatKeyScript(replay.keys);
+  for (const ReplayCheck& check : replay.checks) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(check.hash));
+    out += "# check " + std::to_string(check.frame) + " " + hash + "\n";
+  }
   return out;
 }
 
@@ -54,7 +84,9 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
     error = "not a mipo replay (it must begin with '" + std::string(kMagic) + "')";
     return false;
   }
+  replay.rules = kUnnumberedRules;
   bool haveVersion = false, haveSeed = false, haveHighScore = false, haveFrames = false;
+  bool haveRules = false;
   std::istringstream lines(text);
   std::string line;
   for (int lineNumber = 1; std::getline(lines, line); ++lineNumber) {
@@ -73,6 +105,20 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
       if (!one(0, INT32_MAX)) return error = where + "bad version", false;
       replay.version = static_cast<int32_t>(number);
       haveVersion = true;
+    } else if (name == "rules") {
+      if (haveRules || !one(1, INT32_MAX)) return error = where + "bad rules number", false;
+      replay.rules = static_cast<int32_t>(number);
+      haveRules = true;
+    } else if (name == "check") {
+      // Checks come as recording writes them: every kCheckEvery frames from frame 0, none left
+      // out.
+      const int64_t next = replay.checks.empty() ? 0 : replay.checks.back().frame + kCheckEvery;
+      uint64_t hash = 0;
+      if (values.size() != 2 || !ParseInteger(values[0], next, next, number) ||
+          !ParseHash(values[1], hash)) {
+        return error = where + "bad check line '" + QuoteForMessage(line) + "'", false;
+      }
+      replay.checks.push_back(ReplayCheck{number, hash});
     } else if (name == "seed") {
       if (!one(0, UINT32_MAX)) return error = where + "bad seed", false;
       replay.seed = static_cast<uint32_t>(number);
@@ -82,7 +128,7 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
       replay.highScore = static_cast<int32_t>(number);
       haveHighScore = true;
     } else if (name == "frames") {
-      if (!one(0, int64_t{1} << 40)) return error = where + "bad frame count", false;
+      if (!one(0, kMaxReplayFrames)) return error = where + "bad frame count", false;
       replay.frames = number;
       haveFrames = true;
     } else if (name == "date") {
@@ -116,6 +162,11 @@ bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
             std::to_string(replay.frames);
     return false;
   }
+  if (!replay.checks.empty() && replay.checks.back().frame > replay.frames) {
+    error = "a check at frame " + std::to_string(replay.checks.back().frame) +
+            " lies past the last frame, " + std::to_string(replay.frames);
+    return false;
+  }
   return true;
 }
 
@@ -136,30 +187,52 @@ bool ReadReplayFile(const char* file, Replay& replay, std::string& error) {
   return true;
 }
 
-std::string ReplayMismatch(const Replay& recorded, const std::vector<ReplayRun>& replayed) {
-  if (recorded.version != kReplayVersion) {
-    return "this replay was recorded as version " + std::to_string(recorded.version) +
-           "; this game plays version " + std::to_string(kReplayVersion);
+std::string ReplayRefusal(const Replay& replay) {
+  if (replay.version != kReplayVersion) {
+    return "this replay is file version " + std::to_string(replay.version) +
+           "; this game reads version " + std::to_string(kReplayVersion);
   }
-  if (recorded.runs == replayed) return "";
-  const auto scores = [](const std::vector<ReplayRun>& runs) {
-    std::string text;
-    for (const ReplayRun& run : runs) {
-      text += (text.empty() ? "" : ", ") + std::to_string(run.score) + " (difficulty " +
-              std::to_string(run.difficulty) + ")";
-    }
-    return text.empty() ? std::string("no runs") : text;
-  };
-  return "this replay does not match this game: recorded " + scores(recorded.runs) + "; replayed " +
-         scores(replayed);
+  if (replay.rules != kRulesNumber) {
+    return "this replay was made by rules " + std::to_string(replay.rules) +
+           "; this game plays rules " + std::to_string(kRulesNumber) + ", so it cannot check it";
+  }
+  return "";
 }
 
-std::string DescribeRuns(const std::vector<ReplayRun>& runs, int32_t highScore) {
+Verdict JudgePlayback(const Replay& recorded, const Playback& playback, std::string& line) {
+  line.clear();
+  if (playback.divergedAt >= 0) {
+    line = "diverges at frame " + std::to_string(playback.divergedAt) +
+           ": this game's state there differs from the recorded one";
+    return Verdict::Differs;
+  }
+  if (playback.cutShort && playback.presented < recorded.frames) {
+    line = "stopped at frame " + std::to_string(playback.presented) + " of " +
+           std::to_string(recorded.frames) + ": not checked";
+    return Verdict::NotChecked;
+  }
+  if (playback.presented != recorded.frames) {
+    line = "this replay does not match this game: it ends at frame " +
+           std::to_string(playback.presented) + ", its header says " +
+           std::to_string(recorded.frames);
+    return Verdict::Differs;
+  }
+  if (recorded.runs != playback.runs) {
+    line = "this replay does not match this game: recorded " + Scores(recorded.runs) +
+           "; replayed " + Scores(playback.runs);
+    return Verdict::Differs;
+  }
+  return Verdict::Matches;
+}
+
+std::string DescribeRuns(const std::vector<ReplayRun>& runs) {
   std::string out;
+  int32_t best = 0;
   for (size_t i = 0; i < runs.size(); ++i) {
     out += "run " + std::to_string(i + 1) + ": difficulty " + std::to_string(runs[i].difficulty) +
            ", score " + std::to_string(runs[i].score) + "\n";
+    best = std::max(best, runs[i].score);
   }
-  out += "high score " + std::to_string(highScore) + "\n";
+  out += "best score " + std::to_string(best) + "\n";
   return out;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@ Replay Sample() {
     AppendFrame(replay.keys, keys);
   }
   replay.frames = 4;  // the fifth set of keys is the frame that quit
+  replay.checks = {{0, 0x0123456789abcdefull}};
   return replay;
 }
 
@@ -43,6 +45,9 @@ TEST(ReplayFormat, RoundTripsAndIsAKeyScript) {
   std::string error;
   ASSERT_TRUE(ParseReplay(text, back, error)) << error;
   EXPECT_EQ(back.version, kReplayVersion);
+  EXPECT_EQ(back.rules, kRulesNumber);
+  EXPECT_EQ(back.checks, replay.checks);
+  EXPECT_NE(text.find("\n# check 0 0123456789abcdef\n"), std::string::npos) << text;
   EXPECT_EQ(back.seed, replay.seed);
   EXPECT_EQ(back.highScore, replay.highScore);
   EXPECT_EQ(back.frames, replay.frames);
@@ -82,6 +87,14 @@ TEST(ReplayFormat, RefusesBrokenFilesWithOneShortLine) {
       {"run out of order", replaced("# run 2", "# run 3")},
       {"run with a bad difficulty", replaced("difficulty 4", "difficulty 5")},
       {"huge line", replaced("1 Z Down", "1 Z " + std::string(1 << 20, 'A'))},
+      {"frames beyond a week", replaced("# frames 4", "# frames 1099511627776")},
+      {"rules zero", replaced("# rules 1", "# rules 0")},
+      {"rules twice", replaced("# rules 1", "# rules 1\n# rules 2")},
+      {"check not from frame 0", replaced("# check 0 ", "# check 600 ")},
+      {"check skipping one", good + "# check 1200 0000000000000000\n"},
+      {"check past the last frame", good + "# check 600 0000000000000000\n"},
+      {"check with a short hash", replaced("0123456789abcdef", "0123456789abcde")},
+      {"check with capitals", replaced("0123456789abcdef", "0123456789ABCDEF")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,7 +273,7 @@ TEST(CommittedReplay, StillPlaysToItsRecordedScores) {
                       (fs::path(MIPO_SOURCE_DIR) / "tests/replays/two-runs.replay").string() + "'");
   EXPECT_EQ(sim.status, 0) << sim.err;
   EXPECT_EQ(sim.out,
-            "run 1: difficulty 1, score 224\nrun 2: difficulty 2, score 146\nhigh score 224\n");
+            "run 1: difficulty 1, score 224\nrun 2: difficulty 2, score 146\nbest score 224\n");
   EXPECT_FALSE(fs::exists(dir / kDataFolder / kHighScoreName)) << "a replay writes no score";
   fs::remove_all(dir);
 }
@@ -360,3 +373,156 @@ TEST_F(Recorded, AKillDuringARunLosesOnlyThatRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A forged or damaged replay and what checking it must give: the status (0 it matches, 1 it
+// does not or cannot be judged, 2 malformed, 3 cut short and unchecked) and a word of the one
+// line on standard error.
+struct Forgery {
+  const char* name;
+  std::function<std::string(std::string)> edit;
+  int status;
+  const char* said;  // empty: nothing on standard error
+  const char* options = "";
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::function<std::string(std::string)> Replace(std::string from, std::string to) {
+  return [from, to](std::string text) { return Replaced(std::move(text), from, to); };
+}
+
+void CheckForgeries(const fs::path& dir, const std::string& genuine,
+                    const std::vector<Forgery>& forgeries) {
+  for (const Forgery& forgery : forgeries) {
+    SCOPED_TRACE(forgery.name);
+    WriteFile(dir / "forged.replay", forgery.edit(genuine));
+    const Outcome sim = RunSim(dir, std::string("--replay forged.replay ") + forgery.options);
+    EXPECT_EQ(sim.status, forgery.status) << sim.err;
+    if (*forgery.said == '\0') {
+      EXPECT_EQ(sim.err, "");
+    } else {
+      EXPECT_NE(sim.err.find(forgery.said), std::string::npos) << sim.err;
+      EXPECT_EQ(std::count(sim.err.begin(), sim.err.end(), '\n'), 1) << sim.err;
+    }
+    // Whatever the header claims, the scores printed are the ones played.
+    if (forgery.status != 2 && sim.err.find("rules") == std::string::npos &&
+        sim.err.find("version") == std::string::npos) {
+      EXPECT_EQ(sim.out.find("999999"), std::string::npos) << sim.out;
+      EXPECT_NE(sim.out.find("best score "), std::string::npos) << sim.out;
+    }
+  }
+}
+
+}  // namespace
+
+// The committed replay predates the checks and the rules line: it is judged by its frames and
+// its scores, field by field.
+TEST(ReplayForgery, EveryHeaderFieldOfAnOldReplayIsCheckedOrRefused) {
+  const fs::path dir = FreshDir("forgery-old");
+  fs::create_directories(dir / kDataFolder);
+  const std::string genuine = ReadFile(fs::path(MIPO_SOURCE_DIR) / "tests/replays/two-runs.replay");
+  const std::string run1 = "# run 1 difficulty 1 score 224\n";
+  const std::string run2 = "# run 2 difficulty 2 score 146\n";
+  const std::vector<Forgery> forgeries = {
+      {"as recorded", Replace("", ""), 0, ""},
+      {"a higher score", Replace(run1, "# run 1 difficulty 1 score 225\n"), 1, "does not match"},
+      {"another difficulty", Replace(run1, "# run 1 difficulty 4 score 224\n"), 1,
+       "does not match"},
+      {"a run left out", Replace(run2, ""), 1, "does not match"},
+      {"a run added", Replace(run2, run2 + "# run 3 difficulty 1 score 10\n"), 1, "does not match"},
+      {"the runs' scores swapped",
+       Replace(run1 + run2, "# run 1 difficulty 2 score 146\n# run 2 difficulty 1 score 224\n"), 1,
+       "does not match"},
+      {"the run lines swapped", Replace(run1 + run2, run2 + run1), 2, "bad run line"},
+      {"one frame more", Replace("# frames 670\n", "# frames 671\n"), 1,
+       "ends at frame 670, its header says 671"},
+      {"one frame more and a score of 999999",
+       [&](std::string text) {
+         return Replaced(Replaced(text, "# frames 670\n", "# frames 671\n"), run1,
+                         "# run 1 difficulty 4 score 999999\n");
+       },
+       1, "does not match"},
+      {"one frame fewer", Replace("# frames 670\n", "# frames 669\n"), 2, "the keys cover 671"},
+      {"keys that end early", Replace("54\n1 X\n", ""), 2, "the keys cover 616"},
+      {"keys past the quitting frame", [](std::string text) { return text + "5\n"; }, 2,
+       "the keys cover 676"},
+      // The runs ended on Escape, before any obstacle counted: on another course the keys score
+      // the same, and the scores are all an old replay can be judged by.
+      {"another seed, the same scores", Replace("# seed 1908147485\n", "# seed 1908147486\n"), 0,
+       ""},
+      {"another file version", Replace("# version 1\n", "# version 2\n"), 1, "file version 2"},
+      {"other rules", Replace("# version 1\n", "# version 1\n# rules 2\n"), 1,
+       "made by rules 2; this game plays rules 1"},
+      // Neither changes a score, and neither is printed as one: the best score is the played one.
+      {"a higher starting high score", Replace("# highscore 0\n", "# highscore 999999\n"), 0, ""},
+      {"another date", Replace("2026-12-13", "2020-01-01"), 0, ""},
+      {"cut short by --frames", Replace("", ""), 3, "stopped at frame 300 of 670: not checked",
+       "--frames 300"},
+      {"--frames past its end", Replace("", ""), 0, "", "--frames 5000"},
+  };
+  CheckForgeries(dir, genuine, forgeries);
+  fs::remove_all(dir);
+}
+
+// A replay recorded now carries the rules' number and a check every 600 frames: what the
+// scores alone cannot show, the first failed check names.
+TEST_F(Recorded, ChecksNameTheFrameWhereAPlaybackGoesAstray) {
+  std::vector<uint32_t> keys;
+  EasyRun(keys, 1300);
+  Quit(keys);
+  Play(keys);
+  const std::vector<fs::path> files = Replays();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string genuine = ReadFile(files[0]);
+  ASSERT_NE(genuine.find("\n# rules " + std::to_string(kRulesNumber) + "\n"), std::string::npos);
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(ParseReplay(genuine, replay, error)) << error;
+  ASSERT_EQ(replay.checks.size(), 3u) << "frames 0, 600 and 1200 of " << replay.frames;
+
+  // The key line held over frame 50 played walking left: the runner meets the course elsewhere
+  // and the session parts from the recorded one for good.
+  const auto walkLeft = [&replay](std::string text) {
+    size_t span = 0;
+    while (replay.keys.spans[span].endFrame <= 50) ++span;
+    size_t at = 0;
+    for (size_t line = 0; line <= span;) {
+      at = text.find('\n', at) + 1;
+      if (text[at] != '#') ++line;
+    }
+    const int64_t start = span == 0 ? 0 : replay.keys.spans[span - 1].endFrame;
+    return text.replace(at, text.find('\n', at) - at,
+                        std::to_string(replay.keys.spans[span].endFrame - start) + " Left");
+  };
+  const std::string check1200 = "# check 1200 ";
+  const auto otherHash = [&](std::string text) {
+    const size_t at = text.find(check1200) + check1200.size();
+    text[at] = text[at] == '0' ? '1' : '0';
+    return text;
+  };
+  const auto stripped = [](std::string text) { return text.substr(0, text.find("# check 0 ")); };
+  const std::vector<Forgery> forgeries = {
+      {"as recorded", Replace("", ""), 0, ""},
+      {"a higher starting high score", Replace("# highscore 0\n", "# highscore 5\n"), 1,
+       "diverges at frame 0"},
+      {"one key line mid-run", walkLeft, 1, "diverges at frame 600"},
+      {"another seed", Replace("# seed 9\n", "# seed 10\n"), 1, "diverges at frame 600"},
+      {"a check's hash", otherHash, 1, "diverges at frame 1200"},
+      {"a check left out",
+       [](std::string text) {
+         const size_t at = text.find("# check 600 ");
+         return text.erase(at, text.find('\n', at) + 1 - at);
+       },
+       2, "bad check line"},
+      {"its checks taken out", stripped, 0, ""},
+      {"cut short before a failed check", walkLeft, 3, "stopped at frame 500", "--frames 500"},
+  };
+  CheckForgeries(dir_, genuine, forgeries);
+}

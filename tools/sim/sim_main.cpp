@@ -1,5 +1,6 @@
 // mipo-sim: plays the game's own code headless, with keys from a script and a fixed seed, and
 // writes what every presented frame held.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -190,9 +191,14 @@ int main(int argc, char** argv) {
     if (!ReadReplayFile(options.replay.c_str(), replay, error)) {
       return Fail(error);
     }
+    if (const std::string refusal = ReplayRefusal(replay); !refusal.empty()) {
+      std::fprintf(stderr, "mipo-sim: %s\n", refusal.c_str());
+      return 1;
+    }
     options.seed = replay.seed;
-    if (!options.haveFrames) options.frames = replay.frames;
-    session.script = replay.keys;
+    // Past its last frame a replay has no keys to give: --frames can only cut it short.
+    options.frames = options.haveFrames ? std::min(options.frames, replay.frames) : replay.frames;
+    session.script = std::move(replay.keys);
   } else if (const std::string problem = ReadKeys(options, session.script); !problem.empty()) {
     return Fail(problem);
   }
@@ -232,6 +238,7 @@ int main(int argc, char** argv) {
     launch.game = &game;
     launch.memoryOnly = true;
     launch.storedHighScore = replay.highScore;
+    launch.expected = &replay;
     game.launch = &launch;
     config.lock = false;
     config.onSample = LaunchFrame;
@@ -252,11 +259,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.replay.empty()) return 0;
-  const std::string scores = DescribeRuns(launch.replay.runs, game.run.highScore);
+  const std::string scores = DescribeRuns(launch.replay.runs);
   std::fputs(scores.c_str(), session.trace == stdout ? stderr : stdout);
-  if (PresentedFrames() < replay.frames) return 0;  // stopped early by --frames: nothing to check
-  const std::string mismatch = ReplayMismatch(replay, launch.replay.runs);
-  if (mismatch.empty()) return 0;
-  std::fprintf(stderr, "mipo-sim: %s\n", mismatch.c_str());
-  return 1;
+  const Playback playback{PresentedFrames(), options.frames < replay.frames, launch.divergedAt,
+                          launch.replay.runs};
+  std::string verdict;
+  const Verdict judged = JudgePlayback(replay, playback, verdict);
+  if (!verdict.empty()) std::fprintf(stderr, "mipo-sim: %s\n", verdict.c_str());
+  // A playback cut short by --frames proves nothing, so it must never read as a pass.
+  return judged == Verdict::Matches ? 0 : judged == Verdict::NotChecked ? 3 : 1;
 }
