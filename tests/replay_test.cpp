@@ -271,7 +271,8 @@ TEST(CommittedReplay, StillPlaysToItsRecordedScores) {
   const Outcome sim =
       RunSim(dir, "--replay '" +
                       (fs::path(MIPO_SOURCE_DIR) / "tests/replays/two-runs.replay").string() + "'");
-  EXPECT_EQ(sim.status, 0) << sim.err;
+  EXPECT_EQ(sim.status, 0) << sim.err
+                           << "\n(once the rules number is raised, record a new replay here)";
   EXPECT_EQ(sim.out,
             "run 1: difficulty 1, score 224\nrun 2: difficulty 2, score 146\nbest score 224\n");
   EXPECT_FALSE(fs::exists(dir / kDataFolder / kHighScoreName)) << "a replay writes no score";
