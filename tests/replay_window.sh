@@ -36,10 +36,10 @@ replay=${replays[0]}
 # How many runs the keys made depends on how fast the machine runs the game; one is enough.
 grep -q '^# run 1 difficulty [1-4] score ' "$replay" || fail "no run in the session's header"
 
-# The simulator plays it to the same scores and the same high score.
+# The simulator plays it to the same scores, its best the high score the game saved.
 "$sim" --replay "$replay" >"$work/scores" 2>"$work/game.log" || fail "mipo-sim --replay disagrees"
 stored=$(od -An -td4 deta/deta.dat | tr -d ' ')
-grep -q "^high score $stored\$" "$work/scores" || fail "high score $stored, replayed: $(cat "$work/scores")"
+grep -q "^best score $stored\$" "$work/scores" || fail "high score $stored, replayed: $(cat "$work/scores")"
 
 # Every frame as the simulator draws it; then the window's, paused at three moments.
 "$sim" --replay "$replay" --shots "$work/shots" >/dev/null 2>>"$work/game.log"
@@ -75,4 +75,23 @@ done
 press Escape
 wait "$game_pid" || fail "stopping playback did not end the program cleanly"
 game_pid=""
+grep -q "^mipo: stopped at frame [0-9]* of [0-9]*: not checked\$" "$work/game.log" ||
+  fail "stopping playback did not say it went unchecked: $(cat "$work/game.log")"
+
+# One frame more in the header than the session played, and a score no run made: the window
+# plays it to its end and refuses it. Right held plays it at four times the speed.
+awk '/^# frames / { $3 += 1 } /^# run 1 / { $7 = 999999 } { print }' "$replay" \
+  >"$work/forged.replay"
+status=0
+"$game" --replay "$work/forged.replay" 2>"$work/game.log" &
+game_pid=$!
+window=$(window_of '^mipo - replay$') || fail "no playback window for the forged replay"
+xdotool windowfocus --sync "$window"
+xdotool keydown Right
+wait "$game_pid" || status=$?
+xdotool keyup Right
+game_pid=""
+[[ $status -eq 1 ]] || fail "the forged replay ended with status $status: $(cat "$work/game.log")"
+grep -q "^mipo: this replay does not match this game: it ends at frame" "$work/game.log" ||
+  fail "the forged replay was not refused: $(cat "$work/game.log")"
 echo "replay window test passed"
