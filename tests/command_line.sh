@@ -9,6 +9,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # No display: a game that tried to open its window would say so and exit 255.
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" --help) || fail "--help exited $?"
 [[ "$out" == usage:* && "$out" == *--fullscreen* && "$out" == *--scale* ]] || fail "--help: $out"
+# A newcomer learns the keys there too.
+for key in "Z (A)" "X (B)" "Space" "Escape" "Down slides"; do
+  [[ "$out" == *"$key"* ]] || fail "--help does not mention $key: $out"
+done
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" --version) || fail "--version exited $?"
 [[ "$out" == "mipo $version" ]] || fail "--version printed: $out"
 

@@ -193,6 +193,18 @@ TEST_F(SimCommandLine, RefusesBadInputWithOneLineAndStatus2BeforeRunningAnything
   }
 }
 
+TEST_F(SimCommandLine, HelpPrintsTheUsageAndRunsNothing) {
+  for (const char* args : {"--help", "--seed 1 --help --keys absent.keys"}) {
+    SCOPED_TRACE(args);
+    const Outcome o = Sim(std::string(args) + " --trace trace.jsonl");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(o.out.starts_with("usage: mipo-sim")) << o.out;
+    EXPECT_NE(o.out.find("--replay FILE"), std::string::npos) << o.out;
+    EXPECT_FALSE(fs::exists(dir_ / "trace.jsonl"));
+  }
+}
+
 // Frames are cut as if the window closed: the run in progress is not saved.
 TEST_F(SimCommandLine, FramesStopsAfterThatManyPresentedFrames) {
   WriteFile(dir_ / "run.keys", kStartEasy);

@@ -23,7 +23,28 @@ constexpr size_t kTraceFlushBytes = 1 << 20;
 // Far beyond any script a person writes; a device or a runaway generator stops here.
 constexpr size_t kMaxScriptBytes = 16 << 20;
 
+constexpr const char* kUsage =
+    "usage: mipo-sim --seed N --keys FILE [OPTION...]\n"
+    "       mipo-sim --replay FILE [OPTION...]\n"
+    "Plays the game's own code without a window, sound or pacing, from the folder holding\n"
+    "deta/, and writes what every presented frame held.\n"
+    "  --seed N        the random generator's seed (0 to 4294967295)\n"
+    "  --keys FILE     the keys of every frame: lines of \"COUNT [KEY ...]\" (- for standard\n"
+    "                  input); KEY is Esc, Z, X, Space, Up, Down, Left or Right\n"
+    "  --replay FILE   play a recorded session with its own seed, high score and keys, print\n"
+    "                  its scores and check them against the ones recorded\n"
+    "  --frames N      stop after N presented frames (a replay cut short is not checked)\n"
+    "  --trace FILE    write one JSON line per frame (- for standard output)\n"
+    "  --shots DIR     write the frames as PNG pictures into DIR\n"
+    "  --shot-every K  only every Kth frame's picture\n"
+    "  --audio         decode the sounds on an audio device, as the game does\n"
+    "  --help          show this and exit\n"
+    "Exit status: 0 done, or a replay that matches; 1 a replay that does not match or cannot\n"
+    "be judged by this game, or the trace or pictures could not be written; 2 bad options or\n"
+    "a malformed script or replay; 3 a replay cut short by --frames, so not checked.\n";
+
 struct Options {
+  bool help = false;
   bool haveSeed = false;
   uint32_t seed = 0;
   std::string keys;
@@ -83,6 +104,9 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
     } else if (name == "--audio") {
       options.audio = true;
       continue;
+    } else if (name == "--help" || name == "-h") {
+      options.help = true;
+      return "";
     } else if (name == "--seed" || name == "--keys" || name == "--frames" || name == "--trace" ||
                name == "--shots" || name == "--shot-every" || name == "--replay") {
       if (i + 1 >= argc) return "option " + name + " needs a value";
@@ -177,10 +201,12 @@ void OnPresent(void* context, int64_t frame, const FrameEvents& events) {
 int main(int argc, char** argv) {
   Options options;
   const std::string problem = ParseOptions(argc, argv, options);
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (!problem.empty()) {
-    return Fail(problem +
-                " (usage: mipo-sim --seed N --keys FILE | --replay FILE, then [--frames N] "
-                "[--trace FILE] [--shots DIR] [--shot-every K] [--audio])");
+    return Fail(problem + " (mipo-sim --help tells how to use it)");
   }
 
   static Session session;
