@@ -33,6 +33,8 @@ else
     lintian --tag-display-limit 0 "${deb[0]}" >"$work/lintian.log" 2>&1 || true
     grep -E '^[EW]: ' "$work/lintian.log" || true
     ! grep -q '^E: ' "$work/lintian.log" || fail "lintian reports errors"
+    ! grep -iE '^[EWIP]: .*(copyright|licen[cs]e)' "$work/lintian.log" ||
+      fail "lintian has something to say about the licence"
   fi
   dpkg -x "${deb[0]}" "$work/root"
   game=$work/root/usr/games/mipo  # where Debian keeps games
@@ -45,8 +47,13 @@ installed=$(ls -A "$share/mipo/deta" | sort)
 [[ "$installed" == "$expected" ]] || fail "installed data differs: $(diff <(echo "$expected") <(echo "$installed"))"
 [[ -x $game ]] || fail "no program"
 desktop-file-validate "$share/applications/$app.desktop" || fail "desktop entry"
-appstreamcli validate --no-net "$share/metainfo/$app.metainfo.xml" >"$work/appstream.log" ||
-  fail "metainfo: $(cat "$work/appstream.log")"
+appstreamcli validate --pedantic --no-net "$share/metainfo/$app.metainfo.xml" \
+  >"$work/appstream.log" || fail "metainfo: $(cat "$work/appstream.log")"
+grep -q '<project_license>MIT</project_license>' "$share/metainfo/$app.metainfo.xml" ||
+  fail "the metainfo names no licence"
+# The licence travels with every copy.
+grep -q '^License: Expat$' "$share/doc/mipo/copyright" && grep -q 'Permission is hereby granted' \
+  "$share/doc/mipo/copyright" || fail "no licence in $share/doc/mipo/copyright"
 gzip -t "$share/man/man6/mipo.6.gz" || fail "man page"
 if [[ -d $repo/dist/icons ]]; then
   for size in 16 24 32 48 64 128 256; do
