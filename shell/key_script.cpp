@@ -1,14 +1,39 @@
 #include "shell/key_script.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
-#include <sstream>
+#include <cstdint>
 
 #include "platform/host.h"
 
 namespace {
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+bool NextLine(std::string_view& text, std::string_view& line) {
+  if (text.empty()) return false;
+  const size_t end = text.find('\n');
+  line = text.substr(0, end);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  return true;
+}
+
+bool NextWord(std::string_view& line, std::string_view& word) {
+  size_t start = 0;
+  while (start < line.size() && IsSpace(line[start])) ++start;
+  if (start == line.size()) return false;
+  size_t end = start;
+  while (end < line.size() && !IsSpace(line[end])) ++end;
+  word = line.substr(start, end - start);
+  line.remove_prefix(end);
+  return true;
+}
+
+namespace {
+
+// Far past any session; keeps the frame numbers clear of overflow.
+constexpr int64_t kMaxScriptFrames = int64_t{1} << 40;
 
 struct KeyName {
   const char* name;
@@ -20,16 +45,56 @@ const KeyName kKeyNames[] = {
     {"Up", kKeyUp},      {"Down", kKeyDown}, {"Left", kKeyLeft}, {"Right", kKeyRight},
 };
 
-bool ParseCount(const std::string& word, int64_t& count) {
-  if (word.empty() || !std::all_of(word.begin(), word.end(),
-                                   [](unsigned char c) { return std::isdigit(c) != 0; })) {
-    return false;
+// Digits only, up to what fits in 64 bits.
+bool ParseCount(std::string_view word, int64_t& count) {
+  if (word.empty()) return false;
+  int64_t value = 0;
+  for (const char c : word) {
+    if (c < '0' || c > '9') return false;
+    const int64_t digit = c - '0';
+    if (value > (INT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
   }
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(word.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
   count = value;
+  return true;
+}
+
+// Calls onEntry(endFrame, keys) for each line that holds an entry; false on a malformed line.
+template <typename OnEntry>
+bool ForEachEntry(std::string_view text, std::string& error, OnEntry onEntry) {
+  std::string_view line, word;
+  int64_t frames = 0;
+  for (int64_t lineNumber = 1; NextLine(text, line); ++lineNumber) {
+    line = line.substr(0, line.find('#'));
+    if (!NextWord(line, word)) continue;  // blank or comment only
+    int64_t count = 0;
+    if (!ParseCount(word, count)) {
+      error = "line " + std::to_string(lineNumber) + ": expected a frame count, found '" +
+              QuoteForMessage(word) + "'";
+      return false;
+    }
+    if (count < 1) {
+      error = "line " + std::to_string(lineNumber) + ": the frame count must be at least 1";
+      return false;
+    }
+    uint32_t keys = 0;
+    while (NextWord(line, word)) {
+      const auto* key = std::find_if(std::begin(kKeyNames), std::end(kKeyNames),
+                                     [&](const KeyName& k) { return word == k.name; });
+      if (key == std::end(kKeyNames)) {
+        error =
+            "line " + std::to_string(lineNumber) + ": unknown key '" + QuoteForMessage(word) + "'";
+        return false;
+      }
+      keys |= key->bit;
+    }
+    if (count > kMaxScriptFrames - frames) {
+      error = "line " + std::to_string(lineNumber) + ": the frame count is too large";
+      return false;
+    }
+    frames += count;
+    onEntry(frames, keys);
+  }
   return true;
 }
 
@@ -63,47 +128,26 @@ uint32_t KeyScript::KeysAt(int64_t frame) {
   return cursor < spans.size() ? spans[cursor].keys : 0u;
 }
 
-bool ParseKeyScript(const std::string& text, KeyScript& script, std::string& error) {
+bool ParseKeyScript(std::string_view text, KeyScript& script, std::string& error) {
   script.spans.clear();
   script.cursor = 0;
-  std::istringstream lines(text);
-  std::string line;
-  int64_t frames = 0;
-  for (int lineNumber = 1; std::getline(lines, line); ++lineNumber) {
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string word;
-    if (!(words >> word)) continue;  // blank or comment only
-    int64_t count = 0;
-    if (!ParseCount(word, count)) {
-      error = "line " + std::to_string(lineNumber) + ": expected a frame count, found '" +
-              QuoteForMessage(word) + "'";
-      return false;
-    }
-    if (count < 1) {
-      error = "line " + std::to_string(lineNumber) + ": the frame count must be at least 1";
-      return false;
-    }
-    uint32_t keys = 0;
-    while (words >> word) {
-      const auto* key = std::find_if(std::begin(kKeyNames), std::end(kKeyNames),
-                                     [&](const KeyName& k) { return word == k.name; });
-      if (key == std::end(kKeyNames)) {
-        error =
-            "line " + std::to_string(lineNumber) + ": unknown key '" + QuoteForMessage(word) + "'";
-        return false;
-      }
-      keys |= key->bit;
-    }
-    if (count > (int64_t{1} << 40) - frames) {
-      error = "line " + std::to_string(lineNumber) + ": the frame count is too large";
-      return false;
-    }
-    frames += count;
-    script.spans.push_back(KeySpan{frames, keys});
+  // Counted first, so the spans take the memory they need and no doubling's worth more.
+  size_t count = 0;
+  uint32_t last = 0;
+  if (!ForEachEntry(text, error, [&](int64_t, uint32_t keys) {
+        if (count == 0 || keys != last) ++count;
+        last = keys;
+      })) {
+    return false;
   }
-  return true;
+  script.spans.reserve(count);
+  return ForEachEntry(text, error, [&script](int64_t endFrame, uint32_t keys) {
+    if (!script.spans.empty() && script.spans.back().keys == keys) {
+      script.spans.back().endFrame = endFrame;
+    } else {
+      script.spans.push_back(KeySpan{endFrame, keys});
+    }
+  });
 }
 
 void AppendFrame(KeyScript& script, uint32_t keys) {

@@ -133,7 +133,7 @@ void LaunchFrame(void* context, int64_t frame, uint32_t keys) {
   Launch& launch = *static_cast<Launch*>(context);
   if (!launch.begun) Begin(launch);
   if (!launch.pendingText.empty()) StartWriting(launch);
-  AppendFrame(launch.replay.keys, keys);
+  if (!launch.expected) AppendFrame(launch.replay.keys, keys);  // playback has them already
   launch.shownScore = launch.game->run.score;
   if (frame % kCheckEvery == 0) Check(launch, frame);
 }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "platform/regular_file.h"
 
@@ -78,24 +77,23 @@ std::string FormatReplay(const Replay& replay) {
   return out;
 }
 
-bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
+bool ParseReplay(std::string_view text, Replay& replay, std::string& error) {
   replay = Replay{};
-  if (text.compare(0, std::strlen(kMagic), kMagic) != 0) {
+  if (!text.starts_with(kMagic)) {
     error = "not a mipo replay (it must begin with '" + std::string(kMagic) + "')";
     return false;
   }
   replay.rules = kUnnumberedRules;
   bool haveVersion = false, haveSeed = false, haveHighScore = false, haveFrames = false;
   bool haveRules = false;
-  std::istringstream lines(text);
-  std::string line;
-  for (int lineNumber = 1; std::getline(lines, line); ++lineNumber) {
+  std::string_view rest = text, line;
+  for (int64_t lineNumber = 1; NextLine(rest, line); ++lineNumber) {
     if (line.empty() || line[0] != '#') continue;
-    std::istringstream words(line.substr(1));
+    std::string_view words = line.substr(1), word;
     std::string name;
-    words >> name;
+    if (NextWord(words, word)) name = word;
     std::vector<std::string> values;
-    for (std::string word; words >> word && values.size() < 8;) values.push_back(word);
+    while (values.size() < 8 && NextWord(words, word)) values.emplace_back(word);
     const std::string where = "line " + std::to_string(lineNumber) + ": ";
     int64_t number = 0;
     const auto one = [&](int64_t low, int64_t high) {
@@ -179,7 +177,7 @@ bool ReadReplayFile(const char* file, Replay& replay, std::string& error) {
                           : " is not a replay file (not a regular file, or over 16 MB)";
     return false;
   }
-  const std::string text(bytes.begin(), bytes.end());
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!ParseReplay(text, replay, error)) {
     error.insert(0, QuoteForMessage(file) + ": ");
     return false;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/rules_number.h"
@@ -47,7 +48,7 @@ struct Replay {
 
 std::string FormatReplay(const Replay& replay);
 // Reads a replay; on anything malformed returns false with one line naming the problem.
-bool ParseReplay(const std::string& text, Replay& replay, std::string& error);
+bool ParseReplay(std::string_view text, Replay& replay, std::string& error);
 // Reads and parses a replay file (regular files up to kMaxReplayBytes).
 bool ReadReplayFile(const char* file, Replay& replay, std::string& error);
 // Empty when this game can judge the replay; else one line on why not (another file version,

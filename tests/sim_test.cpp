@@ -53,6 +53,9 @@ TEST(KeyScript, ParsesCountsKeysCommentsAndBlankLines) {
       {"spaces and tabs around words", "  2\tSpace   Right \n", {{2, Space | Right}}},
       {"no newline at the end", "1 X", {{1, X}}},
       {"leading zeros", "007 Z\n", {{7, Z}}},
+      {"lines in a row with the same keys make one span",
+       "1\n2\n1 Z\n3 Z\n1\n",
+       {{3, 0}, {7, Z}, {8, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
