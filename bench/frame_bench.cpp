@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "run/run_loop.h"
 #include "shell/game.h"
+#include "shell/launch.h"
 
 namespace {
 
@@ -150,6 +151,20 @@ void HeadsUpTextBench(benchmark::State& state) {
   CountAllocations(state, before);
 }
 BENCHMARK(HeadsUpTextBench)->Name("HeadsUpText")->Unit(benchmark::kMicrosecond);
+
+// The state check a replay records every 600 frames, and playback repeats, in a run under way.
+void StateHashBench(benchmark::State& state) {
+  Bench bench(false, true);
+  if (!bench.ready) {
+    state.SkipWithError("the kit did not start");
+    return;
+  }
+  bench.StartRun();
+  for (int32_t i = 0; i < 300; ++i)
+    RunFrame(bench.game.run, bench.game.course, bench.game.assets, SampleInput());
+  for (auto _ : state) benchmark::DoNotOptimize(StateHash(bench.game));
+}
+BENCHMARK(StateHashBench)->Name("StateHash")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
