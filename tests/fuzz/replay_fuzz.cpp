@@ -1,5 +1,5 @@
 // Any bytes as a replay: the reader either gives a replay whose keys cover its frames and that
-// reads back the same once written out, or one short printable line of error.
+// reads back the same once written out, its checks in order and within its frames, or one short printable line of error.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,10 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const int64_t keyed = replay.keys.spans.empty() ? 0 : replay.keys.spans.back().endFrame;
   Check(keyed >= replay.frames && keyed <= replay.frames + 1);
+  Check(replay.frames <= kMaxReplayFrames && replay.rules >= 1);
+  for (size_t i = 0; i < replay.checks.size(); ++i) {
+    Check(replay.checks[i].frame == static_cast<int64_t>(i) * kCheckEvery);
+  }
+  Check(replay.checks.empty() || replay.checks.back().frame <= replay.frames);
   Replay again;
   Check(ParseReplay(FormatReplay(replay), again, error));
   Check(again.seed == replay.seed && again.highScore == replay.highScore);
   Check(again.frames == replay.frames && again.runs == replay.runs);
+  Check(again.rules == replay.rules && again.checks == replay.checks);
   Check(FormatReplay(again) == FormatReplay(replay));
   return 0;
 }
