@@ -1,5 +1,6 @@
-// Any bytes as a replay: the reader either gives a replay whose keys cover its frames and that
-// reads back the same once written out, its checks in order and within its frames, or one short printable line of error.
+// Any bytes as a replay: the reader either gives a replay whose keys cover its frames, whose
+// checks come in order within them, and that reads back the same once written out, or one
+// short printable line of error.
 #include <cstddef>
 #include <cstdint>
 #include <string>
