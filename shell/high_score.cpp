@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "shell/atomic_file.h"
 #include "shell/game.h"
+#include "shell/launch.h"
 
 namespace {
 
@@ -54,14 +56,16 @@ Stored ReadStored(const char* file, int32_t& score, int& error) {
 
 }  // namespace
 
-bool SyncHighScore(RunState& run, const char* file) {
+Synced SyncHighScore(RunState& run, const char* file) {
   int32_t stored = 0;
   int error = 0;
   // Left alone and not saved over; CheckHighScoreFile said why at start-up.
-  if (ReadStored(file, stored, error) == Stored::Unusable) return false;
-  if (stored < run.highScore) return WriteHighScore(file, run.highScore);
+  if (ReadStored(file, stored, error) == Stored::Unusable) return Synced::Kept;
+  if (stored < run.highScore) {
+    return WriteHighScore(file, run.highScore) ? Synced::Saved : Synced::Failed;
+  }
   run.highScore = stored;
-  return false;
+  return Synced::Kept;
 }
 
 void SyncHighScoreInMemory(RunState& run, int32_t& stored) {
@@ -100,6 +104,8 @@ void RemoveStaleSaves(const char* file) {
   if (!FolderOf(file, folder, sizeof folder)) return;
   const char* slash = std::strrchr(file, '/');
   RemoveStaleTemporaries(folder, slash ? slash + 1 : file);
+  RemoveStaleTemporaries(folder, kBestReplayName);
+  RemoveStaleTemporaries((std::string(folder) + "/" + kReplayFolderName).c_str(), ".replay");
 }
 
 // Replaced whole: a crash or a full disk at any moment leaves either the old score or the new

@@ -28,5 +28,5 @@ void AppendFrame(KeyScript& script, uint32_t keys);
 std::string FormatKeyScript(const KeyScript& script);
 
 // `text` made safe to echo in a one-line message: backslashes and anything not printable
-// ASCII written as \xHH, cut to 40 characters with "..." when it was longer.
-std::string QuoteForMessage(std::string_view text);
+// ASCII written as \xHH, cut to `shown` characters with "..." when it was longer.
+std::string QuoteForMessage(std::string_view text, size_t shown = 40);
