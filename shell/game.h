@@ -66,8 +66,8 @@ Synced SyncHighScore(RunState& run, const char* file);
 // The same with `stored` in place of the file.
 void SyncHighScoreInMemory(RunState& run, int32_t& stored);
 // One warning line on stderr when the score cannot be kept: no folder, a file that is not a
-// readable regular file, or a read-only folder.
-void CheckHighScoreFile(const char* file);
+// readable regular file, or a read-only folder. Returns true when it warned.
+bool CheckHighScoreFile(const char* file);
 // Removes the temporary files of saves cut short by a crash: the high score's `file`, and
 // best.replay and the sessions beside it. Only while no other copy of the game can be saving in
 // the folder.

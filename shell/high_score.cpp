@@ -76,27 +76,29 @@ void SyncHighScoreInMemory(RunState& run, int32_t& stored) {
   }
 }
 
-void CheckHighScoreFile(const char* file) {
+bool CheckHighScoreFile(const char* file) {
   char folder[1024];
-  if (!FolderOf(file, folder, sizeof folder)) return;
+  if (!FolderOf(file, folder, sizeof folder)) return false;
   struct stat info;
   if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) {
     std::fprintf(stderr,
                  "mipo: no %s/ folder here: the game plays without pictures or sounds and keeps "
                  "no high score\n",
                  folder);
-    return;
+    return true;
   }
   int32_t stored = 0;
   int error = 0;
   if (ReadStored(file, stored, error) == Stored::Unusable) {
     std::fprintf(stderr, "mipo: cannot read %s (%s): the high score will not be saved\n", file,
                  error ? std::strerror(error) : "not a regular file");
-    return;
+    return true;
   }
   if (access(folder, W_OK) != 0) {
     std::fprintf(stderr, "mipo: %s/ is read-only: the high score will not be saved\n", folder);
+    return true;
   }
+  return false;
 }
 
 void RemoveStaleSaves(const char* file) {
