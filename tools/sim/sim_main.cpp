@@ -33,6 +33,7 @@ struct Options {
   std::string shots;
   int64_t shotEvery = 1;
   bool audio = false;
+  bool record = false;
 };
 
 struct Session {
@@ -82,6 +83,9 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
     } else if (name == "--audio") {
       options.audio = true;
       continue;
+    } else if (name == "--record") {
+      options.record = true;
+      continue;
     } else if (name == "--seed" || name == "--keys" || name == "--frames" || name == "--trace" ||
                name == "--shots" || name == "--shot-every" || name == "--replay") {
       if (i + 1 >= argc) return "option " + name + " needs a value";
@@ -121,6 +125,7 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
   }
   if (!options.replay.empty()) {
     if (options.haveSeed || !options.keys.empty()) return "--replay takes no --seed or --keys";
+    if (options.record) return "--replay takes no --record";
     return "";
   }
   if (!options.haveSeed) return "--seed is required";
@@ -179,7 +184,7 @@ int main(int argc, char** argv) {
   if (!problem.empty()) {
     return Fail(problem +
                 " (usage: mipo-sim --seed N --keys FILE | --replay FILE, then [--frames N] "
-                "[--trace FILE] [--shots DIR] [--shot-every K] [--audio])");
+                "[--trace FILE] [--shots DIR] [--shot-every K] [--audio] [--record])");
   }
 
   static Session session;
@@ -234,6 +239,14 @@ int main(int argc, char** argv) {
     launch.storedHighScore = replay.highScore;
     game.launch = &launch;
     config.lock = false;
+    config.onSample = LaunchFrame;
+    config.sampleContext = &launch;
+  }
+  if (options.record) {
+    // Saves the session in deta/ as the game does, so a crash while saving can be tried on it.
+    launch.game = &game;
+    launch.record = true;
+    game.launch = &launch;
     config.onSample = LaunchFrame;
     config.sampleContext = &launch;
   }
