@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!tooLong);
     Mix_FreeChunk(chunk);
   } else {
-    Check(tooLong == (sound.type != SoundType::Unknown &&
-                      sound.milliseconds > kMaxEffectMilliseconds));
+    Check(tooLong ==
+          (sound.type != SoundType::Unknown && sound.milliseconds > kMaxEffectMilliseconds));
   }
   return 0;
 }
