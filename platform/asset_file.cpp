@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 #include <fcntl.h>
+#include <mpg123.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,14 +22,14 @@ uint32_t Be16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
 int64_t Side(int32_t value) { return value < 0 ? -static_cast<int64_t>(value) : value; }
 
 PictureHeader BmpHeader(const uint8_t* bytes, size_t size) {
-  const PictureHeader unknown = {PictureType::Unknown, 0, 0};
+  const PictureHeader unknown = {PictureType::Unknown, 0, 0, 0};
   if (size < 26) return unknown;
   if (Le32(bytes + 14) == 12) {  // the old OS/2 header: 16-bit sides
-    return {PictureType::Bmp, Le16(bytes + 18), Le16(bytes + 20)};
+    return {PictureType::Bmp, Le16(bytes + 18), Le16(bytes + 20), 1};
   }
   // Negative heights are top-down pictures; negative widths are bad, and big either way.
   return {PictureType::Bmp, Side(static_cast<int32_t>(Le32(bytes + 18))),
-          Side(static_cast<int32_t>(Le32(bytes + 22)))};
+          Side(static_cast<int32_t>(Le32(bytes + 22))), 1};
 }
 
 bool IsFrameMarker(uint8_t marker) {
@@ -36,57 +37,153 @@ bool IsFrameMarker(uint8_t marker) {
   return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+bool IsRestartMarker(uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; }
+
+// Walks the whole file, as the decoder will, to count the scans as well as find the frame.
 PictureHeader JpegHeader(const uint8_t* bytes, size_t size) {
-  const PictureHeader unknown = {PictureType::Unknown, 0, 0};
+  const PictureHeader unknown = {PictureType::Unknown, 0, 0, 0};
+  PictureHeader header = unknown;
   size_t at = 2;
-  while (at + 4 <= size) {
-    if (bytes[at] != 0xFF) return unknown;
+  while (at + 2 <= size) {
+    if (bytes[at] != 0xFF) {
+      if (header.type == PictureType::Unknown) return unknown;
+      // libjpeg skips stray bytes to the next marker and reads on, and so must the count.
+      const void* next = std::memchr(bytes + at, 0xFF, size - at);
+      if (!next) break;
+      at = static_cast<size_t>(static_cast<const uint8_t*>(next) - bytes);
+      continue;
+    }
     const uint8_t marker = bytes[at + 1];
     if (marker == 0xFF) {  // fill byte
       ++at;
       continue;
     }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a length
+    if (marker == 0x01 || IsRestartMarker(marker) || marker == 0xD8) {  // no length
       at += 2;
       continue;
     }
-    if (marker == 0xD9 || marker == 0xDA) return unknown;  // image data before any frame header
+    if (marker == 0xD9) break;                                                  // end of image
+    if (header.type == PictureType::Unknown && marker == 0xDA) return unknown;  // data first
+    if (at + 4 > size) break;
     const size_t length = Be16(bytes + at + 2);
-    if (length < 2) return unknown;
-    if (IsFrameMarker(marker)) {
+    if (length < 2) return header.type == PictureType::Unknown ? unknown : header;
+    if (IsFrameMarker(marker) && header.type == PictureType::Unknown) {
       if (at + 9 > size) return unknown;
-      return {PictureType::Jpeg, Be16(bytes + at + 7), Be16(bytes + at + 5)};
+      header = {PictureType::Jpeg, Be16(bytes + at + 7), Be16(bytes + at + 5), 0};
     }
     at += 2 + length;
+    if (marker != 0xDA) continue;
+    ++header.scans;
+    // The scan's data runs to the next marker that is neither a stuffed zero nor a restart.
+    while (at + 1 < size) {
+      const void* next = std::memchr(bytes + at, 0xFF, size - at - 1);
+      if (!next) {
+        at = size;
+        break;
+      }
+      at = static_cast<size_t>(static_cast<const uint8_t*>(next) - bytes);
+      const uint8_t after = bytes[at + 1];
+      if (after != 0x00 && after != 0xFF && !IsRestartMarker(after)) break;
+      at += after == 0xFF ? 1 : 2;
+    }
   }
-  return unknown;
+  return header;
 }
 
 PictureHeader PngHeader(const uint8_t* bytes, size_t size) {
   // The first chunk must be the header, which holds the size.
-  if (size < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return {PictureType::Unknown, 0, 0};
+  if (size < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return {PictureType::Unknown, 0, 0, 0};
   auto be32 = [bytes](size_t at) {
     return (static_cast<int64_t>(bytes[at]) << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) |
            bytes[at + 3];
   };
-  return {PictureType::Png, be32(16), be32(20)};
+  return {PictureType::Png, be32(16), be32(20), 1};
 }
 
-// The game's sounds are MP3; WAV is taken too. Other formats would reach decoders the game
-// never needs. A WAV chunk claiming more than the file holds makes SDL allocate all it claims.
-bool IsPlainSound(const uint8_t* bytes, size_t size) {
-  if (size >= 3 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3') return true;
-  if (size >= 2 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0) return true;  // MPEG frame
+// The game's sounds are MP3; plain PCM WAV is taken too. Other formats, and WAV codecs and
+// rates the game never needs, would reach decoders and conversions it has no use for: at 1 Hz
+// SDL's conversion to the device's rate grows a buffer by a factor that overflows.
+SoundHeader WavHeader(const uint8_t* bytes, size_t size) {
+  const SoundHeader unknown = {SoundType::Unknown, 0};
   if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
-    return false;
+    return unknown;
   }
+  uint32_t rate = 0, blockBytes = 0;
+  int64_t dataBytes = -1;
   size_t at = 12;
   while (at + 8 <= size) {
+    // A chunk claiming more than the file holds makes SDL allocate all it claims.
     const uint64_t length = Le32(bytes + at + 4);
-    if (length > size - at - 8) return false;
+    if (length > size - at - 8) return unknown;
+    const uint8_t* body = bytes + at + 8;
+    if (std::memcmp(bytes + at, "fmt ", 4) == 0) {
+      if (length < 16 || blockBytes != 0) return unknown;
+      const uint32_t format = Le16(body), channels = Le16(body + 2), bits = Le16(body + 14);
+      rate = Le32(body + 4);
+      blockBytes = Le16(body + 12);
+      if (format != 1 || channels < 1 || channels > 2 || (bits != 8 && bits != 16) || rate < 8000 ||
+          rate > 48000 || blockBytes != channels * bits / 8) {
+        return unknown;
+      }
+    } else if (std::memcmp(bytes + at, "data", 4) == 0) {
+      if (blockBytes == 0 || dataBytes >= 0) return unknown;
+      dataBytes = static_cast<int64_t>(length);
+    }
     at += 8 + static_cast<size_t>(length) + (length & 1);
   }
-  return true;
+  if (dataBytes < 0) return unknown;
+  return {SoundType::Wav, dataBytes * 1000 / (int64_t{rate} * blockBytes)};
+}
+
+struct MemoryFile {
+  const uint8_t* bytes;
+  size_t size;
+  size_t at;
+};
+
+ssize_t ReadMemory(void* handle, void* buffer, size_t count) {
+  MemoryFile& file = *static_cast<MemoryFile*>(handle);
+  const size_t left = file.size - file.at;
+  if (count > left) count = left;
+  std::memcpy(buffer, file.bytes + file.at, count);
+  file.at += count;
+  return static_cast<ssize_t>(count);
+}
+
+off_t SeekMemory(void* handle, off_t offset, int whence) {
+  MemoryFile& file = *static_cast<MemoryFile*>(handle);
+  const off_t from = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? static_cast<off_t>(file.at)
+                     : whence == SEEK_END ? static_cast<off_t>(file.size)
+                                          : -1;
+  if (from < 0 || offset < -from || offset > static_cast<off_t>(file.size) - from) return -1;
+  file.at = static_cast<size_t>(from + offset);
+  return static_cast<off_t>(file.at);
+}
+
+// SDL_mixer decodes MP3 with libmpg123; its scan reads every frame header the decoder will
+// find, without decoding any, so the length is known before the cost of decoding is paid.
+SoundHeader Mp3Header(const uint8_t* bytes, size_t size) {
+  SoundHeader header = {SoundType::Unknown, 0};
+  const bool id3 = size >= 3 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3';
+  const bool frame = size >= 2 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0;
+  if (!id3 && !frame) return header;
+  mpg123_init();
+  mpg123_handle* decoder = mpg123_new(nullptr, nullptr);
+  if (!decoder) return header;
+  mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  MemoryFile file = {bytes, size, 0};
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_replace_reader_handle(decoder, ReadMemory, SeekMemory, nullptr) == MPG123_OK &&
+      mpg123_open_handle(decoder, &file) == MPG123_OK && mpg123_scan(decoder) == MPG123_OK &&
+      mpg123_getformat(decoder, &rate, &channels, &encoding) == MPG123_OK && rate > 0) {
+    const off_t samples = mpg123_length(decoder);
+    if (samples >= 0) header = {SoundType::Mp3, static_cast<int64_t>(samples) * 1000 / rate};
+  }
+  mpg123_close(decoder);
+  mpg123_delete(decoder);
+  return header;
 }
 
 }  // namespace
@@ -102,7 +199,12 @@ PictureHeader ReadPictureHeader(const uint8_t* bytes, size_t size) {
     return JpegHeader(bytes, size);
   }
   if (size >= 8 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0) return PngHeader(bytes, size);
-  return {PictureType::Unknown, 0, 0};
+  return {PictureType::Unknown, 0, 0, 0};
+}
+
+SoundHeader ReadSoundHeader(const uint8_t* bytes, size_t size) {
+  if (size >= 4 && std::memcmp(bytes, "RIFF", 4) == 0) return WavHeader(bytes, size);
+  return Mp3Header(bytes, size);
 }
 
 SDL_RWops* AssetStream(const std::vector<uint8_t>& bytes) {
@@ -110,12 +212,10 @@ SDL_RWops* AssetStream(const std::vector<uint8_t>& bytes) {
   return SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-SDL_Surface* LoadCheckedPicture(const char* path) {
-  std::vector<uint8_t> bytes;
-  if (!ReadAssetFile(path, bytes)) return nullptr;
+SDL_Surface* DecodeCheckedPicture(const std::vector<uint8_t>& bytes, int64_t maxSide) {
   const PictureHeader header = ReadPictureHeader(bytes.data(), bytes.size());
-  if (header.type == PictureType::Unknown || header.width > kMaxPictureSide ||
-      header.height > kMaxPictureSide) {
+  if (header.type == PictureType::Unknown || header.width > maxSide || header.height > maxSide ||
+      header.scans > kMaxJpegScans) {
     return nullptr;
   }
   SDL_RWops* stream = AssetStream(bytes);
@@ -128,9 +228,33 @@ SDL_Surface* LoadCheckedPicture(const char* path) {
   return picture;
 }
 
-Mix_Chunk* LoadCheckedSound(const char* path) {
+SDL_Surface* LoadCheckedPicture(const char* path, int64_t maxSide) {
   std::vector<uint8_t> bytes;
-  if (!ReadAssetFile(path, bytes) || !IsPlainSound(bytes.data(), bytes.size())) return nullptr;
+  if (!ReadAssetFile(path, bytes)) return nullptr;
+  return DecodeCheckedPicture(bytes, maxSide);
+}
+
+Mix_Chunk* DecodeCheckedSound(const std::vector<uint8_t>& bytes, int64_t maxMilliseconds,
+                              bool& tooLong) {
+  tooLong = false;
+  const SoundHeader header = ReadSoundHeader(bytes.data(), bytes.size());
+  if (header.type == SoundType::Unknown) return nullptr;
+  if (header.milliseconds > maxMilliseconds) {
+    tooLong = true;
+    return nullptr;
+  }
   SDL_RWops* stream = AssetStream(bytes);
-  return stream ? Mix_LoadWAV_RW(stream, 1) : nullptr;
+  if (!stream) return nullptr;
+  // Closed here: when no decoder takes the bytes, SDL_mixer leaves the stream open even when
+  // told to close it.
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
+  SDL_RWclose(stream);
+  return chunk;
+}
+
+Mix_Chunk* LoadCheckedSound(const char* path, int64_t maxMilliseconds, bool& tooLong) {
+  tooLong = false;
+  std::vector<uint8_t> bytes;
+  if (!ReadAssetFile(path, bytes)) return nullptr;
+  return DecodeCheckedSound(bytes, maxMilliseconds, tooLong);
 }

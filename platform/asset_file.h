@@ -13,6 +13,16 @@
 constexpr int64_t kMaxAssetBytes = 4 << 20;
 // Nothing the game draws is over 400 x 300.
 constexpr int32_t kMaxPictureSide = 2048;
+// X servers refuse a request over 16 MB, and a 2048 x 2048 icon is one; desktops show icons
+// far smaller than this anyway.
+constexpr int32_t kMaxIconSide = 512;
+// Encoders write about ten scans for a progressive JPEG. Each one is a pass over the whole
+// picture, so thousands of them freeze start-up for minutes.
+constexpr int32_t kMaxJpegScans = 32;
+// The longest sound each use may hold: decoding is all done up front, in memory, and a few
+// kilobytes of MP3 can claim an hour. Effects last under half a second, the music 78 s.
+constexpr int64_t kMaxEffectMilliseconds = 5'000;
+constexpr int64_t kMaxMusicMilliseconds = 120'000;
 
 // Reads the whole of `path` into `bytes` if it is a regular file of at most kMaxAssetBytes.
 // Never blocks on a FIFO or a device, and never reads more than the cap.
@@ -26,16 +36,33 @@ struct PictureHeader {
   PictureType type;
   int64_t width;
   int64_t height;
+  int64_t scans;  // JPEG: the scans the whole file holds; 1 for the others
 };
 PictureHeader ReadPictureHeader(const uint8_t* bytes, size_t size);
+
+enum class SoundType { Unknown, Mp3, Wav };
+
+// What a sound file holds: only MP3 and plain PCM WAV (8 or 16 bits, one or two channels,
+// 8 to 48 kHz, every chunk within the file) are known; how long it plays, in milliseconds.
+struct SoundHeader {
+  SoundType type;
+  int64_t milliseconds;
+};
+SoundHeader ReadSoundHeader(const uint8_t* bytes, size_t size);
 
 // A memory stream over `bytes`, which must outlive it.
 SDL_RWops* AssetStream(const std::vector<uint8_t>& bytes);
 
-// Decodes a checked BMP, JPEG or PNG file; nullptr when it cannot be read, is neither, or declares
-// a side longer than kMaxPictureSide.
-SDL_Surface* LoadCheckedPicture(const char* path);
+// Decodes checked BMP, JPEG or PNG bytes; nullptr when they are neither, declare a side longer
+// than `maxSide` or are a JPEG of more than kMaxJpegScans scans.
+SDL_Surface* DecodeCheckedPicture(const std::vector<uint8_t>& bytes, int64_t maxSide);
+// The same for a file that can be read with ReadAssetFile.
+SDL_Surface* LoadCheckedPicture(const char* path, int64_t maxSide = kMaxPictureSide);
 
-// Decodes a checked MP3 or WAV file whole; nullptr when it cannot be read, is neither, or is a
-// WAV whose chunks claim more than the file holds.
-Mix_Chunk* LoadCheckedSound(const char* path);
+// Decodes checked MP3 or WAV bytes whole, for the open audio device; nullptr when they are
+// neither or would not decode, and also when they play longer than `maxMilliseconds`, which
+// sets `tooLong`.
+Mix_Chunk* DecodeCheckedSound(const std::vector<uint8_t>& bytes, int64_t maxMilliseconds,
+                              bool& tooLong);
+// The same for a file that can be read with ReadAssetFile.
+Mix_Chunk* LoadCheckedSound(const char* path, int64_t maxMilliseconds, bool& tooLong);

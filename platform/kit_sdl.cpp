@@ -9,6 +9,7 @@
 #include <SDL_ttf.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "platform/asset_file.h"
 #include "platform/gamepad.h"
@@ -255,6 +257,25 @@ bool HandleWindowKey(const SDL_Keysym& key) {
   return false;
 }
 
+void OnHangUp(int) { raise(SIGTERM); }
+
+// SDL turns SIGTERM and SIGINT into a quit, which saves the session on the way out; a closed
+// terminal sends SIGHUP, which would kill the game with the session unsaved. Passed on as
+// SIGTERM only while SDL is the one catching that, and unless SIGHUP was set aside (nohup).
+void HangUpLikeTerminate() {
+  struct sigaction terminate {};
+  struct sigaction hangUp {};
+  if (sigaction(SIGTERM, nullptr, &terminate) != 0 || terminate.sa_handler == SIG_DFL ||
+      terminate.sa_handler == SIG_IGN || sigaction(SIGHUP, nullptr, &hangUp) != 0 ||
+      hangUp.sa_handler != SIG_DFL) {
+    return;
+  }
+  hangUp.sa_handler = OnHangUp;
+  sigemptyset(&hangUp.sa_mask);
+  hangUp.sa_flags = SA_RESTART;
+  sigaction(SIGHUP, &hangUp, nullptr);
+}
+
 bool IsInvisibleDriver(const char* driver) {
   return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
@@ -275,6 +296,7 @@ bool OpenWindow(const char* caption) {
     std::fprintf(stderr, "mipo: cannot open a window: %s\n", SDL_GetError());
     return false;
   }
+  HangUpLikeTerminate();
   // SDL quietly falls back to invisible drivers when the display does not answer; a game nobody
   // can see is no use, so ask once more for the display itself and report why it failed.
   if (IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
@@ -382,9 +404,15 @@ void FadeOutMusic() {
 }
 
 void OpenAudio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "mipo: cannot open an audio device (%s): playing without sound\n",
+                 SDL_GetError());
+    return;
+  }
   // 512 frames (12 ms) per buffer: an effect starts within about a frame of being asked for.
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
+    std::fprintf(stderr, "mipo: cannot open an audio device (%s): playing without sound\n",
+                 SDL_GetError());
     // No device: the game runs silent. The subsystem stays up until SDL_Quit at the end:
     // closing it here costs a tenth of a second of start-up on machines without sound.
     return;
@@ -768,12 +796,19 @@ int32_t LoadImageSheet(const char* file) {
   return kit.sheetCount++;
 }
 
-// Every sound the game plays comes through here.
-Mix_Chunk* LoadSoundFile(const char* file) { return LoadCheckedSound(file); }
+const char* BaseName(const char* file) {
+  const char* slash = std::strrchr(file, '/');
+  return slash ? slash + 1 : file;
+}
 
 int DecodeMusic(void* music) {
   Music& decoded = *static_cast<Music*>(music);
-  decoded.chunk = LoadSoundFile(decoded.file);
+  bool tooLong = false;
+  decoded.chunk = LoadCheckedSound(decoded.file, kMaxMusicMilliseconds, tooLong);
+  if (tooLong) {
+    std::fprintf(stderr, "mipo: %s plays longer than %d minutes: the game plays without music\n",
+                 decoded.file, static_cast<int>(kMaxMusicMilliseconds / 60'000));
+  }
   return 0;
 }
 
@@ -1043,10 +1078,25 @@ void SetEffectFiles(const char* const* files, int32_t count) {
   FinishMusicDecode();
   FreeEffects();
   kit.effectFileCount = 0;
+  int32_t tooLong = 0;
+  const char* first = nullptr;
   for (int32_t i = 0; i < count && i < kMaxEffects; ++i) {
     std::snprintf(kit.effectFiles[i], sizeof kit.effectFiles[i], "%s", files[i]);
-    if (kit.audioOpen) kit.effectChunks[i] = LoadSoundFile(files[i]);
+    bool refused = false;
+    if (kit.audioOpen) {
+      kit.effectChunks[i] = LoadCheckedSound(files[i], kMaxEffectMilliseconds, refused);
+    }
+    if (refused && tooLong++ == 0) first = files[i];
     kit.effectFileCount = i + 1;
+  }
+  if (tooLong == 1) {
+    std::fprintf(stderr, "mipo: %s plays longer than %d seconds: that effect stays silent\n", first,
+                 static_cast<int>(kMaxEffectMilliseconds / 1000));
+  } else if (tooLong > 1) {
+    std::fprintf(stderr,
+                 "mipo: %d sound effects (%s and others) play longer than %d seconds: they stay "
+                 "silent\n",
+                 tooLong, BaseName(first), static_cast<int>(kMaxEffectMilliseconds / 1000));
   }
 }
 
@@ -1158,6 +1208,10 @@ bool ProgramFolder(char* folder, int32_t size) {
 }
 
 bool UserDataFolder(char* folder, int32_t size) {
+  // The XDG rules: an empty XDG_DATA_HOME is unset and a relative one is ignored. SDL takes
+  // either as it is, saving in /mipo or under whatever folder the game started in.
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome && dataHome[0] != '/') unsetenv("XDG_DATA_HOME");
   // No organisation: the folder is named after the game alone, as players look for it.
   char* path = SDL_GetPrefPath("", "mipo");
   if (!path) {
@@ -1175,7 +1229,18 @@ bool UserDataFolder(char* folder, int32_t size) {
 
 void SetWindowIcon(const char* file) {
   if (!kit.window) return;
-  SDL_Surface* icon = LoadCheckedPicture(file);
+  std::vector<uint8_t> bytes;
+  if (!ReadAssetFile(file, bytes)) return;
+  const PictureHeader header = ReadPictureHeader(bytes.data(), bytes.size());
+  if (header.width > kMaxIconSide || header.height > kMaxIconSide) {
+    std::fprintf(stderr,
+                 "mipo: %s is %lld x %lld, larger than the %d x %d a window icon may be: the "
+                 "desktop's own icon is shown\n",
+                 file, static_cast<long long>(header.width), static_cast<long long>(header.height),
+                 kMaxIconSide, kMaxIconSide);
+    return;
+  }
+  SDL_Surface* icon = DecodeCheckedPicture(bytes, kMaxIconSide);
   if (!icon) return;  // the desktop's own icon, then
   SDL_SetWindowIcon(kit.window, icon);
   SDL_FreeSurface(icon);

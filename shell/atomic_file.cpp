@@ -61,7 +61,9 @@ bool ReplaceFile(const char* file, const void* data, size_t size) {
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(temporary, file) == 0;
   if (!ok) {
+    const int error = errno;  // why it failed, for the caller to say
     unlink(temporary);
+    errno = error;
     return false;
   }
   const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/key_script.h"
 #include "shell/manifest.h"
 
 namespace {
+
+constexpr size_t kShownPath = 200;  // characters of a folder's name in a message
 
 char dataFolder[kMaxPath] = "deta";
 char saveFolder[kMaxPath] = "deta";
@@ -55,7 +58,8 @@ bool FindDataFolder(const char* chosen, const char* programFolder, char (&found)
   looked = here + "/";
   if (take(here)) return true;
   if (chosen && *chosen) {
-    looked += std::string(", ") + chosen;
+    // Echoed cut and escaped: it may be anything the player or the environment put there.
+    looked += ", " + QuoteForMessage(chosen, kShownPath);
     if (take(std::string(chosen) + "/" + kDataFolder) || take(chosen)) return true;
   }
   if (programFolder && *programFolder) {

@@ -55,7 +55,8 @@ int32_t GameMain(Game& game, const char* caption) {
   if (!game.launch || !game.launch->memoryOnly) {
     char file[kMaxPath];
     SavePath(kHighScoreName, file);
-    CheckHighScoreFile(file);
+    // Once warned here, a save that fails later has been explained already.
+    game.saveWarned = CheckHighScoreFile(file) ? 1 : 0;
     if (FolderLocked()) RemoveStaleSaves(file);
   }
   LoadAssets(game.assets);

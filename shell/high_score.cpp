@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "shell/atomic_file.h"
 #include "shell/game.h"
+#include "shell/launch.h"
 
 namespace {
 
@@ -54,14 +56,16 @@ Stored ReadStored(const char* file, int32_t& score, int& error) {
 
 }  // namespace
 
-bool SyncHighScore(RunState& run, const char* file) {
+Synced SyncHighScore(RunState& run, const char* file) {
   int32_t stored = 0;
   int error = 0;
   // Left alone and not saved over; CheckHighScoreFile said why at start-up.
-  if (ReadStored(file, stored, error) == Stored::Unusable) return false;
-  if (stored < run.highScore) return WriteHighScore(file, run.highScore);
+  if (ReadStored(file, stored, error) == Stored::Unusable) return Synced::Kept;
+  if (stored < run.highScore) {
+    return WriteHighScore(file, run.highScore) ? Synced::Saved : Synced::Failed;
+  }
   run.highScore = stored;
-  return false;
+  return Synced::Kept;
 }
 
 void SyncHighScoreInMemory(RunState& run, int32_t& stored) {
@@ -72,27 +76,29 @@ void SyncHighScoreInMemory(RunState& run, int32_t& stored) {
   }
 }
 
-void CheckHighScoreFile(const char* file) {
+bool CheckHighScoreFile(const char* file) {
   char folder[1024];
-  if (!FolderOf(file, folder, sizeof folder)) return;
+  if (!FolderOf(file, folder, sizeof folder)) return false;
   struct stat info;
   if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) {
     std::fprintf(stderr,
                  "mipo: no %s/ folder here: the game plays without pictures or sounds and keeps "
                  "no high score\n",
                  folder);
-    return;
+    return true;
   }
   int32_t stored = 0;
   int error = 0;
   if (ReadStored(file, stored, error) == Stored::Unusable) {
     std::fprintf(stderr, "mipo: cannot read %s (%s): the high score will not be saved\n", file,
                  error ? std::strerror(error) : "not a regular file");
-    return;
+    return true;
   }
   if (access(folder, W_OK) != 0) {
     std::fprintf(stderr, "mipo: %s/ is read-only: the high score will not be saved\n", folder);
+    return true;
   }
+  return false;
 }
 
 void RemoveStaleSaves(const char* file) {
@@ -100,6 +106,8 @@ void RemoveStaleSaves(const char* file) {
   if (!FolderOf(file, folder, sizeof folder)) return;
   const char* slash = std::strrchr(file, '/');
   RemoveStaleTemporaries(folder, slash ? slash + 1 : file);
+  RemoveStaleTemporaries(folder, kBestReplayName);
+  RemoveStaleTemporaries((std::string(folder) + "/" + kReplayFolderName).c_str(), ".replay");
 }
 
 // Replaced whole: a crash or a full disk at any moment leaves either the old score or the new

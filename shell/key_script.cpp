@@ -100,14 +100,13 @@ bool ForEachEntry(std::string_view text, std::string& error, OnEntry onEntry) {
 
 }  // namespace
 
-std::string QuoteForMessage(std::string_view text) {
-  constexpr size_t kShown = 40;  // characters of the message, escapes counted as written
+std::string QuoteForMessage(std::string_view text, size_t shown) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     const bool plain = c >= 0x20 && c < 0x7F && c != '\\';
-    if (out.size() + (plain ? 1 : 4) > kShown) {
+    if (out.size() + (plain ? 1 : 4) > shown) {
       out += "...";
       break;
     }

@@ -36,5 +36,5 @@ bool NextLine(std::string_view& text, std::string_view& line);
 bool NextWord(std::string_view& line, std::string_view& word);
 
 // `text` made safe to echo in a one-line message: backslashes and anything not printable
-// ASCII written as \xHH, cut to 40 characters with "..." when it was longer.
-std::string QuoteForMessage(std::string_view text);
+// ASCII written as \xHH, cut to `shown` characters with "..." when it was longer.
+std::string QuoteForMessage(std::string_view text, size_t shown = 40);

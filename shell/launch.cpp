@@ -1,7 +1,9 @@
 #include "shell/launch.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,25 +35,53 @@ void Begin(Launch& launch) {
   std::tm parts{};
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", gmtime_r(&now, &parts));
   launch.replay.date = text;
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", localtime_r(&now, &parts));
+  // UTC, so that moving west or a change of summer time never names a session older than
+  // the one before it.
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%SZ", &parts);
   launch.fileName = std::string(text) + ".replay";
 }
 
-// Keeps the newest kKeptSessions replays; the names sort by time.
-void Prune(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name[0] != '.' && name.ends_with(".replay")) names.push_back(name);
+// A session's name as the game gives it, "YYYYMMDD-HHMMSS.replay" (local time, from older
+// builds) or "YYYYMMDD-HHMMSSZ.replay" (UTC): any other file is the player's own.
+bool IsSessionName(const char* name) {
+  for (int32_t i = 0; i < 15; ++i) {
+    const bool digit = name[i] >= '0' && name[i] <= '9';
+    if (i == 8 ? name[i] != '-' : !digit) return false;
+  }
+  const char* rest = name[15] == 'Z' ? name + 16 : name + 15;
+  return std::strcmp(rest, ".replay") == 0;
+}
+
+// Keeps the newest kKeptSessions sessions, newest by when each was last written (the clock may
+// have been set back since, so never by name), and always `current`, the one just written. Only
+// plain files named as the game names them count or go.
+void Prune(const std::string& folder, const std::string& current) {
+  struct Session {
+    int64_t written;  // ns since the epoch
+    std::string name;
+  };
+  std::vector<Session> others;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const int dirFd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    struct stat info;
+    if (!IsSessionName(entry->d_name) || current == entry->d_name ||
+        fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+      continue;
     }
-    closedir(dir);
+    others.push_back(
+        {int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec, entry->d_name});
   }
-  if (static_cast<int32_t>(names.size()) <= kKeptSessions) return;
-  std::sort(names.begin(), names.end());
-  for (size_t i = 0; i + kKeptSessions < names.size(); ++i) {
-    std::remove((folder + "/" + names[i]).c_str());
+  if (static_cast<int32_t>(others.size()) >= kKeptSessions) {
+    std::sort(others.begin(), others.end(), [](const Session& a, const Session& b) {
+      return a.written != b.written ? a.written < b.written : a.name < b.name;
+    });
+    for (size_t i = 0; i + kKeptSessions - 1 < others.size(); ++i) {
+      unlinkat(dirFd, others[i].name.c_str(), 0);
+    }
   }
+  closedir(dir);
 }
 
 void Write(Launch& launch, std::string text, bool best) {
@@ -62,7 +92,7 @@ void Write(Launch& launch, std::string text, bool best) {
     RemoveStaleTemporaries(folder.c_str(), ".replay");
     ok = ReplaceFile((folder + "/" + launch.fileName).c_str(), text.data(), text.size());
     if (!ok) error = errno;
-    Prune(folder);
+    Prune(folder, launch.fileName);
   }
   if (best && !ReplaceFile(SaveFile(kBestReplayName).c_str(), text.data(), text.size())) {
     if (ok) error = errno;

@@ -1,3 +1,7 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "platform/platform.h"
 #include "shell/game.h"
 #include "shell/launch.h"
@@ -96,7 +100,15 @@ void EnterTitle(Game& game) {
   } else {
     char file[kMaxPath];
     SavePath(kHighScoreName, file);
-    if (SyncHighScore(game.run, file) && game.launch) LaunchNewBest(*game.launch);
+    const Synced synced = SyncHighScore(game.run, file);
+    if (synced == Synced::Saved && game.launch) LaunchNewBest(*game.launch);
+    // A full disk must not lose a score without a word; the next title tries again.
+    if (synced == Synced::Failed && !game.saveWarned) {
+      game.saveWarned = 1;
+      std::fprintf(stderr,
+                   "mipo: cannot save the high score in %s (%s); trying again after the next run\n",
+                   file, std::strerror(errno));
+    }
   }
   ResetRun(game.run, game.course);
   // QUIRK(menu-repeat-carries-over): keyRepeat is not reset, so after a run the menu ignores

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/asset_file.h"
 #include "platform/gamepad.h"
 #include "platform/music_loop.h"
 #include "platform/ramp.h"
@@ -211,6 +212,71 @@ TEST(PlayEffect, ReleasesThePreviousEffectEvenWhenTheNextFailsToLoad) {
   fs::remove_all(dir);
 }
 
+// Only the sounds the game can use reach a decoder: MP3, and plain PCM WAV at rates SDL's
+// conversion handles; each within the length its use allows. Whatever is refused or fails to
+// decode leaves no memory behind.
+TEST(Sounds, OnlyPlainPcmWavAndMp3OfTheirLengthAreDecoded) {
+  HeadlessHost kit;
+  ASSERT_TRUE(kit.Start(/*audio=*/true));
+  const auto wav = [](uint32_t rate, uint32_t bits, uint32_t seconds) {
+    return WavHeader(rate * bits / 8 * seconds, rate, bits) +
+           std::string(rate * bits / 8 * seconds, '\0');
+  };
+  const auto withFormat = [&](uint32_t offset, uint32_t value) {
+    std::string bytes = wav(8000, 16, 1);
+    for (int i = 0; i < 2; ++i) bytes[20 + offset + i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  std::string dataFirst = wav(8000, 8, 1);
+  dataFirst.replace(12, 24, dataFirst.substr(36, 8) + dataFirst.substr(12, 24));
+  dataFirst.resize(44);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    SoundType type;
+    int64_t milliseconds;
+    bool decodes;  // within a 5 s budget
+  };
+  const Case cases[] = {
+      {"16-bit WAV at 44.1 kHz", wav(44100, 16, 1), SoundType::Wav, 1000, true},
+      {"8-bit WAV at 8 kHz", wav(8000, 8, 4), SoundType::Wav, 4000, true},
+      {"WAV of 6 s", wav(8000, 8, 6), SoundType::Wav, 6000, false},
+      {"WAV at 1 Hz", wav(1, 8, 6000), SoundType::Unknown, 0, false},
+      {"WAV at 96 kHz", wav(96000, 16, 1), SoundType::Unknown, 0, false},
+      {"24-bit WAV", wav(8000, 24, 1), SoundType::Unknown, 0, false},
+      {"float WAV", withFormat(0, 3), SoundType::Unknown, 0, false},
+      {"three channels", withFormat(2, 3), SoundType::Unknown, 0, false},
+      {"samples wider than they say", withFormat(12, 4), SoundType::Unknown, 0, false},
+      {"data before the format", dataFirst, SoundType::Unknown, 0, false},
+      {"MP3 of 2.4 s", SilentMp3(100), SoundType::Mp3, 2400, true},
+      {"MP3 of 6 s", SilentMp3(250), SoundType::Mp3, 6000, false},
+      {"MP3 behind bytes SDL_mixer does not know", "\xFF\xE0\0\0" + SilentMp3(100), SoundType::Mp3,
+       2400, false},
+      {"random bytes after an MPEG sync", "\xFF\xFB" + std::string(4000, '\x5A'),
+       SoundType::Unknown, 0, false},
+      // Both made SDL_mixer keep the stream it was told to close.
+      {"a tag and nothing else", std::string("ID3\x04\0\0\0\0\0\0", 10), SoundType::Unknown, 0,
+       false},
+      {"a lone frame header", "\xFF\xFB\x90\x00", SoundType::Unknown, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+    const SoundHeader header = ReadSoundHeader(bytes.data(), bytes.size());
+    EXPECT_EQ(header.type, c.type);
+    if (c.type != SoundType::Unknown) {
+      EXPECT_EQ(header.milliseconds, c.milliseconds);
+    }
+    const int allocations = SDL_GetNumAllocations();
+    bool tooLong = false;
+    Mix_Chunk* chunk = DecodeCheckedSound(bytes, kMaxEffectMilliseconds, tooLong);
+    EXPECT_EQ(chunk != nullptr, c.decodes);
+    EXPECT_EQ(tooLong, c.type != SoundType::Unknown && c.milliseconds > kMaxEffectMilliseconds);
+    if (chunk) Mix_FreeChunk(chunk);
+    EXPECT_EQ(SDL_GetNumAllocations(), allocations) << "memory left behind";
+  }
+}
+
 // Files are decoded when named: PlayEffect reads nothing, so a file removed (or changed)
 // afterwards still plays as it was.
 TEST(PlayEffect, PlaysWhatWasDecodedWhenTheFilesWereNamed) {
@@ -227,6 +293,47 @@ TEST(PlayEffect, PlaysWhatWasDecodedWhenTheFilesWereNamed) {
   SetEffectFiles(files, 1);  // named again: decoded again, and now it is gone
   PlayEffect(0);
   EXPECT_FALSE(EffectLoaded());
+  fs::remove_all(dir);
+}
+
+// The XDG rules: an empty XDG_DATA_HOME counts as unset, and a relative one is ignored.
+TEST(UserFolder, FollowsTheXdgRulesForXdgDataHome) {
+  const fs::path dir = FreshDir("xdg");
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const std::string savedDataHome = dataHome ? dataHome : "";
+  setenv("HOME", dir.c_str(), 1);
+  const fs::path work = fs::current_path();
+  fs::current_path(dir);
+  const std::string absolute = (dir / "xdg").string();
+  struct Case {
+    const char* dataHome;  // nullptr: unset
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {nullptr, dir / ".local/share/mipo"},         {"", dir / ".local/share/mipo"},
+      {"relative/data", dir / ".local/share/mipo"}, {"./", dir / ".local/share/mipo"},
+      {absolute.c_str(), dir / "xdg/mipo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dataHome ? c.dataHome : "unset");
+    if (c.dataHome) {
+      setenv("XDG_DATA_HOME", c.dataHome, 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+    char folder[1024];
+    EXPECT_TRUE(UserDataFolder(folder, sizeof folder)) << folder;
+    EXPECT_EQ(fs::path(folder), c.expected);
+    EXPECT_TRUE(fs::is_directory(c.expected));
+  }
+  EXPECT_FALSE(fs::exists(dir / "relative")) << "saved under the working folder";
+  EXPECT_FALSE(fs::exists(dir / "mipo")) << "saved under the working folder";
+  fs::current_path(work);
+  unsetenv("XDG_DATA_HOME");
+  if (dataHome) setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+  if (home) setenv("HOME", savedHome.c_str(), 1);
   fs::remove_all(dir);
 }
 

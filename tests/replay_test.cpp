@@ -305,21 +305,86 @@ TEST_F(Recorded, SavesAndTheLockFollowTheSaveFolder) {
   EXPECT_TRUE(fs::is_empty(kDataFolder)) << "wrote beside the pictures";
 }
 
+// An older session's name as the game gives it, local time from older builds or UTC.
+std::string SessionName(int32_t i, bool utc) {
+  char name[32];
+  std::snprintf(name, sizeof name, "20000101-0000%02d%s.replay", i, utc ? "Z" : "");
+  return name;
+}
+
 TEST_F(Recorded, KeepsTheLastTwentySessions) {
   const fs::path folder = dir_ / kDataFolder / kReplayFolderName;
   fs::create_directories(folder);
-  for (int i = 0; i < 25; ++i)
-    WriteFile(folder / ("2000010" + std::to_string(i / 10) + "-0000" + std::to_string(i % 10) +
-                        ".replay"),
-              "old");
+  const auto now = fs::file_time_type::clock::now();
+  for (int i = 0; i < 25; ++i) {
+    WriteFile(folder / SessionName(i, i % 2 == 0), "old");
+    fs::last_write_time(folder / SessionName(i, i % 2 == 0), now - std::chrono::hours(25 - i));
+  }
   std::vector<uint32_t> keys;
   EasyRun(keys, 10);
   Quit(keys);
   Play(keys);
   const std::vector<fs::path> files = Replays();
   ASSERT_EQ(files.size(), 20u);
-  EXPECT_EQ(files.front().filename(), "20000100-00006.replay");
+  EXPECT_EQ(files.front().filename(), SessionName(6, true));
   EXPECT_EQ(ReadFile(files.back()).substr(0, 13), "# mipo replay");
+  EXPECT_TRUE(files.back().filename().string().ends_with("Z.replay")) << "named in UTC";
+}
+
+// With the clock set back, the sessions before it look newer than the one being played: the
+// oldest written go, never the one just written.
+TEST_F(Recorded, PruningGoesByTimeWrittenAndKeepsTheSessionJustPlayed) {
+  const fs::path folder = dir_ / kDataFolder / kReplayFolderName;
+  fs::create_directories(folder);
+  const auto future = fs::file_time_type::clock::now() + std::chrono::hours(24 * 365);
+  for (int i = 0; i < 25; ++i) {
+    // Names that sort newest first, and times that say the opposite.
+    const fs::path file = folder / ("2099" + SessionName(24 - i, true).substr(4));
+    WriteFile(file, "old");
+    fs::last_write_time(file, future + std::chrono::hours(i));
+  }
+  std::vector<uint32_t> keys;
+  EasyRun(keys, 10);
+  Quit(keys);
+  Play(keys);
+  const std::vector<fs::path> files = Replays();
+  ASSERT_EQ(files.size(), 20u);
+  EXPECT_EQ(ReadFile(files.front()).substr(0, 13), "# mipo replay") << "the new session went";
+  for (int i = 1; i < 20; ++i) {
+    EXPECT_EQ(files[i].filename(), "2099" + SessionName(i - 1, true).substr(4));
+  }
+}
+
+// Only plain files named as the game names sessions count against the twenty, or go.
+TEST_F(Recorded, PruningLeavesAloneWhatIsNotASession) {
+  const fs::path folder = dir_ / kDataFolder / kReplayFolderName;
+  fs::create_directories(folder / SessionName(0, false) / "inside");
+  fs::create_directories(folder / SessionName(1, false));
+  ASSERT_EQ(mkfifo((folder / SessionName(2, false)).c_str(), 0644), 0);
+  WriteFile(dir_ / "outside.replay", "mine");
+  fs::create_symlink(dir_ / "outside.replay", folder / SessionName(3, false));
+  WriteFile(folder / "my-best-run.replay", "mine");
+  WriteFile(folder / ("x" + SessionName(4, false)), "mine");
+  const auto now = fs::file_time_type::clock::now();
+  for (int i = 10; i < 30; ++i) {
+    WriteFile(folder / SessionName(i, true), "old");
+    fs::last_write_time(folder / SessionName(i, true), now - std::chrono::hours(40 - i));
+  }
+  std::vector<uint32_t> keys;
+  EasyRun(keys, 10);
+  Quit(keys);
+  Play(keys);
+  EXPECT_TRUE(fs::is_directory(folder / SessionName(0, false) / "inside"));
+  EXPECT_TRUE(fs::is_directory(folder / SessionName(1, false)));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder / SessionName(2, false))));
+  EXPECT_TRUE(fs::is_symlink(folder / SessionName(3, false)));
+  EXPECT_EQ(ReadFile(dir_ / "outside.replay"), "mine");
+  EXPECT_EQ(ReadFile(folder / "my-best-run.replay"), "mine");
+  EXPECT_EQ(ReadFile(folder / ("x" + SessionName(4, false))), "mine");
+  // Twenty sessions and the new one: the oldest written of them went.
+  EXPECT_FALSE(fs::exists(folder / SessionName(10, true)));
+  for (int i = 11; i < 30; ++i) EXPECT_TRUE(fs::exists(folder / SessionName(i, true))) << i;
+  EXPECT_EQ(Replays().size(), 20u + 6u);
 }
 
 TEST_F(Recorded, AFolderThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/asset_file.h"
 #include "shell/manifest.h"
 #include "tests/support.h"
 
@@ -39,14 +40,17 @@ constexpr int64_t kMaxRssKb = 400 * 1024;
 constexpr auto kTimeout = std::chrono::seconds(20);
 constexpr int32_t kStoredScore = 100000;  // far above what the script scores
 
-enum class Kind { Picture, Music, Effect, Score, Lock, Folder, Font };
+enum class Kind { Picture, Music, Effect, Score, Lock, Folder, Font, Audio };
 enum class Hostile {
   Missing,
   Empty,
   Truncated,
   Random,
-  Tiny,  // a 1 x 1 picture, a one-sample sound, one byte
-  Huge,  // a header declaring far more than the file holds
+  Tiny,      // a 1 x 1 picture, a one-sample sound, one byte
+  Huge,      // a header declaring far more than the file holds
+  Costly,    // a JPEG of 400,000 scans; a 4 MB MP3 of 70 minutes
+  SlowWav,   // a 6 kB WAV at 1 Hz, which SDL's conversion to 44.1 kHz overflows on
+  DiskFull,  // Score: every write fails
   Directory,
   Fifo,
   DevZero,   // a symbolic link to /dev/zero
@@ -55,6 +59,7 @@ enum class Hostile {
   ReadOnly,   // Folder: deta/ cannot be written
   NotFolder,  // Folder: deta is a plain file
   NoFont,     // Font: an empty fontconfig setup
+  NoDevice,   // Audio: no driver that opens
 };
 
 struct Case {
@@ -94,6 +99,19 @@ std::string JpegHeader(int32_t w, int32_t h) {
   out.push_back(static_cast<char>(w));
   out += std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
   return out;
+}
+
+// A 2048 x 2048 progressive JPEG whose first scan is followed by empty ones up to 4 MB: the
+// decoder makes a pass over the whole picture for each.
+std::string ScanBomb() {
+  std::string out = "\xFF\xD8";
+  out += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
+  out += std::string("\xFF\xC2\x00\x0B\x08\x08\x00\x08\x00\x01\x01\x11\x00", 13);
+  out += std::string("\xFF\xC4\x00\x14\x00\x01", 6) + std::string(15, '\0') + '\0';
+  const std::string scan("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00", 10);
+  out += scan + std::string(2048 * 2048 / 64 / 8, '\0');
+  while (out.size() + scan.size() + 2 <= static_cast<size_t>(kMaxAssetBytes)) out += scan;
+  return out + "\xFF\xD9";
 }
 
 std::string RandomBytes(size_t count) {
@@ -140,6 +158,11 @@ std::string HostileBytes(Hostile hostile, const std::string& name, const std::st
       if (sound) return WavHeader(0x7FFFFF00u) + RandomBytes(64);
       if (real.size() <= 4) return real + RandomBytes(1 << 16);
       return jpeg ? JpegHeader(16000, 16000) : BmpHeader(16000, 16000, 16000u * 16000u * 3u);
+    case Hostile::Costly:
+      if (sound) return SilentMp3(kMaxAssetBytes / 24);
+      return jpeg ? ScanBomb() : real;
+    case Hostile::SlowWav:
+      return sound ? WavHeader(6087, 1, 8) + std::string(6087, '\x80') : real;
     default:
       return real;
   }
@@ -149,6 +172,7 @@ struct Outcome {
   int status = -1;
   bool hung = false;
   int64_t maxRssKb = 0;
+  int64_t cpuMs = 0;
   std::string err;
 };
 
@@ -188,14 +212,15 @@ class SimFolder : public ::testing::Test {
   }
 
   // Runs mipo-sim in the folder; as an unprivileged user when asked and we are root, since
-  // permissions do not hold root back.
+  // permissions do not hold root back. `environment` holds NAME=VALUE pairs to set.
   Outcome Sim(const std::vector<std::string>& extra, bool unprivileged,
-              const std::string& fontconfig = "") {
+              const std::vector<std::string>& environment = {}) {
     std::vector<std::string> args = {MIPO_SIM_PATH, "--seed",   "1",   "--keys",
                                      "run.keys",    "--frames", "600", "--audio"};
     args.insert(args.end(), extra.begin(), extra.end());
-    const fs::path errFile = dir_ / "out" / "stderr";
-    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A pipe, not a file: a file could not be written either under a file size limit.
+    int errPipe[2] = {-1, -1};
+    const bool piped = pipe2(errPipe, O_CLOEXEC) == 0;
     const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     Outcome outcome;
     if (unprivileged && geteuid() == 0) {
@@ -206,7 +231,7 @@ class SimFolder : public ::testing::Test {
                                 fs::perms::others_read | fs::perms::others_exec);
       args[0] = copy.string();
     }
-    if (err < 0 || devNull < 0) {
+    if (!piped || devNull < 0) {
       ADD_FAILURE() << "cannot open the output files";
       return outcome;
     }
@@ -214,24 +239,37 @@ class SimFolder : public ::testing::Test {
     if (pid == 0) {
       dup2(devNull, 0);
       dup2(devNull, 1);
-      dup2(err, 2);
+      dup2(errPipe[1], 2);
       if (chdir(dir_.c_str()) != 0) _exit(120);
       if (unprivileged && geteuid() == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(121);
       }
-      if (!fontconfig.empty()) setenv("FONTCONFIG_FILE", fontconfig.c_str(), 1);
+      for (const std::string& pair : environment) putenv(const_cast<char*>(pair.c_str()));
+      if (fileSizeLimit_ >= 0) {
+        // A full disk, as near as a test gets: writes fail instead of stopping the program.
+        const rlimit limit = {static_cast<rlim_t>(fileSizeLimit_),
+                              static_cast<rlim_t>(fileSizeLimit_)};
+        signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(123);
+      }
       std::vector<char*> argv;
       for (std::string& arg : args) argv.push_back(arg.data());
       argv.push_back(nullptr);
       execv(argv[0], argv.data());
       _exit(122);
     }
-    close(err);
+    close(errPipe[1]);
     close(devNull);
+    fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
+    const auto drain = [&outcome, fd = errPipe[0]] {
+      char buffer[4096];
+      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) outcome.err.append(buffer, n);
+    };
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
     int status = 0;
     rusage usage{};
     for (;;) {
+      drain();
       const pid_t done = wait4(pid, &status, WNOHANG, &usage);
       if (done == pid) break;
       if (std::chrono::steady_clock::now() > deadline) {
@@ -242,13 +280,17 @@ class SimFolder : public ::testing::Test {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    drain();
+    close(errPipe[0]);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.maxRssKb = usage.ru_maxrss;
-    outcome.err = ReadFile(errFile);
+    outcome.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
     return outcome;
   }
 
   fs::path dir_;
+  int64_t fileSizeLimit_ = -1;  // bytes any file may grow to; -1: no limit
 };
 
 class Robustness : public SimFolder, public ::testing::WithParamInterface<Case> {};
@@ -279,7 +321,7 @@ TEST_P(Robustness, PlaysThroughEndsNormallyAndKeepsTheScore) {
   const Case& c = GetParam();
   const fs::path deta = dir_ / kDataFolder;
   bool unprivileged = c.hostile == Hostile::Unreadable || c.hostile == Hostile::ReadOnly;
-  std::string fontconfig;
+  std::vector<std::string> environment;
   std::vector<std::string> extra;
 
   for (const std::string& name : FilesOf(c.kind)) {
@@ -327,9 +369,18 @@ TEST_P(Robustness, PlaysThroughEndsNormallyAndKeepsTheScore) {
     }
   }
   if (c.kind == Kind::Font) {
-    fontconfig = (dir_ / "fonts.conf").string();
+    const fs::path fontconfig = dir_ / "fonts.conf";
     WriteFile(fontconfig, "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    environment = {"FONTCONFIG_FILE=" + fontconfig.string()};
     extra = {"--shots", "out/shots", "--shot-every", "200"};
+  }
+  if (c.kind == Kind::Audio) environment = {"SDL_AUDIODRIVER=none-such"};
+  if (c.hostile == Hostile::DiskFull) {
+    // Two runs that each beat the stored score, and neither can be saved: said once.
+    WriteFile(deta / kHighScoreName, ScoreBytes(5));
+    WriteFile(dir_ / "run.keys",
+              "9\n1 Z\n8\n1 Z\n90\n1 Esc\n20\n1 Z\n8\n1 Z\n90\n1 Esc\n20\n1 X\n");
+    fileSizeLimit_ = 2;
   }
   if (unprivileged && geteuid() == 0) {
     // The unprivileged player may write where a player owning the folder could.
@@ -345,7 +396,7 @@ TEST_P(Robustness, PlaysThroughEndsNormallyAndKeepsTheScore) {
   struct stat before {};
   lstat((deta / kHighScoreName).c_str(), &before);
 
-  const Outcome o = Sim(extra, unprivileged, fontconfig);
+  const Outcome o = Sim(extra, unprivileged, environment);
 
   EXPECT_FALSE(o.hung) << "no end within the time limit";
   EXPECT_EQ(o.status, 0) << o.err;
@@ -429,14 +480,27 @@ std::vector<Case> Cases() {
   cases.push_back({"DetaIsAFile", Kind::Folder, Hostile::NotFolder, "deta/"});
   cases.push_back({"ReadOnlyDetaFolder", Kind::Folder, Hostile::ReadOnly, "read-only"});
   cases.push_back({"NoUsableFont", Kind::Font, Hostile::NoFont, "font"});
+  cases.push_back({"NoAudioDevice", Kind::Audio, Hostile::NoDevice, "audio device"});
+  cases.push_back({"PicturesOfThousandsOfScans", Kind::Picture, Hostile::Costly, nullptr});
+  cases.push_back({"MusicOfSeventyMinutes", Kind::Music, Hostile::Costly, "mipoda.mp3"});
+  cases.push_back({"EffectsOfSeventyMinutes", Kind::Effect, Hostile::Costly, "sound effects"});
+  cases.push_back({"MusicAt1Hz", Kind::Music, Hostile::SlowWav, nullptr});
+  cases.push_back({"EffectsAt1Hz", Kind::Effect, Hostile::SlowWav, nullptr});
+  cases.push_back({"ScoreOnAFullDisk", Kind::Score, Hostile::DiskFull, "deta/deta.dat"});
   return cases;
 }
 
 TEST_F(SimFolder, TemporariesOfInterruptedSavesGoAtTheNextStart) {
   const fs::path deta = dir_ / kDataFolder;
-  const char* const stale[] = {".deta.dat.AbC123", ".deta.dat.zzzzzz", ".deta.dat.000000"};
-  const char* const others[] = {".deta.dat.keep-me", ".deta.dat.AbC1234", "deta.dat.AbC123",
-                                "notes.txt"};
+  const char* const stale[] = {".deta.dat.AbC123", ".deta.dat.zzzzzz", ".deta.dat.000000",
+                               ".best.replay.Xy12Z9", "replays/.20261213-101500Z.replay.q1W2e3"};
+  const char* const others[] = {".deta.dat.keep-me",
+                                ".deta.dat.AbC1234",
+                                "deta.dat.AbC123",
+                                "notes.txt",
+                                "replays/20261213-101500Z.replay",
+                                "replays/.notes.txt.AbC123"};
+  fs::create_directories(deta / "replays");
   for (const char* name : stale) WriteFile(deta / name, "\x01");
   for (const char* name : others) WriteFile(deta / name, "x");
   fs::create_directories(deta / ".deta.dat.dir123");
@@ -447,6 +511,44 @@ TEST_F(SimFolder, TemporariesOfInterruptedSavesGoAtTheNextStart) {
   for (const char* name : others) EXPECT_TRUE(fs::exists(deta / name)) << name;
   EXPECT_TRUE(fs::is_directory(deta / ".deta.dat.dir123"));
   EXPECT_EQ(ReadFile(deta / kHighScoreName), ScoreBytes(kStoredScore));
+}
+
+// The costliest sounds the game still takes, a music of just under two minutes and effects of
+// just under five seconds packed as tightly as MP3 and WAV allow, cost at most 64 MB and 2 s
+// of CPU over the same start-up without them (with room for the sanitizers' own cost).
+TEST_F(SimFolder, TheLongestSoundsTakenStayWithinTheDecodingBudget) {
+  const fs::path deta = dir_ / kDataFolder;
+  WriteFile(dir_ / "run.keys", "9\n1 Z\n8\n1 Z\n30\n1 Esc\n20\n1 X\n");
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int64_t kSlower = 4;
+#else
+  constexpr int64_t kSlower = 1;
+#endif
+  const auto set = [&](const std::string& music, const std::string& effect) {
+    WriteFile(deta / kMusicFile, music);
+    for (const char* file : kSfxFiles) WriteFile(deta / file, effect);
+  };
+  set("", "");
+  const Outcome silent = Sim({}, false);
+  ASSERT_EQ(silent.status, 0) << silent.err;
+  struct Longest {
+    const char* name;
+    std::string music, effect;
+  };
+  const Longest cases[] = {
+      {"MP3", SilentMp3(119'990 / 24), SilentMp3(4'990 / 24)},
+      {"WAV at 8 kHz, 8 bits", WavHeader(8000 * 119, 8000, 8) + std::string(8000 * 119, '\x80'),
+       WavHeader(39'900, 8000, 8) + std::string(39'900, '\x80')},
+  };
+  for (const Longest& c : cases) {
+    SCOPED_TRACE(c.name);
+    set(c.music, c.effect);
+    const Outcome o = Sim({}, false);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "") << "taken without a word";
+    EXPECT_LE(o.maxRssKb - silent.maxRssKb, 64 * 1024 * kSlower) << "kB over no sounds at all";
+    EXPECT_LE(o.cpuMs - silent.cpuMs, 2000 * kSlower) << "ms of CPU over no sounds at all";
+  }
 }
 
 // Nothing the game draws is over 400 x 300: larger pictures are refused before decoding.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -308,6 +309,16 @@ TEST(DataFolder, IsFoundInOrderAndNamesWhereItLookedWhenMissing) {
     const std::string expected = c.workHasData ? "deta" : (dir / c.found).string();
     EXPECT_EQ(found, expected);
   }
+  // --data and MIPO_DATA_DIR are echoed: a long one is cut, escape codes and newlines escaped.
+  const std::string hostile = "\x1b]2;owned\x07\x1b[2J\n" + std::string(100'000, 'a');
+  char found[kMaxPath] = "";
+  std::string looked;
+  EXPECT_FALSE(FindDataFolder(hostile.c_str(), "", found, looked));
+  EXPECT_LT(looked.size(), 300u);
+  EXPECT_TRUE(looked.starts_with("deta/, \\x1b]2;owned\\x07\\x1b[2J\\x0aaaa")) << looked;
+  EXPECT_TRUE(std::all_of(looked.begin(), looked.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F;
+  })) << looked;
   fs::remove_all(dir);
 }
 

@@ -103,20 +103,31 @@ inline void PutLe(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// The header of a 16-bit mono 44.1 kHz WAV whose data chunk claims `dataBytes`.
-inline std::string WavHeader(uint32_t dataBytes) {
+// The header of a mono PCM WAV (16-bit, 44.1 kHz unless asked) whose data chunk claims
+// `dataBytes`.
+inline std::string WavHeader(uint32_t dataBytes, uint32_t rate = 44100, uint32_t bits = 16) {
   std::string out = "RIFF";
   PutLe(out, 36 + dataBytes, 4);
   out += "WAVEfmt ";
   PutLe(out, 16, 4);
   PutLe(out, 1, 2);
   PutLe(out, 1, 2);
-  PutLe(out, 44100, 4);
-  PutLe(out, 88200, 4);
-  PutLe(out, 2, 2);
-  PutLe(out, 16, 2);
+  PutLe(out, rate, 4);
+  PutLe(out, rate * bits / 8, 4);
+  PutLe(out, bits / 8, 2);
+  PutLe(out, bits, 2);
   out += "data";
   PutLe(out, dataBytes, 4);
+  return out;
+}
+
+// `count` silent MPEG-2 layer III frames of 24 bytes (8 kbit/s, 24 kHz, mono), 24 ms each: the
+// most playing time an MP3 can pack into a file.
+inline std::string SilentMp3(size_t count) {
+  std::string frame = std::string("\xFF\xF3\x14\xC0", 4) + std::string(20, '\0');
+  std::string out;
+  out.reserve(frame.size() * count);
+  for (size_t i = 0; i < count; ++i) out += frame;
   return out;
 }
 

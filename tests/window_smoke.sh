@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real window under a private X server: caption and size, the title exactly as mipo-sim
-# draws it, one copy per folder, keys that reach the game, a clean exit when asked to quit,
-# and a plain refusal with no display at all.
+# draws it, one copy per folder, keys that reach the game, a clean exit when the terminal
+# closes, and a plain refusal with no display at all. Its icon is one X would refuse (2048 x
+# 2048, over the 16 MB a request may be): the game leaves it out with one line and plays on.
 set -euo pipefail
 game=$1
 repo=$2
@@ -17,6 +18,8 @@ set -e
 [[ "$message" == *DISPLAY* ]] || fail "the message does not name the cause: $message"
 
 start_xvfb
+rm deta/mipo.png
+convert-im6.q16 -size 2048x2048 xc:'#3080c0' png24:deta/mipo.png
 
 # A freshly started Xvfb under a loaded machine has now and then refused SDL's first
 # connection; one more try tells that apart from a game that cannot open its window.
@@ -55,12 +58,17 @@ set -e
 # Keys pressed in the window reach the game: Starts, Easy, a second of running, Escape. Back on
 # the title the run's score is saved.
 play_easy_run deta/deta.dat
-kill -TERM "$game_pid"
+# A closed terminal: the game quits as it does for SIGTERM, saving the session on the way.
+kill -HUP "$game_pid"
 set +e
 wait "$game_pid"
 status=$?
 set -e
 game_pid=""
-[[ $status -eq 0 ]] || fail "asked to quit, the game returned $status"
+[[ $status -eq 0 ]] || fail "when the terminal closed, the game returned $status"
 [[ $(stat -c %s deta/deta.dat) -eq 4 ]] || fail "bad deta.dat"
+replays=(deta/replays/*.replay)
+grep -q '^# run 1 difficulty 1 score ' "${replays[0]}" || fail "no session saved"
+[[ $(grep -c . "$work/game.log") -eq 1 ]] && grep -q '^mipo: deta/mipo.png is 2048 x 2048' \
+  "$work/game.log" || fail "expected one line about the icon"
 echo "window smoke test passed"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Kills mipo-sim with SIGKILL at a random moment of a session that saves a new high score after
-# every run, N times. After each kill the score file must hold the old score or one the session
-# saved, as 4 bytes; temporary files a kill leaves must be gone after the next start.
+# every run, N times, recording the session as the game does (replays/, best.replay). After each
+# kill the score file must hold the old score or one the session saved, as 4 bytes, and
+# best.replay, when there is one, a whole session; the temporary files a kill leaves (of the
+# score, best.replay and the sessions) must be gone after the next start.
 #
 #   bash tools/crash-trial.sh [N] [path/to/mipo-sim]      (defaults: 1000, build/mipo-sim)
 #
@@ -42,7 +44,7 @@ score_of() {  # the file's 4 bytes as a signed little-endian number
 # One whole session: how long it takes and every score it can leave behind.
 printf "$old_bytes" >"$work/deta/deta.dat"
 start=$(date +%s%N)
-(cd "$work" && "$sim" --seed 1 --keys session.keys --trace trace.jsonl)
+(cd "$work" && "$sim" --seed 1 --keys session.keys --record --trace trace.jsonl)
 session_ms=$((($(date +%s%N) - start) / 1000000))
 # The title is where scores are saved: what it shows is what the file may hold.
 grep '"screen":"title"' "$work/trace.jsonl" | grep -o '"highScore":[0-9-]*' | cut -d: -f2 |
@@ -52,12 +54,19 @@ saves=$(($(sort -un "$work/valid" | wc -l) - 1))
 rm -f "$work/trace.jsonl"
 echo "session: ${session_ms} ms, ${saves} saves; killing it ${trials} times"
 
-old=0 new=0 bad=0 left_by_kills=0 left_after_start=0
+# The temporaries of each kind of save, by a pattern under deta/.
+kinds=(score best session)
+declare -A pattern=([score]='.deta.dat.*' [best]='.best.replay.*' [session]='replays/.*.replay.*')
+declare -A by_kills=([score]=0 [best]=0 [session]=0) after_start=([score]=0 [best]=0 [session]=0)
+count() {  # the temporaries of kind $1 there now
+  (cd "$work/deta" && shopt -s nullglob dotglob && set -- ${pattern[$1]} && echo $#)
+}
+old=0 new=0 bad=0 bad_best=0
 window_ms=$((session_ms + session_ms / 10 + 1))
 for ((trial = 1; trial <= trials; trial++)); do
   printf "$old_bytes" >"$work/deta/deta.dat"
   delay=$(((RANDOM * 32768 + RANDOM) % window_ms))
-  (cd "$work" && exec "$sim" --seed 1 --keys session.keys >/dev/null 2>&1) &
+  (cd "$work" && exec "$sim" --seed 1 --keys session.keys --record >/dev/null 2>&1) &
   pid=$!
   sleep "$((delay / 1000)).$(printf '%03d' $((delay % 1000)))"
   kill -KILL "$pid" 2>/dev/null || true
@@ -71,15 +80,27 @@ for ((trial = 1; trial <= trials; trial++)); do
     bad=$((bad + 1))
     echo "trial $trial: bad score file after a kill at ${delay} ms" >&2
   fi
-  left=$(find "$work/deta" -maxdepth 1 -name '.deta.dat.*' | wc -l)
-  left_by_kills=$((left_by_kills + left))
+  best="$work/deta/best.replay"
+  if [[ -e $best ]] && ! { head -1 "$best" | grep -qx '# mipo replay' &&
+    [[ $(tail -c 1 "$best" | od -An -c | tr -d ' ') == '\n' ]]; }; then
+    bad_best=$((bad_best + 1))
+    echo "trial $trial: best.replay cut short after a kill at ${delay} ms" >&2
+  fi
+  for kind in "${kinds[@]}"; do by_kills[$kind]=$((by_kills[$kind] + $(count "$kind"))); done
   # The next start, which saves nothing: what it leaves is what piles up.
   (cd "$work" && "$sim" --seed 1 --keys empty.keys --frames 0 >/dev/null 2>&1) || true
-  left=$(find "$work/deta" -maxdepth 1 -name '.deta.dat.*' | wc -l)
-  left_after_start=$((left_after_start + left))
-  find "$work/deta" -maxdepth 1 -name '.deta.dat.*' -delete
+  for kind in "${kinds[@]}"; do
+    after_start[$kind]=$((after_start[$kind] + $(count "$kind")))
+  done
+  (cd "$work/deta" && shopt -s nullglob dotglob &&
+    rm -f ${pattern[score]} ${pattern[best]} ${pattern[session]})
 done
 
-echo "kills: $trials  old: $old  new: $new  bad: $bad"
-echo "temporary files: $left_by_kills right after a kill, $left_after_start after the next start"
-[[ $bad -eq 0 && $left_after_start -eq 0 ]]
+echo "kills: $trials  score file old: $old  new: $new  bad: $bad  best.replay cut short: $bad_best"
+printf '%-26s %10s %10s %10s\n' "temporary files" "high score" "best.replay" "sessions"
+printf '%-26s %10s %10s %10s\n' "right after a kill" "${by_kills[score]}" "${by_kills[best]}" \
+  "${by_kills[session]}"
+printf '%-26s %10s %10s %10s\n' "after the next start" "${after_start[score]}" \
+  "${after_start[best]}" "${after_start[session]}"
+left=$((after_start[score] + after_start[best] + after_start[session]))
+[[ $bad -eq 0 && $bad_best -eq 0 && $left -eq 0 ]]

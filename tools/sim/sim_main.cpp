@@ -38,6 +38,8 @@ constexpr const char* kUsage =
     "  --shots DIR     write the frames as PNG pictures into DIR\n"
     "  --shot-every K  only every Kth frame's picture\n"
     "  --audio         decode the sounds on an audio device, as the game does\n"
+    "  --record        also record the session as a replay in deta/, as the game does\n"
+    "                  (not with --replay)\n"
     "  --help          show this and exit\n"
     "Exit status: 0 done, or a replay that matches; 1 a replay that does not match or cannot\n"
     "be judged by this game, or the trace or pictures could not be written; 2 bad options or\n"
@@ -55,6 +57,7 @@ struct Options {
   std::string shots;
   int64_t shotEvery = 1;
   bool audio = false;
+  bool record = false;
 };
 
 struct Session {
@@ -107,6 +110,9 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
     } else if (name == "--help" || name == "-h") {
       options.help = true;
       return "";
+    } else if (name == "--record") {
+      options.record = true;
+      continue;
     } else if (name == "--seed" || name == "--keys" || name == "--frames" || name == "--trace" ||
                name == "--shots" || name == "--shot-every" || name == "--replay") {
       if (i + 1 >= argc) return "option " + name + " needs a value";
@@ -146,6 +152,7 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
   }
   if (!options.replay.empty()) {
     if (options.haveSeed || !options.keys.empty()) return "--replay takes no --seed or --keys";
+    if (options.record) return "--replay takes no --record";
     return "";
   }
   if (!options.haveSeed) return "--seed is required";
@@ -267,6 +274,14 @@ int main(int argc, char** argv) {
     launch.expected = &replay;
     game.launch = &launch;
     config.lock = false;
+    config.onSample = LaunchFrame;
+    config.sampleContext = &launch;
+  }
+  if (options.record) {
+    // Saves the session in deta/ as the game does, so a crash while saving can be tried on it.
+    launch.game = &game;
+    launch.record = true;
+    game.launch = &launch;
     config.onSample = LaunchFrame;
     config.sampleContext = &launch;
   }
