@@ -1,5 +1,5 @@
 #include "course/course.h"
-#include "run/playfield.h"
+#include "game/playfield.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "run/run_state.h"
-#include "shell/assets.h"
+#include "game/assets.h"
+#include "game/run_state.h"
 
 enum class SlotKind : int32_t {
   Empty = 0,

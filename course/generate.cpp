@@ -1,6 +1,6 @@
 #include "course/course.h"
+#include "game/manifest.h"
 #include "platform/platform.h"
-#include "shell/manifest.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "runner/runner.h"
 
-#include "run/playfield.h"
+#include "game/playfield.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/manifest.h"
+#include "game/manifest.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "run/rules.h"
 #include "shell/game.h"
 #include "shell/launch.h"
 

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/manifest.h"
+#include "game/manifest.h"
 #include "tests/support.h"
 
 namespace {

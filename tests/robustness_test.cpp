@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/manifest.h"
+#include "game/manifest.h"
 #include "tests/support.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "game/manifest.h"
 #include "platform/platform.h"
-#include "shell/manifest.h"
 
 struct Assets {
   int32_t runFrames[kRunFrames];

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/manifest.h"
+#include "game/manifest.h"
 
 // Where a run starts and where the runner comes back after a hit.
 inline constexpr int32_t kRunnerHomeX = 60;
