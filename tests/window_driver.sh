@@ -32,7 +32,7 @@ for driver in dummy offscreen; do
     wait "$game_pid"
     status=$?
     set -e
-    [[ $status -eq 255 ]] || fail "$driver: the game ended with $status and no window"
+    [[ $status -eq 4 ]] || fail "$driver: the game ended with $status and no window"
     [[ $(wc -l <"$work/game.log") -eq 1 ]] || fail "$driver: expected one line"
   fi
   game_pid=""
