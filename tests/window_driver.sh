@@ -11,13 +11,7 @@ start_xvfb
 for driver in dummy offscreen; do
   SDL_VIDEODRIVER=$driver SDL_AUDIODRIVER=dummy "$game" 2>"$work/game.log" &
   game_pid=$!
-  window=""
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^mipo$' 2>/dev/null | head -1 || true)
-    [[ -n "$window" ]] && break
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  window=$(window_of '^mipo$') || window=""
   if [[ -n "$window" ]]; then
     kill -TERM "$game_pid"
     set +e

@@ -24,19 +24,11 @@ window=""
 for attempt in 1 2; do
   SDL_AUDIODRIVER=dummy "$game" 2>"$work/game.log" &
   game_pid=$!
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^mipo$' 2>/dev/null | head -1 || true)
-    [[ -n "$window" ]] && break
-    if ! kill -0 "$game_pid" 2>/dev/null; then
-      [[ $attempt -eq 2 ]] && fail "the game ended before showing its window"
-      echo "retrying: $(cat "$work/game.log")" >&2
-      sleep 1
-      break
-    fi
-    sleep 0.1
-  done
-  [[ -n "$window" ]] && break
+  window=$(window_of '^mipo$') && break
   kill -0 "$game_pid" 2>/dev/null && break  # alive but windowless: no point in a second copy
+  [[ $attempt -eq 2 ]] && fail "the game ended before showing its window"
+  echo "retrying: $(cat "$work/game.log")" >&2
+  sleep 1
 done
 [[ -n "$window" ]] || fail "no window captioned mipo"
 geometry=$(xdotool getwindowgeometry "$window")
