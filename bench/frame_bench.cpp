@@ -14,6 +14,7 @@
 
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "run/rules.h"
 #include "run/run_loop.h"
 #include "shell/game.h"
 #include "shell/launch.h"

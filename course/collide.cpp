@@ -1,5 +1,5 @@
 #include "course/course.h"
-#include "run/playfield.h"
+#include "game/playfield.h"
 
 namespace {
 
@@ -47,9 +47,7 @@ Contact FindContact(const CourseTable& course, int32_t runnerX, int32_t runnerY,
       if (slot.active == 0) continue;
       const Box box{slot.x, slot.x + slot.w, slot.y, slot.y + slot.h};
       if (!Touches(test, runner, box)) continue;
-      if (slot.kind == SlotKind::LifeItem) return {HitResult::GotLife, i};
-      if (slot.kind == SlotKind::TurboItem) return {HitResult::GotTurbo, i};
-      return {HitResult::Hit, i};
+      return {TraitsOf(slot.kind).contact, i};
     }
   }
   return {HitResult::None, -1};

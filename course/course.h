@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
-#include "run/run_state.h"
-#include "shell/assets.h"
+#include "game/assets.h"
+#include "game/run_state.h"
 
 enum class SlotKind : int32_t {
   Empty = 0,
@@ -14,6 +15,43 @@ enum class SlotKind : int32_t {
   LifeItem = 4,
   TurboItem = 5,
 };
+inline constexpr int32_t kSlotKindCount = static_cast<int32_t>(SlotKind::TurboItem) + 1;
+
+// What becomes of a slot that has left the screen on the left.
+enum class OffScreen : int32_t { Stays, Cleared, ClearedWhenActive };
+// How a slot is drawn.
+enum class SlotLook : int32_t { Box, LifeIcon, TurboIcon };
+
+// How each kind of slot behaves: motion, landing, contact and drawing read it here, by kind.
+struct SlotTraits {
+  int32_t scrolls;  // moves with the course and comes on at its trigger
+  OffScreen offScreen;
+  int32_t holdsUp;  // the runner can stand on it
+  HitResult contact;
+  SlotLook look;
+};
+inline constexpr SlotTraits kSlotTraits[] = {
+    {0, OffScreen::Stays, 0, HitResult::Hit, SlotLook::Box},              // Empty
+    {1, OffScreen::Cleared, 1, HitResult::Hit, SlotLook::Box},            // Block
+    {1, OffScreen::ClearedWhenActive, 0, HitResult::Hit, SlotLook::Box},  // Bar
+    {0, OffScreen::Stays, 0, HitResult::Hit, SlotLook::Box},              // Ground
+    {1, OffScreen::Stays, 0, HitResult::GotLife, SlotLook::LifeIcon},     // LifeItem
+    {1, OffScreen::Stays, 0, HitResult::GotTurbo, SlotLook::TurboIcon},   // TurboItem
+};
+static_assert(std::size(kSlotTraits) == kSlotKindCount, "traits for every slot kind");
+constexpr const SlotTraits& TraitsOf(SlotKind kind) {
+  return kSlotTraits[static_cast<int32_t>(kind)];
+}
+
+// What the generator lays out, chosen by Random(1): obstacles in a round, an item every few.
+inline constexpr SlotKind kObstacleKinds[] = {SlotKind::Block, SlotKind::Bar};
+inline constexpr SlotKind kItemKinds[] = {SlotKind::LifeItem, SlotKind::TurboItem};
+static_assert(TraitsOf(kObstacleKinds[0]).contact == HitResult::Hit &&
+                  TraitsOf(kObstacleKinds[1]).contact == HitResult::Hit,
+              "obstacles hit");
+static_assert(TraitsOf(kItemKinds[0]).contact != HitResult::Hit &&
+                  TraitsOf(kItemKinds[1]).contact != HitResult::Hit,
+              "items are picked up");
 
 struct CourseSlot {
   int32_t x;

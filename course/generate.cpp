@@ -1,12 +1,12 @@
 #include "course/course.h"
+#include "game/playfield.h"
 #include "platform/platform.h"
-#include "shell/manifest.h"
 
 namespace {
 
 constexpr int32_t kBaseCount[] = {14, 19, 24, 29};  // Easy, Normal, Hard, Impossible
 constexpr int32_t kRoundStretch = 1000;             // triggers stay well inside a round of 1100
-constexpr int32_t kEntryX = 400;
+constexpr int32_t kItemTrigger = 10;
 constexpr int32_t kItemRoundEvery = 5;
 
 }  // namespace
@@ -24,15 +24,14 @@ void GenerateRound(CourseTable& course, int32_t difficulty, int32_t round) {
     CourseSlot& slot = course.slots[i];
     if (slot.active != 0) continue;
     slot.trigger = trigger;
-    slot.kind = static_cast<SlotKind>(Random(1) + 1);
+    slot.kind = kObstacleKinds[Random(1)];
     slot.x = kEntryX;
+    slot.w = Random(kObstacleWidthRange) + kObstacleWidthMin;
     if (slot.kind == SlotKind::Block) {
-      slot.w = Random(20) + 5;
-      slot.y = 230 - Random(30);
-      slot.h = 300 - slot.y;
+      slot.y = kBlockTopLowest - Random(kBlockTopRange);
+      slot.h = kScreenHeight - slot.y;
     } else {
-      slot.w = Random(20) + 5;
-      slot.h = 235;
+      slot.h = kBarBottom;
       slot.y = 0;
     }
   }
@@ -40,11 +39,11 @@ void GenerateRound(CourseTable& course, int32_t difficulty, int32_t round) {
   if (round % kItemRoundEvery == 0) {
     CourseSlot& item = course.slots[1];
     item.x = kEntryX;
-    item.y = 190;
+    item.y = kItemTop;
     item.w = kIconSize;
     item.h = kIconSize;
-    item.trigger = 10;
+    item.trigger = kItemTrigger;
     item.active = 0;
-    item.kind = Random(1) == 1 ? SlotKind::TurboItem : SlotKind::LifeItem;
+    item.kind = kItemKinds[Random(1)];
   }
 }

@@ -1,5 +1,5 @@
 #include "course/course.h"
-#include "run/playfield.h"
+#include "game/playfield.h"
 
 namespace {
 
@@ -10,11 +10,6 @@ constexpr int32_t kTurboScroll = 16;
 // Turbo moves distance 4 a frame, so it would step over an exact trigger.
 constexpr int32_t kTurboWindow = 12;
 
-bool Scrolls(SlotKind kind) {
-  return kind == SlotKind::Block || kind == SlotKind::Bar || kind == SlotKind::LifeItem ||
-         kind == SlotKind::TurboItem;
-}
-
 }  // namespace
 
 void ComputeLandingHeight(RunState& run, const CourseTable& course) {
@@ -23,7 +18,7 @@ void ComputeLandingHeight(RunState& run, const CourseTable& course) {
   // it up.
   run.landingHeight = kNoSupport;
   for (const CourseSlot& slot : course.slots) {
-    if (slot.active == 0 || slot.kind != SlotKind::Block) continue;
+    if (slot.active == 0 || TraitsOf(slot.kind).holdsUp == 0) continue;
     for (int32_t probe : kProbes) {
       const int32_t px = run.runnerX + probe;
       if (slot.x < px && px < slot.x + slot.w) run.landingHeight = slot.y - kRunnerHeight;
@@ -36,14 +31,16 @@ void MoveCourse(const RunState& run, CourseTable& course) {
   const bool turbo = run.runnerState == RunnerState::Turbo;
   for (int32_t i = 0; i < kSlotCount; ++i) {
     CourseSlot& slot = course.slots[i];
-    const bool scrolls = Scrolls(slot.kind);
+    const SlotTraits& traits = TraitsOf(slot.kind);
+    const bool scrolls = traits.scrolls != 0;
 
     if (slot.active != 0 && scrolls) slot.x -= turbo ? kTurboScroll : kScroll;
 
     // QUIRK(items-stay-active): items that leave the screen stay on (and keep moving left)
     // until the round's end clears them.
     if (slot.x + slot.w < 0) {
-      if (slot.kind == SlotKind::Block || (slot.kind == SlotKind::Bar && slot.active != 0)) {
+      if (traits.offScreen == OffScreen::Cleared ||
+          (traits.offScreen == OffScreen::ClearedWhenActive && slot.active != 0)) {
         ClearSlot(course, i);
       }
     }

@@ -70,10 +70,6 @@ bool ProgramFolder(char* folder, int32_t size);
 // reason.
 bool UserDataFolder(char* folder, int32_t size);
 
-// Frames presented since InitKit.
-int64_t PresentedFrames();
-// Ends the session at the next pump, as a closed window would.
-void RequestClose();
 // Whether the session was ended by the player: the window closed, or playback stopped by its
 // keys or buttons (not by the frame limit or RequestClose).
 bool ClosedByPlayer();

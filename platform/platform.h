@@ -99,5 +99,11 @@ int32_t Random(int32_t n);
 // The seed the generator started from (the clock's milliseconds, unless the host fixed it).
 uint32_t RandomSeed();
 
+// Frames presented since InitKit: the number of the frame being computed.
+int64_t PresentedFrames();
+// Ends the session at the next pump, as a closed window would (a playback that has parted
+// from its recording stops this way).
+void RequestClose();
+
 // True while this copy holds the save folder's lock, so no other copy of the game works in it.
 bool FolderLocked();

@@ -1,7 +1,7 @@
 #include "run/rules.h"
 
+#include "game/playfield.h"
 #include "platform/platform.h"
-#include "run/playfield.h"
 #include "runner/runner.h"
 
 namespace {

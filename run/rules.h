@@ -6,8 +6,12 @@
 #include <cstdint>
 
 #include "course/course.h"
-#include "run/run_state.h"
-#include "shell/assets.h"
+#include "game/assets.h"
+#include "game/run_state.h"
+
+// Puts the run back to its starting values and lays out a fresh course with only the floor.
+// highScore, difficulty, the animation counters and landingHeight carry over.
+void ResetRun(RunState& run, CourseTable& course);
 
 // Starts or stops the music when the wanted state differs from the one last set.
 void SyncMusic(RunState& run, int32_t music);

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "course/course.h"
+#include "game/assets.h"
+#include "game/run_state.h"
 #include "platform/platform.h"
-#include "run/run_state.h"
-#include "shell/assets.h"
 
 enum class FrameResult : int32_t { Continue, RunOver, Closed };
 

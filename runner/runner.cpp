@@ -1,6 +1,6 @@
 #include "runner/runner.h"
 
-#include "run/playfield.h"
+#include "game/playfield.h"
 
 namespace {
 
@@ -11,7 +11,8 @@ constexpr int32_t kLastRiseCount = 15;  // rises while riseCount is at most this
 constexpr int32_t kRiseOver = 21;
 constexpr int32_t kSlideFrames = 25;
 constexpr int32_t kWalkStep = 3;
-constexpr int32_t kAirWalkStep = 1;  // walking while airborne is slower
+constexpr int32_t kAirWalkStep = 1;    // walking while airborne is slower
+constexpr int32_t kTicksPerFrame = 3;  // animation steps a picture is shown for
 
 void StartJump(RunState& run) {
   run.runnerY -= kJumpImpulse;
@@ -162,18 +163,18 @@ void UpdateRunner(RunState& run, Input input) {
 
 void AnimateRunner(RunState& run) {
   run.animTick += 1;
-  if (run.animTick < 3) return;
+  if (run.animTick < kTicksPerFrame) return;
   run.animTick = 0;
   run.animFrame += 1;
   switch (run.runnerState) {
     case RunnerState::Running:
-      if (run.animFrame > 4) run.animFrame = 0;
+      if (run.animFrame >= kRunCycleFrames) run.animFrame = 0;
       break;
     case RunnerState::Airborne:
-      run.animFrame = 5;
+      run.animFrame = kAirborneFrame;
       break;
     case RunnerState::Turbo:
-      if (run.animFrame > 1) run.animFrame = 0;
+      if (run.animFrame >= kTurboFrames) run.animFrame = 0;
       break;
     case RunnerState::Sliding:
       // The slide has one picture; the count just grows until the slide ends.

@@ -1,9 +1,9 @@
 // The player's character: control and motion, animation, drawing.
 #pragma once
 
+#include "game/assets.h"
+#include "game/run_state.h"
 #include "platform/platform.h"
-#include "run/run_state.h"
-#include "shell/assets.h"
 
 // One frame of control: jumps, gravity and landing, walking, sliding, turbo start, Escape.
 void UpdateRunner(RunState& run, Input input);

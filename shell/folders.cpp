@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "game/manifest.h"
 #include "shell/key_script.h"
-#include "shell/manifest.h"
 
 namespace {
 

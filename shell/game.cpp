@@ -66,6 +66,8 @@ int32_t GameMain(Game& game, const char* caption) {
     game.screen = Screen::Run;
     const bool over = RunLoop(game.run, game.course, game.assets);
     if (game.launch) LaunchRunEnded(*game.launch, !over);
+    // QUIRK(close-keeps-old-high-score): the high score is kept on entering the title, so a
+    // window closed during a run leaves the stored one as it was.
     if (!over) break;
   }
   if (game.launch) EndLaunch(*game.launch);

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "course/course.h"
+#include "game/assets.h"
+#include "game/run_state.h"
 #include "platform/platform.h"
-#include "run/run_state.h"
-#include "shell/assets.h"
 
 struct MenuState {
   int32_t menuPage;  // 0 start page, 1 difficulty page

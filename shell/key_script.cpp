@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/host.h"
+#include "platform/platform.h"
+#include "shell/integer.h"
 
 namespace {
 
@@ -45,20 +46,6 @@ const KeyName kKeyNames[] = {
     {"Up", kKeyUp},      {"Down", kKeyDown}, {"Left", kKeyLeft}, {"Right", kKeyRight},
 };
 
-// Digits only, up to what fits in 64 bits.
-bool ParseCount(std::string_view word, int64_t& count) {
-  if (word.empty()) return false;
-  int64_t value = 0;
-  for (const char c : word) {
-    if (c < '0' || c > '9') return false;
-    const int64_t digit = c - '0';
-    if (value > (INT64_MAX - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  count = value;
-  return true;
-}
-
 // Calls onEntry(endFrame, keys) for each line that holds an entry; false on a malformed line.
 template <typename OnEntry>
 bool ForEachEntry(std::string_view text, std::string& error, OnEntry onEntry) {
@@ -68,7 +55,7 @@ bool ForEachEntry(std::string_view text, std::string& error, OnEntry onEntry) {
     line = line.substr(0, line.find('#'));
     if (!NextWord(line, word)) continue;  // blank or comment only
     int64_t count = 0;
-    if (!ParseCount(word, count)) {
+    if (!ParseInteger(word, 0, INT64_MAX, count)) {
       error = "line " + std::to_string(lineNumber) + ": expected a frame count, found '" +
               QuoteForMessage(word) + "'";
       return false;

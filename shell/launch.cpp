@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/platform.h"
 #include "shell/atomic_file.h"
 #include "shell/game.h"
 

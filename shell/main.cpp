@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "shell/exit_status.h"
 #include "shell/folders.h"
 #include "shell/game.h"
 #include "shell/launch.h"
@@ -45,13 +46,13 @@ int main(int argc, char** argv) {
   switch (ParseOptions(argc, argv, options, problem)) {
     case Parsed::Help:
       std::fputs(UsageText(), stdout);
-      return 0;
+      return kExitOk;
     case Parsed::Version:
       std::printf("mipo %s\n", MIPO_VERSION);
-      return 0;
+      return kExitOk;
     case Parsed::Bad:
       std::fprintf(stderr, "mipo: %s\n%s", problem, UsageText());
-      return 2;
+      return kExitBadInput;
     case Parsed::Play:
       break;
   }
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
                  "mipo: cannot find the pictures and sounds (looked in %s); --data DIR says where "
                  "they are\n",
                  looked.c_str());
-    return 1;
+    return kExitCannotRun;
   }
 
   static Game game;  // lives for the whole program, zeroed like every record at start
@@ -96,17 +97,17 @@ int main(int argc, char** argv) {
       SetFolders(dataFolder, dataFolder);
     }
     ConfigureHost(config);
-    return GameMain(game);
+    return GameMain(game) == 0 ? kExitOk : kExitCannotRun;
   }
 
   std::string error;
   if (!ReadReplayFile(replayFile, replay, error)) {
     std::fprintf(stderr, "mipo: %s\n", error.c_str());
-    return 2;
+    return kExitBadInput;
   }
   if (const std::string refusal = ReplayRefusal(replay); !refusal.empty()) {
     std::fprintf(stderr, "mipo: %s\n", refusal.c_str());
-    return 1;
+    return kExitDiffers;
   }
   SetFolders(dataFolder, dataFolder);  // nothing is saved in playback
   launch.memoryOnly = true;
@@ -121,12 +122,12 @@ int main(int argc, char** argv) {
   config.keyContext = &replay;
   ConfigureHost(config);
   const int32_t result = GameMain(game, "mipo - replay");
-  if (result != 0) return result;
+  if (result != 0) return kExitCannotRun;
   // A viewer, so stopping it early is no failure; but it says the replay went unchecked.
   const Playback playback{PresentedFrames(), ClosedByPlayer(), launch.divergedAt,
                           launch.replay.runs};
   std::string verdict;
   const Verdict judged = JudgePlayback(replay, playback, verdict);
   if (!verdict.empty()) std::fprintf(stderr, "mipo: %s\n", verdict.c_str());
-  return judged == Verdict::Differs ? 1 : 0;
+  return judged == Verdict::Differs ? kExitDiffers : kExitOk;
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/integer.h"
+
 namespace {
 
 const char kUsage[] =
@@ -69,9 +71,8 @@ Parsed ParseOptions(int argc, char** argv, Options& options, char (&problem)[128
       }
       options.dataFolder = folder;
     } else if (const char* scale = ValueOf("--scale", argc, argv, i)) {
-      char* end = nullptr;
-      const long value = std::strtol(scale, &end, 10);
-      if (!*scale || *end || value < 1 || value > kMaxScale) {
+      int64_t value = 0;
+      if (!ParseInteger(scale, 1, kMaxScale, value)) {
         std::snprintf(problem, sizeof problem, "--scale needs a whole number from 1 to %d",
                       kMaxScale);
         return Parsed::Bad;

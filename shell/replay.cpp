@@ -2,32 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/regular_file.h"
+#include "shell/integer.h"
 
 namespace {
 
 constexpr const char* kMagic = "# mipo replay";
-
-// Header values are plain decimal numbers; the checks keep a hand-edited file from wrapping.
-bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t& value) {
-  if (text.empty() || text.size() > 20) return false;
-  const size_t digits = text[0] == '-' ? 1 : 0;
-  if (digits == text.size()) return false;
-  for (size_t i = digits; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  errno = 0;
-  char* end = nullptr;
-  const long long parsed = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || parsed < low || parsed > high) return false;
-  value = parsed;
-  return true;
-}
 
 // Exactly sixteen lower-case hex digits, as FormatReplay writes them.
 bool ParseHash(const std::string& text, uint64_t& hash) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/rules_number.h"
+#include "game/rules_number.h"
 #include "shell/key_script.h"
 
 inline constexpr int32_t kReplayVersion = 1;

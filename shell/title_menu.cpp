@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "run/rules.h"
 #include "shell/game.h"
 #include "shell/launch.h"
 

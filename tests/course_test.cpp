@@ -570,8 +570,16 @@ TEST_F(CourseTest, ACollectedItemIsGoneFromTheNextFrame) {
 TEST_F(CourseTest, DrawsBoxesOneColumnWiderAndItemIcons) {
   StartKit(true);
   assets.background = LoadImage(WriteSolidBmp("white.bmp", 400, 300, 0xFFFFFF).c_str());
-  assets.lifeIcon = LoadImage(WriteSolidBmp("life.bmp", 17, 17, 0xFF0000).c_str());
-  assets.turboIcon = LoadImage(WriteSolidBmp("turbo.bmp", 17, 17, 0x0000FF).c_str());
+  // Each icon has a black left column: black is see-through, so the background shows there.
+  const auto keyedIcon = [](const char* name, uint32_t rgb) {
+    const fs::path file =
+        fs::path(::testing::TempDir()) / ("mipo-" + std::to_string(getpid()) + "-" + name);
+    WriteBmp(file, 17, 17, [rgb](int x, int) { return x == 0 ? 0x000000u : rgb; });
+    return LoadImage(file.c_str());
+  };
+  assets.lifeIcon = keyedIcon("life.bmp", 0xFF0000);
+  assets.turboIcon = keyedIcon("turbo.bmp", 0x0000FF);
+  ASSERT_GE(assets.lifeIcon, 0);
   ASSERT_GE(assets.turboIcon, 0);
   run.lives = 0;  // keeps the stock rows out of the picture
   run.turboStock = 0;
@@ -591,7 +599,9 @@ TEST_F(CourseTest, DrawsBoxesOneColumnWiderAndItemIcons) {
   EXPECT_EQ(ScreenPixel(200, 159), 0x000000u);
   EXPECT_EQ(ScreenPixel(200, 160), 0xFFFFFFu);  // y + h is not
   EXPECT_EQ(ScreenPixel(258, 158), 0xFF0000u);
+  EXPECT_EQ(ScreenPixel(250, 158), 0xFFFFFFu);
   EXPECT_EQ(ScreenPixel(308, 158), 0x0000FFu);
+  EXPECT_EQ(ScreenPixel(300, 158), 0xFFFFFFu);
   EXPECT_EQ(ScreenPixel(350, 150), 0xFFFFFFu);  // zero-sized: nothing visible
   EXPECT_EQ(ScreenPixel(120, 150), 0xFFFFFFu);  // inactive: not drawn
   EXPECT_EQ(ScreenPixel(10, 260), 0x000000u);   // the floor

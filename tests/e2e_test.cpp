@@ -21,7 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/manifest.h"
+#include "course/course.h"
+#include "game/manifest.h"
 #include "tests/support.h"
 
 namespace {
@@ -144,8 +145,16 @@ struct Slot {
   bool operator==(const Slot&) const = default;
 };
 
-enum Kind : int64_t { kBlock = 1, kBar = 2, kGround = 3 };
-enum State : int64_t { kRunning = 0, kAirborne = 1, kTurbo = 2, kSliding = 3 };
+// The numbers a trace prints for slot kinds and runner states, as the game defines them.
+constexpr int64_t TraceNumber(SlotKind kind) { return static_cast<int64_t>(kind); }
+constexpr int64_t TraceNumber(RunnerState state) { return static_cast<int64_t>(state); }
+constexpr int64_t kBlock = TraceNumber(SlotKind::Block);
+constexpr int64_t kBar = TraceNumber(SlotKind::Bar);
+constexpr int64_t kGround = TraceNumber(SlotKind::Ground);
+constexpr int64_t kRunning = TraceNumber(RunnerState::Running);
+constexpr int64_t kAirborne = TraceNumber(RunnerState::Airborne);
+constexpr int64_t kTurbo = TraceNumber(RunnerState::Turbo);
+constexpr int64_t kSliding = TraceNumber(RunnerState::Sliding);
 
 struct Frame {
   int64_t frame = -1;
@@ -922,8 +931,8 @@ TEST_F(Replay, GameOverPictureStaysInFrontOfTheFrozenRun) {
   const Frame& f = s.At(900);
   auto underCourse = [&](int x, int y) {
     return std::any_of(f.slots.begin(), f.slots.end(), [&](const Slot& c) {
-      return c.active && c.kind <= kGround && c.x <= x && x < c.x + c.w + 1 && c.y <= y &&
-             y < c.y + c.h;
+      return c.active && TraitsOf(static_cast<SlotKind>(c.kind)).look == SlotLook::Box &&
+             c.x <= x && x < c.x + c.w + 1 && c.y <= y && y < c.y + c.h;
     });
   };
   int shown = 0, covered = 0, wrong = 0;

@@ -91,7 +91,7 @@ set +e
 message=$(cd / && SDL_AUDIODRIVER=dummy "$game" 2>&1)
 status=$?
 set -e
-[[ $status -eq 255 && $(printf '%s\n' "$message" | wc -l) -eq 1 ]] ||
+[[ $status -eq 4 && $(printf '%s\n' "$message" | wc -l) -eq 1 ]] ||
   fail "a second copy returned $status: $message"
 
 play_easy_run "$saves/deta.dat"
@@ -103,14 +103,14 @@ replays=("$saves"/replays/*.replay)
 [[ $(listing) == "$before" ]] || fail "wrote into the installed data"
 
 if [[ $mode == install ]]; then
-  # The program alone finds nothing: one line naming where it looked, status 1, no window.
+  # The program alone finds nothing: one line naming where it looked, status 4, no window.
   mkdir "$work/alone"
   cp "$game" "$work/alone/"
   set +e
   message=$(cd / && "$work/alone/mipo" 2>&1)
   status=$?
   set -e
-  [[ $status -eq 1 && $(printf '%s\n' "$message" | wc -l) -eq 1 && $message == *"$work/alone/"* ]] ||
+  [[ $status -eq 4 && $(printf '%s\n' "$message" | wc -l) -eq 1 && $message == *"$work/alone/"* ]] ||
     fail "without its data the game returned $status: $message"
   # Told where the data is, with nowhere to save: it plays on, saying so once.
   : >"$work/not-a-folder"

@@ -26,17 +26,14 @@ void WriteWav(const fs::path& file) {
 }
 
 TEST(Random, ScalesKnownMersenneTwisterOutputs) {
-  // The first outputs of std::mt19937 seeded with 5489, as published for MT19937.
-  const uint64_t outputs[] = {3499211612u, 581869302u, 3890346734u, 3586334585u, 545404204u};
+  // The first outputs of MT19937 seeded with 5489, as published, are 3499211612, 581869302,
+  // 3890346734, 3586334585 and 545404204; Random(n) is output x (n + 1) / 2^32, rounded down,
+  // worked out here by hand.
   const int32_t ranges[] = {1, 3, 20, 30, 0};
+  const int32_t expected[] = {1, 0, 19, 25, 0};
   HeadlessHost kit;
   ASSERT_TRUE(kit.Start(false, false, 5489));
-  for (int i = 0; i < 5; ++i) {
-    const int32_t expected = static_cast<int32_t>((outputs[i] * (ranges[i] + 1)) >> 32);
-    EXPECT_EQ(Random(ranges[i]), expected) << "draw " << i;
-    EXPECT_GE(expected, 0);
-    EXPECT_LE(expected, ranges[i]);
-  }
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Random(ranges[i]), expected[i]) << "draw " << i;
 }
 
 TEST(MusicLoop, WrapsToTheLoopPointAfterEveryPass) {

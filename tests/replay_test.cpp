@@ -159,7 +159,7 @@ class Recorded : public ::testing::Test {
     game.launch = &launch;
     keys_ = keys;
     HostConfig config = HeadlessConfig(replay ? replay->seed : 9, false);
-    config.maxFrames = replay ? replay->frames : -1;
+    config.maxFrames = replay ? replay->frames : maxFrames_;
     config.keyContext = this;
     config.keySource = source ? source : [](void* self, int64_t frame) -> uint32_t {
       const auto& table = static_cast<Recorded*>(self)->keys_;
@@ -201,10 +201,38 @@ class Recorded : public ::testing::Test {
   fs::path dir_, home_;
   int64_t presented_ = 0;
   const char* lockFile_ = nullptr;  // the kit's default unless set
+  int64_t maxFrames_ = -1;          // recording: the window closes after this many frames
 
  public:
   std::vector<uint32_t> keys_;
 };
+
+// QUIRK(close-keeps-old-high-score): the high score is brought up to date on the way back to
+// the title, so a window closed during a run keeps the old one, however far the run got; the
+// session's replay still lists the run with the score it showed.
+TEST_F(Recorded, ClosingTheWindowMidRunKeepsTheOldHighScore) {
+  std::vector<uint32_t> keys;
+  EasyRun(keys, 100);
+  Quit(keys);
+  const std::vector<ReplayRun> first = Play(keys);
+  ASSERT_EQ(first.size(), 1u);
+  const std::string stored = ReadFile(fs::path(kDataFolder) / kHighScoreName);
+  ASSERT_EQ(stored.size(), 4u);
+
+  keys.clear();
+  EasyRun(keys, 600);
+  maxFrames_ = 400;  // closed long before the run's Escape
+  const std::vector<ReplayRun> closed = Play(keys);
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_GT(closed[0].score, first[0].score);
+  EXPECT_EQ(ReadFile(fs::path(kDataFolder) / kHighScoreName), stored);
+  Replay best;
+  std::string error;
+  ASSERT_TRUE(
+      ReadReplayFile((kDataFolder + std::string("/") + kBestReplayName).c_str(), best, error))
+      << error;
+  EXPECT_EQ(best.runs, first) << "the best session is still the first";
+}
 
 TEST_F(Recorded, ASessionIsSavedAndPlaysBackToTheSameScores) {
   std::vector<uint32_t> keys;
@@ -244,7 +272,10 @@ TEST_F(Recorded, ASessionIsSavedAndPlaysBackToTheSameScores) {
   EXPECT_EQ(presented_, replay.frames);
   EXPECT_EQ(ReadFile(fs::path(kDataFolder) / kHighScoreName), std::string("\x7f\x7f\x7f\x00", 4));
   EXPECT_EQ(Replays().size(), 1u) << "playback records nothing";
-  (void)stored;
+  // What the file held before: the first run's score, four bytes little-endian.
+  std::string first;
+  PutLe(first, static_cast<uint32_t>(played[0].score), 4);
+  EXPECT_EQ(stored, first);
 
   // mipo-sim agrees, and catches a score that was edited.
   const std::string file = files[0].lexically_relative(dir_).string();

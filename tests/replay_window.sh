@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A session played in the real window is recorded; mipo-sim --replay reproduces its scores, and
 # mipo --replay shows the very frames the simulator draws (checked on pictures taken while
-# playback is paused).
+# playback is paused, each against the one frame the simulator draws for it).
 set -euo pipefail
 game=$1
 sim=$2
@@ -41,42 +41,48 @@ grep -q '^# run 1 difficulty [1-4] score ' "$replay" || fail "no run in the sess
 stored=$(od -An -td4 deta/deta.dat | tr -d ' ')
 grep -q "^best score $stored\$" "$work/scores" || fail "high score $stored, replayed: $(cat "$work/scores")"
 
-# Every frame as the simulator draws it; then the window's, paused at three moments.
-"$sim" --replay "$replay" --shots "$work/shots" >/dev/null 2>>"$work/game.log"
-/usr/bin/convert-im6.q16 "$work"/shots/frame-*.png -depth 8 "rgb:$work/shots.rgb"
-"$game" --replay "$replay" 2>"$work/game.log" &
-game_pid=$!
-window=$(window_of '^mipo - replay$') || fail "no playback window"
-xdotool windowfocus --sync "$window"
-for moment in 1 2 3; do
-  sleep 0.8
-  press space 0.05
-  sleep 0.3
+# The window's picture at three moments, each in a playback of its own: paused, taken, then
+# stopped, which names the frame. While paused the window still shows the frame before the one
+# the game had composed, and stopping shows that one too: the picture taken is the frame two
+# before the count the stop reports. The simulator draws just that frame to compare.
+window_rgb() {
   xwd -silent -id "$window" >"$work/window.xwd"
-  /usr/bin/convert-im6.q16 "$work/window.xwd" -crop 400x300+0+0 +repage -depth 8 \
-    "rgb:$work/window.rgb"
-  # The first frame after the previous pause's that looks the same: title frames repeat, so an
-  # earlier identical one says nothing about where playback is.
-  match=$(python3 - "$work/window.rgb" "$work/shots.rgb" "$((${last:--1} + 1))" <<'PY'
-import sys
-window = open(sys.argv[1], "rb").read()
-shots = open(sys.argv[2], "rb").read()
-size = 400 * 300 * 3
-first = int(sys.argv[3])
-print(next((i for i in range(first, len(shots) // size)
-            if shots[i * size:(i + 1) * size] == window), ""))
-PY
-)
-  [[ -n "$match" ]] || fail "paused picture $moment matches no frame the simulator drew after frame ${last:--1}"
-  echo "paused picture $moment is frame $match"
-  last=$match
+  /usr/bin/convert-im6.q16 "$work/window.xwd" -crop 400x300+0+0 +repage -depth 8 "rgb:$1"
+}
+sim_rgb() {  # frame $1 as mipo-sim draws it, into $2
+  rm -rf "$work/shots"
+  "$sim" --replay "$replay" --frames "$(($1 + 1))" --shots "$work/shots" --shot-every "$1" \
+    >/dev/null 2>>"$work/sim.log" || [[ $? -eq 3 ]] || fail "mipo-sim could not draw frame $1"
+  /usr/bin/convert-im6.q16 "$work/shots/frame-$(printf %06d "$1").png" -depth 8 "rgb:$2"
+}
+last=0
+for moment in 1 2 3; do
+  "$game" --replay "$replay" 2>"$work/game.log" &
+  game_pid=$!
+  window=$(window_of '^mipo - replay$') || fail "no playback window"
+  xdotool windowfocus --sync "$window"
+  sleep "$moment"
+  # Paused, the picture holds still; let go and paused again, it has moved on.
   press space 0.05
+  window_rgb "$work/held.rgb"
+  sleep 0.5
+  window_rgb "$work/window.rgb"
+  cmp -s "$work/held.rgb" "$work/window.rgb" || fail "moment $moment: the paused picture changed"
+  press space 0.05
+  press space 0.05
+  window_rgb "$work/window.rgb"
+  press Escape
+  wait "$game_pid" || fail "stopping playback did not end the program cleanly"
+  game_pid=""
+  stopped=$(sed -n 's/^mipo: stopped at frame \([0-9]*\) of [0-9]*: not checked$/\1/p' "$work/game.log")
+  [[ -n "$stopped" ]] || fail "stopping playback did not say it went unchecked: $(cat "$work/game.log")"
+  ((stopped - 2 > last)) || fail "moment $moment: stopped at frame $stopped, no later than before"
+  sim_rgb "$((stopped - 2))" "$work/frame.rgb"
+  cmp -s "$work/window.rgb" "$work/frame.rgb" ||
+    fail "moment $moment: the window differs from frame $((stopped - 2)) as mipo-sim draws it"
+  echo "paused picture $moment is frame $((stopped - 2))"
+  last=$((stopped - 2))
 done
-press Escape
-wait "$game_pid" || fail "stopping playback did not end the program cleanly"
-game_pid=""
-grep -q "^mipo: stopped at frame [0-9]* of [0-9]*: not checked\$" "$work/game.log" ||
-  fail "stopping playback did not say it went unchecked: $(cat "$work/game.log")"
 
 # One frame more in the header than the session played, and a score no run made: the window
 # plays it to its end and refuses it. Right held plays it at four times the speed.

@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "game/manifest.h"
 #include "platform/asset_file.h"
-#include "shell/manifest.h"
 #include "tests/support.h"
 
 namespace {

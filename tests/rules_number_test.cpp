@@ -1,6 +1,6 @@
 // The rules' number stands for the traces the rules make: the committed replay and the key
 // scripts, played and hashed, must give the hash stored with the current number.
-#include "run/rules_number.h"
+#include "game/rules_number.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/manifest.h"
+#include "game/manifest.h"
 #include "tests/support.h"
 
 namespace {
@@ -18,7 +18,7 @@ struct Golden {
   uint64_t traces;  // FNV-1a of the traces of kSessions, one after the other
 };
 
-// Raise kRulesNumber (run/rules_number.h) and this together, never one alone.
+// Raise kRulesNumber (game/rules_number.h) and this together, never one alone.
 constexpr Golden kStored = {1, 0x9aff42f8178ab4d6ull};
 
 const char* const kSessions[] = {
@@ -44,7 +44,7 @@ std::string RulesGuard(const Golden& stored, const Golden& now) {
   if (now.rules == stored.rules) {
     return "the traces changed (" + Hex(now.traces) + ", stored " + Hex(stored.traces) +
            ") but the rules number is still " + std::to_string(now.rules) +
-           ". If the rules were meant to change, raise kRulesNumber in run/rules_number.h to " +
+           ". If the rules were meant to change, raise kRulesNumber in game/rules_number.h to " +
            std::to_string(now.rules + 1) +
            " and store the new hash with it in tests/rules_number_test.cpp: replays of the old "
            "rules will then be refused instead of misjudged. If not, the change broke the rules.";
@@ -68,7 +68,7 @@ TEST(RulesNumber, GuardFailsWhenTheTracesOrTheNumberChangeAlone) {
   };
   const Case cases[] = {
       {"both as stored", {3, 0x1234}, ""},
-      {"the traces changed alone", {3, 0x1235}, "raise kRulesNumber in run/rules_number.h to 4"},
+      {"the traces changed alone", {3, 0x1235}, "raise kRulesNumber in game/rules_number.h to 4"},
       {"the number changed alone", {4, 0x1234}, "raise the number only with a change"},
       {"both changed, not yet stored", {4, 0x1235}, "store {4, 0x0000000000001235}"},
   };

@@ -144,6 +144,11 @@ TEST_F(RulesTest, TheFlightSailsOffTheScreen) {
 }
 
 TEST_F(RulesTest, LosingTheLastLifeEndsTheRunAfterTheFlight) {
+  StartKit(true);
+  constexpr uint32_t kGameOverGreen = 0x00FF00;
+  assets.gameOver = LoadImage(WriteSolidBmp("game-over.bmp", 400, 300, kGameOverGreen).c_str());
+  ASSERT_GE(assets.gameOver, 0);
+  const auto pictureShown = [] { return ScreenPixel(350, 120) == kGameOverGreen; };
   run.lives = 1;
   run.distance = 300;
   Frame();
@@ -151,11 +156,14 @@ TEST_F(RulesTest, LosingTheLastLifeEndsTheRunAfterTheFlight) {
   PlaceBarAtRunner();
   Frame();
   EXPECT_EQ(run.lives, 0);
-  EXPECT_EQ(run.gameOver, 0);  // the picture shows from the next frame
+  EXPECT_EQ(run.gameOver, 0);
+  EXPECT_FALSE(pictureShown()) << "the life is lost at the end of the frame";
   const int32_t distance = run.distance;
   const int32_t score = run.score;
 
+  // The picture shows on the very next frame, the one that also stops the run.
   EXPECT_EQ(Frame(), FrameResult::Continue);
+  EXPECT_TRUE(pictureShown());
   EXPECT_EQ(run.gameOver, 1);
   EXPECT_EQ(run.courseStopped, 1);
   EXPECT_EQ(run.scoreFrozen, 1);

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "course/course.h"
+#include "game/assets.h"
+#include "game/run_state.h"
+#include "run/rules.h"
 #include "run/run_loop.h"
-#include "run/run_state.h"
-#include "shell/assets.h"
 #include "tests/support.h"
 
 class RunFixture : public ::testing::Test {

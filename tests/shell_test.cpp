@@ -9,6 +9,7 @@
 
 #include "shell/folders.h"
 #include "shell/game.h"
+#include "shell/integer.h"
 #include "shell/options.h"
 #include "tests/support.h"
 
@@ -324,6 +325,43 @@ TEST(DataFolder, IsFoundInOrderAndNamesWhereItLookedWhenMissing) {
 
 }  // namespace
 
+// The one reader of whole numbers behind the options, key scripts and replays.
+TEST(Integer, TakesPlainDecimalsInRangeAndNothingElse) {
+  struct Case {
+    const char* text;
+    int64_t low, high;
+    bool ok;
+    int64_t value;
+  };
+  const Case cases[] = {
+      {"0", 0, 10, true, 0},
+      {"007", 0, 10, true, 7},
+      {"10", 0, 10, true, 10},
+      {"11", 0, 10, false, 0},
+      {"-3", -5, 5, true, -3},
+      {"-0", -5, 5, true, 0},
+      {"-0", 0, 5, false, 0},  // no sign where no negative number is allowed
+      {"-6", -5, 5, false, 0},
+      {"", 0, 10, false, 0},
+      {"-", -5, 5, false, 0},
+      {"+3", 0, 10, false, 0},
+      {" 3", 0, 10, false, 0},
+      {"3 ", 0, 10, false, 0},
+      {"0x1", 0, 10, false, 0},
+      {"9223372036854775807", 0, INT64_MAX, true, INT64_MAX},
+      {"9223372036854775808", 0, INT64_MAX, false, 0},
+      {"-9223372036854775808", INT64_MIN, 0, true, INT64_MIN},
+      {"-9223372036854775809", INT64_MIN, 0, false, 0},
+      {"00000000000000000000000000042", 0, 100, true, 42},
+      {"99999999999999999999999999999", 0, INT64_MAX, false, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t value = 12345;
+    EXPECT_EQ(ParseInteger(c.text, c.low, c.high, value), c.ok) << "'" << c.text << "'";
+    EXPECT_EQ(value, c.ok ? c.value : 12345) << "'" << c.text << "'";
+  }
+}
+
 TEST(CommandLine, ReadsEveryOptionAndNamesTheFirstFault) {
   struct Case {
     std::vector<const char*> args;
@@ -341,6 +379,8 @@ TEST(CommandLine, ReadsEveryOptionAndNamesTheFirstFault) {
       {{"--scale", "0"}, Parsed::Bad, "--scale needs a whole number from 1 to 16"},
       {{"--scale", "17"}, Parsed::Bad, "--scale"},
       {{"--scale", "2x"}, Parsed::Bad, "--scale"},
+      {{"--scale", "+2"}, Parsed::Bad, "--scale"},
+      {{"--scale", " 2"}, Parsed::Bad, "--scale"},
       {{"--scale"}, Parsed::Bad, "--scale"},
       {{"--replay"}, Parsed::Bad, "--replay needs a file"},
       {{"--replay="}, Parsed::Bad, "--replay needs a file"},

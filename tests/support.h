@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "game/manifest.h"
 #include "platform/host.h"
 #include "platform/platform.h"
-#include "shell/manifest.h"
 
 namespace fs = std::filesystem;
 

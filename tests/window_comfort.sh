@@ -11,10 +11,8 @@ convert=/usr/bin/convert-im6.q16
 
 start_xvfb 1920x1080
 openbox --sm-disable >/dev/null 2>&1 &
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until manager_runs || fail "openbox did not start"
 
 title=$(sim_title)
 
@@ -36,15 +34,12 @@ expect_picture() {
   [[ "$border" == 0 ]] || fail "$what: the border is not black (max $border)"
 }
 
+has_geometry() { [[ "$(xdotool getwindowgeometry "$window")" == *"Geometry: $1"* ]]; }
 geometry_is() {
-  local geometry
-  for _ in $(seq 30); do
-    geometry=$(xdotool getwindowgeometry "$window")
-    [[ "$geometry" == *"Geometry: $1"* ]] && return 0
-    sleep 0.1
-  done
-  fail "$2: expected $1, got $geometry"
+  wait_until has_geometry "$1" || fail "$2: expected $1, got $(xdotool getwindowgeometry "$window")"
 }
+# The disk audio driver's file has grown to at least $1 bytes.
+audio_reaches() { [[ $(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0) -ge $1 ]]; }
 
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$game" --mute 2>"$work/game.log" &
 game_pid=$!
@@ -70,13 +65,14 @@ geometry_is 1000x700 "after F11"
 # M the music is heard.
 press z
 press z
-sleep 1
+started=$(stat -c %s "$work/audio.raw")
+wait_until audio_reaches $((started + 44100 * 4)) || fail "the sound stopped while muted"
 muted_bytes=$(stat -c %s "$work/audio.raw")
 press m
-xdotool search --name '^mipo$' >/dev/null || fail "the caption still says muted"
+wait_until visible_window '^mipo$' >/dev/null || fail "the caption still says muted"
 sleep 0.3
 from=$(stat -c %s "$work/audio.raw")
-sleep 1
+wait_until audio_reaches $((from + 44100 * 4)) || fail "the sound stopped after M"
 to=$(stat -c %s "$work/audio.raw")
 python3 - "$work/audio.raw" "$muted_bytes" "$from" "$to" <<'PY' || fail "mute: see above"
 import array, sys

@@ -11,13 +11,7 @@ start_xvfb
 for driver in dummy offscreen; do
   SDL_VIDEODRIVER=$driver SDL_AUDIODRIVER=dummy "$game" 2>"$work/game.log" &
   game_pid=$!
-  window=""
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^mipo$' 2>/dev/null | head -1 || true)
-    [[ -n "$window" ]] && break
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  window=$(window_of '^mipo$') || window=""
   if [[ -n "$window" ]]; then
     kill -TERM "$game_pid"
     set +e
@@ -32,7 +26,7 @@ for driver in dummy offscreen; do
     wait "$game_pid"
     status=$?
     set -e
-    [[ $status -eq 255 ]] || fail "$driver: the game ended with $status and no window"
+    [[ $status -eq 4 ]] || fail "$driver: the game ended with $status and no window"
     [[ $(wc -l <"$work/game.log") -eq 1 ]] || fail "$driver: expected one line"
   fi
   game_pid=""

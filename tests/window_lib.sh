@@ -24,6 +24,22 @@ fail() {
 # to the end; they are not ours, and the headless tests keep leak checking on for our code.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
+# The one way the window tests wait: until "$@" succeeds, looking ten times a second for up to
+# wait_limit seconds (a sanitizer build on a machine busy with other tests can take most of
+# that), then status 1. While a game runs ($game_pid), it stops waiting once the game has ended.
+wait_limit=60
+wait_until() {
+  local deadline=$((SECONDS + wait_limit))
+  until "$@"; do
+    if [[ -n "$game_pid" ]] && ! kill -0 "$game_pid" 2>/dev/null; then
+      "$@"
+      return
+    fi
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
 mkdir "$work/deta"
 for f in "$repo"/deta/*; do
   [[ "$(basename "$f")" == deta.dat ]] || ln -s "$f" "$work/deta/"
@@ -37,24 +53,19 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "${1:-640x480}x24" -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   exec 3>&-
-  for _ in $(seq 300); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-  [[ -s "$work/display" ]] || fail "Xvfb did not start"
+  wait_until test -s "$work/display" || fail "Xvfb did not start"
   export DISPLAY=":$(head -1 "$work/display")"
-  for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  xdpyinfo >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
+  wait_until display_answers || fail "Xvfb on $DISPLAY does not answer"
 }
+display_answers() { xdpyinfo >/dev/null 2>&1; }
 
+# Prints the id of the visible window captioned (regex) $1, if there is one.
+visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep .; }
 # Prints the id of the visible window captioned (regex) $1 once it shows; fails quietly when
-# the game ends first or nothing shows within 60 s (a sanitizer build on a loaded machine).
+# the game ends first or nothing shows in time.
 window_of() {
-  for _ in $(seq 600); do
-    local id
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [[ -n "$id" ]] && { echo "$id"; return 0; }
-    kill -0 "$game_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
+  wait_until visible_window "$1" >/dev/null || return 1
+  visible_window "$1"
 }
 
 # Holds key $1 for $2 seconds (0.1 by default), then lets the game see it let go.
@@ -97,8 +108,7 @@ play_easy_run() {
   press z
   sleep 1
   press Escape
-  for _ in $(seq 50); do [[ -s $1 ]] && break; sleep 0.1; done
-  [[ -s $1 ]] || fail "no high score in $1 after a run played with the keyboard"
+  wait_until test -s "$1" || fail "no high score in $1 after a run played with the keyboard"
   local score
   score=$(od -An -td4 "$1" | tr -d ' ')
   [[ $score -gt 30 ]] || fail "the run scored only $score"

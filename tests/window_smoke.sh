@@ -13,7 +13,7 @@ set +e
 message=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" 2>&1)
 status=$?
 set -e
-[[ $status -eq 255 ]] || fail "without a display the game returned $status"
+[[ $status -eq 4 ]] || fail "without a display the game returned $status"
 [[ $(printf '%s\n' "$message" | wc -l) -eq 1 ]] || fail "expected one line, got: $message"
 [[ "$message" == *DISPLAY* ]] || fail "the message does not name the cause: $message"
 
@@ -27,19 +27,11 @@ window=""
 for attempt in 1 2; do
   SDL_AUDIODRIVER=dummy "$game" 2>"$work/game.log" &
   game_pid=$!
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^mipo$' 2>/dev/null | head -1 || true)
-    [[ -n "$window" ]] && break
-    if ! kill -0 "$game_pid" 2>/dev/null; then
-      [[ $attempt -eq 2 ]] && fail "the game ended before showing its window"
-      echo "retrying: $(cat "$work/game.log")" >&2
-      sleep 1
-      break
-    fi
-    sleep 0.1
-  done
-  [[ -n "$window" ]] && break
+  window=$(window_of '^mipo$') && break
   kill -0 "$game_pid" 2>/dev/null && break  # alive but windowless: no point in a second copy
+  [[ $attempt -eq 2 ]] && fail "the game ended before showing its window"
+  echo "retrying: $(cat "$work/game.log")" >&2
+  sleep 1
 done
 [[ -n "$window" ]] || fail "no window captioned mipo"
 geometry=$(xdotool getwindowgeometry "$window")
@@ -52,7 +44,7 @@ set +e
 message=$(SDL_AUDIODRIVER=dummy "$game" 2>&1)
 status=$?
 set -e
-[[ $status -eq 255 ]] || fail "a second copy returned $status"
+[[ $status -eq 4 ]] || fail "a second copy returned $status"
 [[ $(printf '%s\n' "$message" | wc -l) -eq 1 ]] || fail "expected one line, got: $message"
 
 # Keys pressed in the window reach the game: Starts, Easy, a second of running, Escape. Back on

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a release build, then one under ASan and UBSan, then
-# the formatting check.
+# one under ThreadSanitizer, then the fuzzers and the formatting check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh test
@@ -26,6 +26,13 @@ configure build-asan -DCMAKE_BUILD_TYPE=Debug -DMIPO_SANITIZE=ON "${everything[@
 cmake --build build-asan -j "$jobs"
 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# ThreadSanitizer over the same tests (the game and its tests alone): the font search, the music
+# decode, the replay writer and the audio callback each run on a thread of their own.
+configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIPO_TSAN=ON -DBUILD_TESTING=ON
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 
 # libFuzzer on the key-script parser, the high-score reader, the replay reader and the picture
 # and sound checks (with the decoders behind them), about 30 s each, built with clang in a

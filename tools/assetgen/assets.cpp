@@ -6,11 +6,11 @@
 
 #include "assetgen.h"
 #include "canvas.h"
+#include "game/manifest.h"
 #include "icon.h"
 #include "mp3.h"
 #include "music.h"
 #include "pictures.h"
-#include "shell/manifest.h"
 #include "sounds.h"
 #include "sprites.h"
 

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "analysis.h"
+#include "game/manifest.h"
+#include "game/playfield.h"
 #include "music.h"
 #include "pictures.h"
 #include "platform/music_loop.h"
 #include "platform/ramp.h"
-#include "run/playfield.h"
-#include "shell/manifest.h"
 #include "sounds.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // front.
 #pragma once
 
-#include "shell/manifest.h"
+#include "game/manifest.h"
 #include "synth.h"
 
 namespace assetgen {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "canvas.h"
+#include "game/playfield.h"
 #include "platform/platform.h"
-#include "run/playfield.h"
 
 namespace assetgen {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "analysis.h"
+#include "game/manifest.h"
 #include "platform/host.h"
-#include "shell/manifest.h"
 #include "synth.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "canvas.h"
-#include "shell/manifest.h"
+#include "game/manifest.h"
 
 namespace assetgen {
 

@@ -1,7 +1,6 @@
 // mipo-sim: plays the game's own code headless, with keys from a script and a fixed seed, and
 // writes what every presented frame held.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +10,9 @@
 #include <string>
 
 #include "platform/host.h"
+#include "shell/exit_status.h"
 #include "shell/game.h"
+#include "shell/integer.h"
 #include "shell/key_script.h"
 #include "shell/launch.h"
 #include "shell/replay.h"
@@ -42,8 +43,9 @@ constexpr const char* kUsage =
     "                  (not with --replay)\n"
     "  --help          show this and exit\n"
     "Exit status: 0 done, or a replay that matches; 1 a replay that does not match or cannot\n"
-    "be judged by this game, or the trace or pictures could not be written; 2 bad options or\n"
-    "a malformed script or replay; 3 a replay cut short by --frames, so not checked.\n";
+    "be judged by this game; 2 bad options or a malformed script or replay; 3 a replay cut\n"
+    "short by --frames, so not checked; 4 no pictures and sounds, the folder in use by\n"
+    "another copy, or the trace or pictures could not be written.\n";
 
 struct Options {
   bool help = false;
@@ -72,7 +74,7 @@ struct Session {
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "mipo-sim: %s\n", message.c_str());
-  return 2;
+  return kExitBadInput;
 }
 
 // Reads all of `in` into `text`; false when it holds more than kMaxScriptBytes.
@@ -82,16 +84,6 @@ bool ReadScript(std::istream& in, std::string& text) {
     if (text.size() + static_cast<size_t>(in.gcount()) > kMaxScriptBytes) return false;
     text.append(buffer, static_cast<size_t>(in.gcount()));
   }
-  return true;
-}
-
-bool ParseNumber(const std::string& text, uint64_t max, uint64_t& value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || parsed > max) return false;
-  value = parsed;
   return true;
 }
 
@@ -120,17 +112,18 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
     } else {
       return "unknown option '" + QuoteForMessage(name) + "'";
     }
-    uint64_t number = 0;
+    int64_t number = 0;
     if (name == "--seed") {
-      if (!ParseNumber(value, UINT32_MAX, number)) return "--seed needs an unsigned 32-bit number";
+      if (!ParseInteger(value, 0, UINT32_MAX, number))
+        return "--seed needs an unsigned 32-bit number";
       options.seed = static_cast<uint32_t>(number);
       options.haveSeed = true;
     } else if (name == "--keys") {
       if (value.empty()) return "--keys needs a file name";
       options.keys = value;
     } else if (name == "--frames") {
-      if (!ParseNumber(value, INT64_MAX, number)) return "--frames needs a whole number";
-      options.frames = static_cast<int64_t>(number);
+      if (!ParseInteger(value, 0, INT64_MAX, number)) return "--frames needs a whole number";
+      options.frames = number;
       options.haveFrames = true;
     } else if (name == "--replay") {
       if (value.empty()) return "--replay needs a file name";
@@ -142,10 +135,10 @@ std::string ParseOptions(int argc, char** argv, Options& options) {
       if (value.empty()) return "--shots needs a folder";
       options.shots = value;
     } else if (name == "--shot-every") {
-      if (!ParseNumber(value, INT64_MAX, number) || number == 0) {
+      if (!ParseInteger(value, 1, INT64_MAX, number)) {
         return "--shot-every needs a number of at least 1";
       }
-      options.shotEvery = static_cast<int64_t>(number);
+      options.shotEvery = number;
     } else {
       return "unknown option '" + QuoteForMessage(name) + "'";
     }
@@ -210,7 +203,7 @@ int main(int argc, char** argv) {
   const std::string problem = ParseOptions(argc, argv, options);
   if (options.help) {
     std::fputs(kUsage, stdout);
-    return 0;
+    return kExitOk;
   }
   if (!problem.empty()) {
     return Fail(problem + " (mipo-sim --help tells how to use it)");
@@ -226,7 +219,7 @@ int main(int argc, char** argv) {
     }
     if (const std::string refusal = ReplayRefusal(replay); !refusal.empty()) {
       std::fprintf(stderr, "mipo-sim: %s\n", refusal.c_str());
-      return 1;
+      return kExitDiffers;
     }
     options.seed = replay.seed;
     // Past its last frame a replay has no keys to give: --frames can only cut it short.
@@ -294,12 +287,12 @@ int main(int argc, char** argv) {
   } else if (session.trace == stdout && std::fflush(stdout) != 0) {
     session.failed = true;
   }
-  if (result != 0) return 1;
+  if (result != 0) return kExitCannotRun;
   if (session.failed) {
     std::fprintf(stderr, "mipo-sim: could not write all of the trace or pictures\n");
-    return 1;
+    return kExitCannotRun;
   }
-  if (options.replay.empty()) return 0;
+  if (options.replay.empty()) return kExitOk;
   const std::string scores = DescribeRuns(launch.replay.runs);
   std::fputs(scores.c_str(), session.trace == stdout ? stderr : stdout);
   const Playback playback{PresentedFrames(), options.frames < replay.frames, launch.divergedAt,
@@ -308,5 +301,7 @@ int main(int argc, char** argv) {
   const Verdict judged = JudgePlayback(replay, playback, verdict);
   if (!verdict.empty()) std::fprintf(stderr, "mipo-sim: %s\n", verdict.c_str());
   // A playback cut short by --frames proves nothing, so it must never read as a pass.
-  return judged == Verdict::Matches ? 0 : judged == Verdict::NotChecked ? 3 : 1;
+  return judged == Verdict::Matches      ? kExitOk
+         : judged == Verdict::NotChecked ? kExitNotChecked
+                                         : kExitDiffers;
 }

@@ -1,9 +1,7 @@
-// The one record of a play-through, kept for the whole program.
+// The one record of a play-through, kept for the whole program, and the words it is made of.
 #pragma once
 
 #include <cstdint>
-
-struct CourseTable;
 
 enum class RunnerState : int32_t { Running = 0, Airborne = 1, Turbo = 2, Sliding = 3 };
 
@@ -43,7 +41,3 @@ struct RunState {
   int32_t musicWanted;
   int32_t musicPlaying;
 };
-
-// Puts the run back to its starting values and lays out a fresh course with only the floor.
-// highScore, difficulty, the animation counters and landingHeight carry over.
-void ResetRun(RunState& run, CourseTable& course);

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "game/manifest.h"
 #include "platform/platform.h"
-#include "shell/manifest.h"
 
 struct Assets {
   int32_t runFrames[kRunFrames];
@@ -18,9 +18,20 @@ struct Assets {
   int32_t music;
 };
 
+// A handle for every frame of the two sheets, one for each other picture, one for the music.
+static_assert(sizeof(Assets) ==
+                  sizeof(int32_t) * (kRunFrames + kTurboFrames + (kPictureCount - 2) + 1),
+              "Assets holds a handle for every picture in the manifest and the music");
+
 // Every handle -1: nothing loaded, everything draws and plays as nothing.
 constexpr Assets NoAssets() {
-  return Assets{{-1, -1, -1, -1, -1, -1}, {-1, -1}, -1, -1, -1, -1, -1, -1, -1};
+  Assets assets{};
+  for (int32_t& frame : assets.runFrames) frame = -1;
+  for (int32_t& frame : assets.turboFrames) frame = -1;
+  assets.title = assets.background = assets.slide = -1;
+  assets.turboIcon = assets.lifeIcon = assets.gameOver = -1;
+  assets.music = -1;
+  return assets;
 }
 
 // The kit plays effects by number; the numbers are the Sfx values (see SetEffectFiles).

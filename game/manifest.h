@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 // Pictures, sounds and the high score live in this folder under the working directory.
 inline constexpr const char* kDataFolder = "deta";
@@ -10,8 +11,8 @@ inline constexpr const char* kHighScoreName = "deta.dat";
 
 // Sound effects, played by number: the romanised file names stay as they always were.
 enum class Sfx : int32_t { Jump, Land, Slide, Turbo, Pickup, Hit, Cursor, Decide };
-inline constexpr int32_t kSfxCount = 8;
-inline constexpr const char* kSfxFiles[kSfxCount] = {
+inline constexpr int32_t kSfxCount = static_cast<int32_t>(Sfx::Decide) + 1;
+inline constexpr const char* kSfxFiles[] = {
     "zyanpu.mp3",        // Jump
     "tyakuti.mp3",       // Land (also the return after a hit)
     "suraidexingu.mp3",  // Slide
@@ -21,6 +22,7 @@ inline constexpr const char* kSfxFiles[kSfxCount] = {
     "kasoru.mp3",        // Cursor
     "kettei.mp3",        // Decide
 };
+static_assert(std::size(kSfxFiles) == kSfxCount, "one file for every effect, none more");
 constexpr const char* SfxFile(Sfx sfx) { return kSfxFiles[static_cast<int32_t>(sfx)]; }
 
 // A picture is `frames` frames of frameWidth x frameHeight side by side (one frame: the whole
@@ -41,13 +43,16 @@ enum class Picture : int32_t {
   LifeIcon,
   GameOver,
 };
-inline constexpr int32_t kPictureCount = 8;
-inline constexpr int32_t kRunFrames = 6;
+inline constexpr int32_t kPictureCount = static_cast<int32_t>(Picture::GameOver) + 1;
+// The run sheet: a cycle of running frames, then the one frame shown in the air.
+inline constexpr int32_t kRunCycleFrames = 5;
+inline constexpr int32_t kAirborneFrame = kRunCycleFrames;
+inline constexpr int32_t kRunFrames = kRunCycleFrames + 1;
 inline constexpr int32_t kTurboFrames = 2;
 inline constexpr int32_t kSpriteWidth = 30;
 inline constexpr int32_t kSpriteHeight = 20;
 inline constexpr int32_t kIconSize = 17;
-inline constexpr PictureFile kPictureFiles[kPictureCount] = {
+inline constexpr PictureFile kPictureFiles[] = {
     {"mipo tuzyo.bmp", kSpriteWidth, kSpriteHeight, kRunFrames},
     {"mipo tabo.bmp", kSpriteWidth, kSpriteHeight, kTurboFrames},
     {"taitoruda.JPG", 400, 300, 1},
@@ -57,6 +62,7 @@ inline constexpr PictureFile kPictureFiles[kPictureCount] = {
     {"kraihu.bmp", kIconSize, kIconSize, 1},
     {"gemuoba.bmp", 400, 300, 1},
 };
+static_assert(std::size(kPictureFiles) == kPictureCount, "one file for every picture, none more");
 constexpr const PictureFile& PictureOf(Picture picture) {
   return kPictureFiles[static_cast<int32_t>(picture)];
 }

@@ -1,7 +1,6 @@
-#include "run/run_state.h"
-
 #include "course/course.h"
-#include "run/playfield.h"
+#include "game/playfield.h"
+#include "run/rules.h"
 #include "runner/runner.h"
 
 void ResetRun(RunState& run, CourseTable& course) {
