@@ -536,6 +536,8 @@ void WaitForNextFrame() {
 // black, and shows it. The window's pixels are fetched every time: SDL replaces them when the
 // window changes size, and only then are the borders cleared.
 void ShowScreen() {
+  // Uncovered parts of the window hold whatever covered them: resend all of it, borders too.
+  const bool exposed = kit.reshow;
   kit.reshow = false;
   SDL_Surface* window = SDL_GetWindowSurface(kit.window);
   if (!window) return;
@@ -562,7 +564,7 @@ void ShowScreen() {
   }
   // Unchanged borders need not be sent again: fullscreen, they are most of the screen.
   SDL_Rect shown = {at.x, at.y, kScreenWidth * at.scale, kScreenHeight * at.scale};
-  if (cleared || at.x < 0 || at.y < 0) {
+  if (cleared || exposed || at.x < 0 || at.y < 0) {
     SDL_UpdateWindowSurface(kit.window);
   } else {
     SDL_UpdateWindowSurfaceRects(kit.window, &shown, 1);

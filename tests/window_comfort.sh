@@ -51,6 +51,18 @@ xdotool windowsize "$window" 1000 700
 geometry_is 1000x700 "resized"
 expect_picture "resized to 1000 x 700" 2 100 50
 
+# A white window over the border, then gone: what it uncovers is black again.
+read -r left top < <(xdotool getwindowgeometry "$window" |
+  sed -n 's/.*Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p')
+xlogo -bg white -fg white -geometry "300x800+$left+$top" &
+cover=$!
+covered() { xdotool search --class xlogo >/dev/null; }
+wait_until covered || fail "the covering window did not show"
+sleep 0.5
+kill "$cover"
+wait "$cover" 2>/dev/null || true
+expect_picture "uncovered" 2 100 50
+
 xdotool windowfocus --sync "$window"
 sleep 0.3
 xdotool keydown alt keydown Return
