@@ -63,6 +63,9 @@ inline HostConfig HeadlessConfig(uint32_t seed, bool draw) {
   return config;
 }
 
+// The name Warn puts before every line: "mipo" unless the program says otherwise.
+void SetProgramName(const char* name);
+
 // The folder holding the running program, ending in '/'; false when it cannot be told.
 bool ProgramFolder(char* folder, int32_t size);
 // The user's own folder for the game's saves ($XDG_DATA_HOME/mipo, else ~/.local/share/mipo),

@@ -210,8 +210,7 @@ bool AcquireInstanceLock() {
   }
   if (problem) {
     if (fd >= 0) close(fd);
-    std::fprintf(stderr, "mipo: cannot lock %s (%s): another copy could run in this folder\n",
-                 lockFile, problem);
+    Warn("cannot lock %s (%s): another copy could run in this folder", lockFile, problem);
     return true;
   }
   kit.lockFd = fd;
@@ -286,14 +285,14 @@ bool OpenWindow(const char* caption) {
   const bool onX11 = display && *display;
   if (!onX11 && !(wayland && *wayland)) {
     // Checked first: SDL's own probing would print its complaints before ours.
-    std::fprintf(stderr, "mipo: cannot open a window: DISPLAY is not set\n");
+    Warn("cannot open a window: DISPLAY is not set");
     return false;
   }
   // Read when the video subsystem starts; a class the player set still wins.
   setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "mipo: cannot open a window: %s\n", SDL_GetError());
+    Warn("cannot open a window: %s", SDL_GetError());
     return false;
   }
   HangUpLikeTerminate();
@@ -304,13 +303,12 @@ bool OpenWindow(const char* caption) {
     // Overriding: a plain hint loses to SDL_VIDEODRIVER, which would bring the same driver back.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, onX11 ? "x11" : "wayland", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      std::fprintf(stderr, "mipo: cannot open a window on %s: %s\n", onX11 ? display : wayland,
-                   SDL_GetError());
+      Warn("cannot open a window on %s: %s", onX11 ? display : wayland, SDL_GetError());
       return false;
     }
     if (IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
-      std::fprintf(stderr, "mipo: cannot open a window on %s: only an invisible driver started\n",
-                   onX11 ? display : wayland);
+      Warn("cannot open a window on %s: only an invisible driver started",
+           onX11 ? display : wayland);
       return false;
     }
   }
@@ -333,12 +331,12 @@ bool OpenWindow(const char* caption) {
       caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
       kScreenHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!kit.window) {
-    std::fprintf(stderr, "mipo: cannot open a window: %s\n", SDL_GetError());
+    Warn("cannot open a window: %s", SDL_GetError());
     return false;
   }
   SDL_Surface* pixels = SDL_GetWindowSurface(kit.window);
   if (!pixels) {
-    std::fprintf(stderr, "mipo: cannot draw in the window: %s\n", SDL_GetError());
+    Warn("cannot draw in the window: %s", SDL_GetError());
     return false;
   }
   SDL_SetWindowMinimumSize(kit.window, kScreenWidth, kScreenHeight);
@@ -405,14 +403,12 @@ void FadeOutMusic() {
 
 void OpenAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "mipo: cannot open an audio device (%s): playing without sound\n",
-                 SDL_GetError());
+    Warn("cannot open an audio device (%s): playing without sound", SDL_GetError());
     return;
   }
   // 512 frames (12 ms) per buffer: an effect starts within about a frame of being asked for.
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
-    std::fprintf(stderr, "mipo: cannot open an audio device (%s): playing without sound\n",
-                 SDL_GetError());
+    Warn("cannot open an audio device (%s): playing without sound", SDL_GetError());
     // No device: the game runs silent. The subsystem stays up until SDL_Quit at the end:
     // closing it here costs a tenth of a second of start-up on machines without sound.
     return;
@@ -808,8 +804,8 @@ int DecodeMusic(void* music) {
   bool tooLong = false;
   decoded.chunk = LoadCheckedSound(decoded.file, kMaxMusicMilliseconds, tooLong);
   if (tooLong) {
-    std::fprintf(stderr, "mipo: %s plays longer than %d minutes: the game plays without music\n",
-                 decoded.file, static_cast<int>(kMaxMusicMilliseconds / 60'000));
+    Warn("%s plays longer than %d minutes: the game plays without music", decoded.file,
+         static_cast<int>(kMaxMusicMilliseconds / 60'000));
   }
   return 0;
 }
@@ -847,13 +843,13 @@ bool InitKit(const char* caption) {
   kit.config = config;
   kit.muted = config.muted;
   kit.drawing = !Headless() || config.draw;
-  if (kit.drawing) StartFontSearch();  // meanwhile the window opens
 
   // The simulator saves scores too, so it takes the same lock; playback writes nothing.
   if (config.lock && !AcquireInstanceLock()) {
-    std::fprintf(stderr, "mipo: another copy of mipo is already running in this folder\n");
+    Warn("another copy of mipo is already running in this folder");
     return false;
   }
+  if (kit.drawing) StartFontSearch();  // meanwhile the window opens
   if (!Headless()) {
     if (!OpenWindow(caption)) {
       EndKit();
@@ -863,7 +859,7 @@ bool InitKit(const char* caption) {
   kit.screen =
       SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!kit.screen) {
-    std::fprintf(stderr, "mipo: cannot make the drawing area: %s\n", SDL_GetError());
+    Warn("cannot make the drawing area: %s", SDL_GetError());
     EndKit();
     return false;
   }
@@ -872,9 +868,9 @@ bool InitKit(const char* caption) {
   if (kit.drawing) {
     TTF_Init();
     if (!CurrentFont()) {
-      std::fprintf(stderr,
-                   "mipo: no usable font (IPAGothic, from fonts-ipafont-gothic, or another "
-                   "fixed-pitch one): the game plays without text\n");
+      Warn(
+          "no usable font (IPAGothic, from fonts-ipafont-gothic, or another "
+          "fixed-pitch one): the game plays without text");
     } else if (kit.fontNote[0]) {
       std::fputs(kit.fontNote, stderr);
     }
@@ -1092,13 +1088,13 @@ void SetEffectFiles(const char* const* files, int32_t count) {
     kit.effectFileCount = i + 1;
   }
   if (tooLong == 1) {
-    std::fprintf(stderr, "mipo: %s plays longer than %d seconds: that effect stays silent\n", first,
-                 static_cast<int>(kMaxEffectMilliseconds / 1000));
+    Warn("%s plays longer than %d seconds: that effect stays silent", first,
+         static_cast<int>(kMaxEffectMilliseconds / 1000));
   } else if (tooLong > 1) {
-    std::fprintf(stderr,
-                 "mipo: %d sound effects (%s and others) play longer than %d seconds: they stay "
-                 "silent\n",
-                 tooLong, BaseName(first), static_cast<int>(kMaxEffectMilliseconds / 1000));
+    Warn(
+        "%d sound effects (%s and others) play longer than %d seconds: they stay "
+        "silent",
+        tooLong, BaseName(first), static_cast<int>(kMaxEffectMilliseconds / 1000));
   }
 }
 
@@ -1235,11 +1231,11 @@ void SetWindowIcon(const char* file) {
   if (!ReadAssetFile(file, bytes)) return;
   const PictureHeader header = ReadPictureHeader(bytes.data(), bytes.size());
   if (header.width > kMaxIconSide || header.height > kMaxIconSide) {
-    std::fprintf(stderr,
-                 "mipo: %s is %lld x %lld, larger than the %d x %d a window icon may be: the "
-                 "desktop's own icon is shown\n",
-                 file, static_cast<long long>(header.width), static_cast<long long>(header.height),
-                 kMaxIconSide, kMaxIconSide);
+    Warn(
+        "%s is %lld x %lld, larger than the %d x %d a window icon may be: the "
+        "desktop's own icon is shown",
+        file, static_cast<long long>(header.width), static_cast<long long>(header.height),
+        kMaxIconSide, kMaxIconSide);
     return;
   }
   SDL_Surface* icon = DecodeCheckedPicture(bytes, kMaxIconSide);

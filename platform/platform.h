@@ -105,5 +105,9 @@ int64_t PresentedFrames();
 // from its recording stops this way).
 void RequestClose();
 
+// One line on standard error, the running program's name first ("mipo: ..."): the one way the
+// game and its tools warn. `format` is printf's, without the newline.
+void Warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // True while this copy holds the save folder's lock, so no other copy of the game works in it.
 bool FolderLocked();

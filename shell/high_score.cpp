@@ -81,21 +81,21 @@ bool CheckHighScoreFile(const char* file) {
   if (!FolderOf(file, folder, sizeof folder)) return false;
   struct stat info;
   if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) {
-    std::fprintf(stderr,
-                 "mipo: no %s/ folder here: the game plays without pictures or sounds and keeps "
-                 "no high score\n",
-                 folder);
+    Warn(
+        "no %s/ folder here: the game plays without pictures or sounds and keeps "
+        "no high score",
+        folder);
     return true;
   }
   int32_t stored = 0;
   int error = 0;
   if (ReadStored(file, stored, error) == Stored::Unusable) {
-    std::fprintf(stderr, "mipo: cannot read %s (%s): the high score will not be saved\n", file,
-                 error ? std::strerror(error) : "not a regular file");
+    Warn("cannot read %s (%s): the high score will not be saved", file,
+         error ? std::strerror(error) : "not a regular file");
     return true;
   }
   if (access(folder, W_OK) != 0) {
-    std::fprintf(stderr, "mipo: %s/ is read-only: the high score will not be saved\n", folder);
+    Warn("%s/ is read-only: the high score will not be saved", folder);
     return true;
   }
   return false;

@@ -100,8 +100,7 @@ void Write(Launch& launch, std::string text, bool best) {
   }
   if (!ok && !launch.warned) {
     launch.warned = true;
-    std::fprintf(stderr, "mipo: cannot save replays in %s (%s); playing on\n", folder.c_str(),
-                 std::strerror(error));
+    Warn("cannot save replays in %s (%s); playing on", folder.c_str(), std::strerror(error));
   }
 }
 

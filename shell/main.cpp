@@ -26,12 +26,11 @@ bool ChooseSaveFolder(const char* dataFolder, char (&saves)[kMaxPath]) {
   }
   char folder[kMaxPath];
   if (!UserDataFolder(folder, kMaxPath)) {
-    std::fprintf(stderr, "mipo: no folder for the high score (%s): playing without saving\n",
-                 folder);
+    Warn("no folder for the high score (%s): playing without saving", folder);
     return false;
   }
   if (!WritableFolder(folder)) {
-    std::fprintf(stderr, "mipo: cannot write in %s: playing without saving\n", folder);
+    Warn("cannot write in %s: playing without saving", folder);
     return false;
   }
   std::snprintf(saves, sizeof saves, "%s", folder);
@@ -41,6 +40,7 @@ bool ChooseSaveFolder(const char* dataFolder, char (&saves)[kMaxPath]) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetProgramName("mipo");
   Options options;
   char problem[128];
   switch (ParseOptions(argc, argv, options, problem)) {
@@ -65,10 +65,10 @@ int main(int argc, char** argv) {
   char dataFolder[kMaxPath];
   std::string looked;
   if (!FindDataFolder(chosen, programFolder, dataFolder, looked)) {
-    std::fprintf(stderr,
-                 "mipo: cannot find the pictures and sounds (looked in %s); --data DIR says where "
-                 "they are\n",
-                 looked.c_str());
+    Warn(
+        "cannot find the pictures and sounds (looked in %s); --data DIR says where "
+        "they are",
+        looked.c_str());
     return kExitCannotRun;
   }
 
@@ -102,11 +102,11 @@ int main(int argc, char** argv) {
 
   std::string error;
   if (!ReadReplayFile(replayFile, replay, error)) {
-    std::fprintf(stderr, "mipo: %s\n", error.c_str());
+    Warn("%s", error.c_str());
     return kExitBadInput;
   }
   if (const std::string refusal = ReplayRefusal(replay); !refusal.empty()) {
-    std::fprintf(stderr, "mipo: %s\n", refusal.c_str());
+    Warn("%s", refusal.c_str());
     return kExitDiffers;
   }
   SetFolders(dataFolder, dataFolder);  // nothing is saved in playback
@@ -128,6 +128,6 @@ int main(int argc, char** argv) {
                           launch.replay.runs};
   std::string verdict;
   const Verdict judged = JudgePlayback(replay, playback, verdict);
-  if (!verdict.empty()) std::fprintf(stderr, "mipo: %s\n", verdict.c_str());
+  if (!verdict.empty()) Warn("%s", verdict.c_str());
   return judged == Verdict::Differs ? kExitDiffers : kExitOk;
 }

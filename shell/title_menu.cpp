@@ -106,9 +106,8 @@ void EnterTitle(Game& game) {
     // A full disk must not lose a score without a word; the next title tries again.
     if (synced == Synced::Failed && !game.saveWarned) {
       game.saveWarned = 1;
-      std::fprintf(stderr,
-                   "mipo: cannot save the high score in %s (%s); trying again after the next run\n",
-                   file, std::strerror(errno));
+      Warn("cannot save the high score in %s (%s); trying again after the next run", file,
+           std::strerror(errno));
     }
   }
   ResetRun(game.run, game.course);

@@ -403,7 +403,7 @@ TEST_P(Robustness, PlaysThroughEndsNormallyAndKeepsTheScore) {
   EXPECT_LT(o.maxRssKb, kMaxRssKb) << "peak memory in kB";
   if (c.warning) {
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
-    EXPECT_TRUE(o.err.starts_with("mipo: ")) << o.err;
+    EXPECT_TRUE(o.err.starts_with("mipo-sim: ")) << o.err;
     EXPECT_NE(o.err.find(c.warning), std::string::npos) << o.err;
   } else {
     // Decoders may grumble about a broken file in their own words; the game says nothing.

@@ -73,7 +73,7 @@ struct Session {
 };
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "mipo-sim: %s\n", message.c_str());
+  Warn("%s", message.c_str());
   return kExitBadInput;
 }
 
@@ -199,6 +199,7 @@ void OnPresent(void* context, int64_t frame, const FrameEvents& events) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetProgramName("mipo-sim");
   Options options;
   const std::string problem = ParseOptions(argc, argv, options);
   if (options.help) {
@@ -218,7 +219,7 @@ int main(int argc, char** argv) {
       return Fail(error);
     }
     if (const std::string refusal = ReplayRefusal(replay); !refusal.empty()) {
-      std::fprintf(stderr, "mipo-sim: %s\n", refusal.c_str());
+      Warn("%s", refusal.c_str());
       return kExitDiffers;
     }
     options.seed = replay.seed;
@@ -289,7 +290,7 @@ int main(int argc, char** argv) {
   }
   if (result != 0) return kExitCannotRun;
   if (session.failed) {
-    std::fprintf(stderr, "mipo-sim: could not write all of the trace or pictures\n");
+    Warn("could not write all of the trace or pictures");
     return kExitCannotRun;
   }
   if (options.replay.empty()) return kExitOk;
@@ -299,7 +300,7 @@ int main(int argc, char** argv) {
                           launch.replay.runs};
   std::string verdict;
   const Verdict judged = JudgePlayback(replay, playback, verdict);
-  if (!verdict.empty()) std::fprintf(stderr, "mipo-sim: %s\n", verdict.c_str());
+  if (!verdict.empty()) Warn("%s", verdict.c_str());
   // A playback cut short by --frames proves nothing, so it must never read as a pass.
   return judged == Verdict::Matches      ? kExitOk
          : judged == Verdict::NotChecked ? kExitNotChecked
