@@ -849,6 +849,13 @@ bool InitKit(const char* caption) {
     Warn("another copy of mipo is already running in this folder");
     return false;
   }
+  if (!Headless()) {
+    // With no session bus, the D-Bus library SDL uses would fork a bus launcher from a process
+    // whose font search already runs, and a child forked beside a busy thread can hang, and the
+    // game with it, before the window shows. The game needs no bus.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!bus || !*bus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  }
   if (kit.drawing) StartFontSearch();  // meanwhile the window opens
   if (!Headless()) {
     if (!OpenWindow(caption)) {

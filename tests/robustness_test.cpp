@@ -519,7 +519,9 @@ TEST_F(SimFolder, TemporariesOfInterruptedSavesGoAtTheNextStart) {
 TEST_F(SimFolder, TheLongestSoundsTakenStayWithinTheDecodingBudget) {
   const fs::path deta = dir_ / kDataFolder;
   WriteFile(dir_ / "run.keys", "9\n1 Z\n8\n1 Z\n30\n1 Esc\n20\n1 X\n");
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_THREAD__)
+  constexpr int64_t kSlower = 8;  // ThreadSanitizer's shadow memory is the larger
+#elif defined(__SANITIZE_ADDRESS__)
   constexpr int64_t kSlower = 4;
 #else
   constexpr int64_t kSlower = 1;

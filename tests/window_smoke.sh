@@ -23,9 +23,15 @@ convert-im6.q16 -size 2048x2048 xc:'#3080c0' png24:deta/mipo.png
 
 # A freshly started Xvfb under a loaded machine has now and then refused SDL's first
 # connection; one more try tells that apart from a game that cannot open its window.
+# With no session bus, nothing is forked to launch one (a child forked beside the font search
+# can hang the game before its window shows): a bus launcher first on PATH says if it ran.
+mkdir "$work/bin"
+printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$work/bus-launched" >"$work/bin/dbus-launch"
+chmod +x "$work/bin/dbus-launch"
 window=""
 for attempt in 1 2; do
-  SDL_AUDIODRIVER=dummy "$game" 2>"$work/game.log" &
+  PATH="$work/bin:$PATH" SDL_AUDIODRIVER=dummy env -u DBUS_SESSION_BUS_ADDRESS "$game" \
+    2>"$work/game.log" &
   game_pid=$!
   window=$(window_of '^mipo$') && break
   kill -0 "$game_pid" 2>/dev/null && break  # alive but windowless: no point in a second copy
@@ -34,6 +40,7 @@ for attempt in 1 2; do
   sleep 1
 done
 [[ -n "$window" ]] || fail "no window captioned mipo"
+[[ ! -e "$work/bus-launched" ]] || fail "the game started a D-Bus launcher"
 geometry=$(xdotool getwindowgeometry "$window")
 [[ "$geometry" == *"Geometry: 400x300"* ]] || fail "window is not 400x300: $geometry"
 
