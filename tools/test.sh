@@ -31,8 +31,7 @@ UBSAN_OPTIONS=print_stacktrace=1 \
 # decode, the replay writer and the audio callback each run on a thread of their own.
 configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIPO_TSAN=ON -DBUILD_TESTING=ON
 cmake --build build-tsan -j "$jobs"
-TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 
 # libFuzzer on the key-script parser, the high-score reader, the replay reader and the picture
 # and sound checks (with the decoders behind them), about 30 s each, built with clang in a
