@@ -260,25 +260,22 @@ int main(int argc, char** argv) {
   config.keyContext = &session;
   config.onPresent = OnPresent;
   config.presentContext = &session;
-  if (!options.replay.empty()) {
-    // The replay's own high score, kept in memory: deta/ is only read for pictures and sounds.
+  const bool replaying = !options.replay.empty();
+  if (replaying || options.record) {
     launch.game = &game;
+    game.launch = &launch;
+    config.onSample = LaunchFrame;
+    config.sampleContext = &launch;
+  }
+  if (replaying) {
+    // The replay's own high score, kept in memory: deta/ is only read for pictures and sounds.
     launch.memoryOnly = true;
     launch.storedHighScore = replay.highScore;
     launch.expected = &replay;
-    game.launch = &launch;
     config.lock = false;
-    config.onSample = LaunchFrame;
-    config.sampleContext = &launch;
   }
-  if (options.record) {
-    // Saves the session in deta/ as the game does, so a crash while saving can be tried on it.
-    launch.game = &game;
-    launch.record = true;
-    game.launch = &launch;
-    config.onSample = LaunchFrame;
-    config.sampleContext = &launch;
-  }
+  // Saves the session in deta/ as the game does, so a crash while saving can be tried on it.
+  launch.record = options.record;
   ConfigureHost(config);
 
   const int32_t result = GameMain(game);
