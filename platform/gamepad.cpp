@@ -25,24 +25,46 @@ void HandlePadEvent(Pads& pads, const SDL_Event& event) {
   }
 }
 
+namespace {
+
+// The game's keys on a pad's buttons.
+constexpr struct {
+  SDL_GameControllerButton button;
+  Key key;
+} kButtons[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, kKeyUp},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kKeyDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kKeyLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kKeyRight},
+    {SDL_CONTROLLER_BUTTON_A, kKeyZ},
+    {SDL_CONTROLLER_BUTTON_B, kKeyX},
+    {SDL_CONTROLLER_BUTTON_X, kKeySpace},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kKeySpace},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kKeySpace},
+    {SDL_CONTROLLER_BUTTON_START, kKeyEscape},
+    {SDL_CONTROLLER_BUTTON_BACK, kKeyEscape},
+};
+
+}  // namespace
+
+uint32_t ButtonKeys(SDL_GameControllerButton button) {
+  uint32_t keys = 0;
+  for (const auto& entry : kButtons) keys |= entry.button == button ? entry.key : 0u;
+  return keys;
+}
+
 uint32_t PadKeys(SDL_GameController* pad) {
-  auto button = [pad](SDL_GameControllerButton b) {
-    return SDL_GameControllerGetButton(pad, b) != 0;
-  };
+  uint32_t keys = 0;
+  for (const auto& entry : kButtons) {
+    keys |= SDL_GameControllerGetButton(pad, entry.button) != 0 ? entry.key : 0u;
+  }
+  // The stick leans as the d-pad presses.
   const int32_t stickX = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
   const int32_t stickY = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
-  uint32_t keys = 0;
-  if (button(SDL_CONTROLLER_BUTTON_DPAD_UP) || stickY < -kStickDeadZone) keys |= kKeyUp;
-  if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || stickY > kStickDeadZone) keys |= kKeyDown;
-  if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || stickX < -kStickDeadZone) keys |= kKeyLeft;
-  if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || stickX > kStickDeadZone) keys |= kKeyRight;
-  if (button(SDL_CONTROLLER_BUTTON_A)) keys |= kKeyZ;
-  if (button(SDL_CONTROLLER_BUTTON_B)) keys |= kKeyX;
-  if (button(SDL_CONTROLLER_BUTTON_X) || button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER) ||
-      button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)) {
-    keys |= kKeySpace;
-  }
-  if (button(SDL_CONTROLLER_BUTTON_START) || button(SDL_CONTROLLER_BUTTON_BACK)) keys |= kKeyEscape;
+  if (stickY < -kStickDeadZone) keys |= kKeyUp;
+  if (stickY > kStickDeadZone) keys |= kKeyDown;
+  if (stickX < -kStickDeadZone) keys |= kKeyLeft;
+  if (stickX > kStickDeadZone) keys |= kKeyRight;
   return keys;
 }
 

@@ -17,6 +17,8 @@ struct Pads {
 
 // Opens pads as they arrive and closes them as they go; other events are ignored.
 void HandlePadEvent(Pads& pads, const SDL_Event& event);
+// The Key bits a button stands for.
+uint32_t ButtonKeys(SDL_GameControllerButton button);
 // The Key bits one pad holds now.
 uint32_t PadKeys(SDL_GameController* pad);
 // The Key bits held on any open pad.

@@ -1,6 +1,7 @@
 // How the kit is driven: by a real window, by a window playing back recorded keys, or headless
-// for the simulator and the tests. Only entry points (main, the simulator, tests, benchmarks)
-// include this; game code never does.
+// for the simulator and the tests, and what the program driving the frames asks of it (pacing,
+// showing, holding still). Only the drivers (the shell's frame loop, the simulator, tests,
+// benchmarks) include this; the rules never do.
 #pragma once
 
 #include <cstdint>
@@ -18,16 +19,10 @@ struct FrameEvents {
 };
 
 struct HostConfig {
-  bool headless = false;  // no window, no pacing; keys come from keySource
-  // A window whose game keys come from keySource; the keyboard drives the playback instead:
-  // Escape or X stops it, Space pauses, Right held plays at four times the speed.
-  bool playback = false;
-  bool lock = true;  // take the save folder's lock: off when nothing will be written
-  // The lock, in the folder where the high score and the replays are kept.
-  const char* lockFile = "deta/.lock";
-  bool audio = true;    // open an audio device (headless tests may want one)
-  bool draw = true;     // headless: compose pictures (off when nobody looks at them)
-  bool seeded = false;  // use `seed` instead of the clock
+  bool headless = false;  // no window; keys come from keySource
+  bool audio = true;      // open an audio device (headless tests may want one)
+  bool draw = true;       // headless: compose pictures (off when nobody looks at them)
+  bool seeded = false;    // use `seed` instead of the clock
   uint32_t seed = 0;
   int64_t maxFrames = -1;  // the pump reports closing after this many presents
   // The window: its starting size as a multiple of the picture (0: the largest that fits the
@@ -35,15 +30,13 @@ struct HostConfig {
   int32_t scale = 0;
   bool fullscreen = false;
   bool muted = false;
-  // Keys (Key bits) held while frame `frame` (numbered from 0 by presents) is computed.
+  // Keys (Key bits) held while frame `frame` (numbered from 0 by presents) is computed: set, it
+  // stands in for the keyboard and pads, which then only reach TakePressedKeys and HeldKeys.
   uint32_t (*keySource)(void* context, int64_t frame) = nullptr;
   void* keyContext = nullptr;
   // Tests only: answers Random(n) in place of the generator when set.
   int32_t (*randomSource)(void* context, int32_t n) = nullptr;
   void* randomContext = nullptr;
-  // Called with the keys SampleInput hands to frame `frame`, exactly as the rules get them.
-  void (*onSample)(void* context, int64_t frame, uint32_t keys) = nullptr;
-  void* sampleContext = nullptr;
   // Called right after each present with the frame's number and its sound requests.
   void (*onPresent)(void* context, int64_t frame, const FrameEvents& events) = nullptr;
   void* presentContext = nullptr;
@@ -62,6 +55,25 @@ inline HostConfig HeadlessConfig(uint32_t seed, bool draw) {
   config.seed = seed;
   return config;
 }
+
+// Whether the kit shows a window.
+bool HasWindow();
+// False while the window has lost the focus or is minimised: the game holds still then.
+bool WindowActive();
+// Waits up to `milliseconds` for window events and handles them; a window uncovered or resized
+// meanwhile is shown again. Returns at once headless or once closing.
+void WaitForEvents(int32_t milliseconds);
+// Key bits pressed on the keyboard or a pad since the last call, whatever keySource says: for
+// controls the driver handles itself.
+uint32_t TakePressedKeys();
+// Key bits held on the keyboard and pads now; none headless.
+uint32_t HeldKeys();
+// Waits until a 60th of a second after the previous paced frame (at once when late by more
+// than a frame, which starts the count afresh): frames follow each other at 60 per second.
+void PaceFrame();
+// Copies the back buffer into the window at the largest whole multiple that fits, centred on
+// black; nothing without a window.
+void ShowFrame();
 
 // The name Warn puts before every line: "mipo" unless the program says otherwise.
 void SetProgramName(const char* name);

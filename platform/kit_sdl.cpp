@@ -7,13 +7,9 @@
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -129,7 +125,7 @@ struct Kit {
   bool closedByPlayer = false;  // the window or the player asked, not the frame limit
   bool focused = true;
   bool minimised = false;
-  bool paused = false;  // playback only
+  uint32_t pressed = 0;  // Key bits pressed since the driver last asked
   uint32_t seed = 0;
 
   int64_t lastPresent = 0;  // CLOCK_MONOTONIC, ns
@@ -155,7 +151,6 @@ struct Kit {
   char effectNames[kMaxFrameEvents][64] = {};
 
   std::mt19937 random;
-  int lockFd = -1;
 };
 
 Kit kit;
@@ -165,7 +160,6 @@ std::atomic<int> musicVolume{kMusicVolume};
 std::atomic<int32_t> effectFade[kEffectChannels];
 
 bool Headless() { return kit.config.headless; }
-bool Playback() { return !kit.config.headless && kit.config.playback; }
 
 void RecordEffect(const char* file) {
   if (kit.events.effectCount >= kMaxFrameEvents) return;
@@ -179,42 +173,6 @@ void RecordEffect(const char* file) {
 void RecordMusic(const char* command) {
   if (kit.events.musicCount >= kMaxFrameEvents) return;
   kit.events.music[kit.events.musicCount++] = command;
-}
-
-// A second copy in the same folder would race on the high-score file; the kernel drops the
-// lock when the process dies, however it dies. Returns false only when another copy holds it.
-bool AcquireInstanceLock() {
-  // Never through a symbolic link: the lock must not create or lock anything outside its folder.
-  const char* lockFile = kit.config.lockFile;
-  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = open(lockFile, O_RDWR | O_CREAT | flags, 0644);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    // A read-only folder: a lock file already there still locks; without one nothing can be
-    // saved here, so there is nothing to guard.
-    fd = open(lockFile, O_RDONLY | flags);
-    if (fd < 0 && errno == ENOENT) return true;
-  }
-  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return true;  // no save folder
-  const char* problem = nullptr;
-  struct stat info;
-  if (fd < 0) {
-    problem = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
-  } else if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    problem = "it is not a regular file";
-  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
-      close(fd);
-      return false;
-    }
-    problem = std::strerror(errno);
-  }
-  if (problem) {
-    if (fd >= 0) close(fd);
-    Warn("cannot lock %s (%s): another copy could run in this folder", lockFile, problem);
-    return true;
-  }
-  kit.lockFd = fd;
-  return true;
 }
 
 // The caption tells whether the sound is off: the picture itself stays exactly the game's.
@@ -437,6 +395,7 @@ void SeedRandom() {
 }
 
 void HandleWindowEvent(const SDL_Event& event);
+uint32_t ScancodeKeys(SDL_Scancode scancode);
 
 // Every close that arrives as an event is the player's doing.
 void HandleEvent(const SDL_Event& event) {
@@ -453,18 +412,10 @@ void HandleWindowEvent(const SDL_Event& event) {
   } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
              HandleWindowKey(event.key.keysym)) {
     // Fullscreen or mute: taken by the window, never seen as a game key.
-  } else if (Playback() && event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-    const SDL_Scancode key = event.key.keysym.scancode;
-    if (key == SDL_SCANCODE_ESCAPE || key == SDL_SCANCODE_X) kit.closing = true;
-    if (key == SDL_SCANCODE_SPACE) kit.paused = !kit.paused;
-  } else if (Playback() && event.type == SDL_CONTROLLERBUTTONDOWN) {
-    // The pad's buttons for the same keys.
-    const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
-    if (button == SDL_CONTROLLER_BUTTON_B || button == SDL_CONTROLLER_BUTTON_START ||
-        button == SDL_CONTROLLER_BUTTON_BACK) {
-      kit.closing = true;
-    }
-    if (button == SDL_CONTROLLER_BUTTON_X) kit.paused = !kit.paused;
+  } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+    kit.pressed |= ScancodeKeys(event.key.keysym.scancode);
+  } else if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+    kit.pressed |= ButtonKeys(static_cast<SDL_GameControllerButton>(event.cbutton.button));
   } else if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_CLOSE:
@@ -494,18 +445,28 @@ void HandleWindowEvent(const SDL_Event& event) {
   }
 }
 
+// The game's keys on the keyboard.
+constexpr struct {
+  SDL_Scancode scancode;
+  Key key;
+} kKeyboard[] = {
+    {SDL_SCANCODE_ESCAPE, kKeyEscape}, {SDL_SCANCODE_Z, kKeyZ},
+    {SDL_SCANCODE_X, kKeyX},           {SDL_SCANCODE_SPACE, kKeySpace},
+    {SDL_SCANCODE_UP, kKeyUp},         {SDL_SCANCODE_DOWN, kKeyDown},
+    {SDL_SCANCODE_LEFT, kKeyLeft},     {SDL_SCANCODE_RIGHT, kKeyRight},
+};
+
+uint32_t ScancodeKeys(SDL_Scancode scancode) {
+  uint32_t keys = 0;
+  for (const auto& entry : kKeyboard) keys |= entry.scancode == scancode ? entry.key : 0u;
+  return keys;
+}
+
 // The keyboard as SDL last saw it, in the game's key bits.
 uint32_t KeyboardKeys() {
   const Uint8* state = SDL_GetKeyboardState(nullptr);
   uint32_t keys = 0;
-  if (state[SDL_SCANCODE_ESCAPE]) keys |= kKeyEscape;
-  if (state[SDL_SCANCODE_Z]) keys |= kKeyZ;
-  if (state[SDL_SCANCODE_X]) keys |= kKeyX;
-  if (state[SDL_SCANCODE_SPACE]) keys |= kKeySpace;
-  if (state[SDL_SCANCODE_UP]) keys |= kKeyUp;
-  if (state[SDL_SCANCODE_DOWN]) keys |= kKeyDown;
-  if (state[SDL_SCANCODE_LEFT]) keys |= kKeyLeft;
-  if (state[SDL_SCANCODE_RIGHT]) keys |= kKeyRight;
+  for (const auto& entry : kKeyboard) keys |= state[entry.scancode] ? entry.key : 0u;
   return keys;
 }
 
@@ -844,11 +805,6 @@ bool InitKit(const char* caption) {
   kit.muted = config.muted;
   kit.drawing = !Headless() || config.draw;
 
-  // The simulator saves scores too, so it takes the same lock; playback writes nothing.
-  if (config.lock && !AcquireInstanceLock()) {
-    Warn("another copy of mipo is already running in this folder");
-    return false;
-  }
   if (!Headless()) {
     // With no session bus, the D-Bus library SDL uses would fork a bus launcher from a process
     // whose font search already runs, and a child forked beside a busy thread can hang, and the
@@ -928,8 +884,6 @@ void EndKit() {
   if (kit.window) SDL_DestroyWindow(kit.window);
   if (kit.window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   kit.window = nullptr;
-  if (kit.lockFd >= 0) close(kit.lockFd);
-  kit.lockFd = -1;
   if (kit.initialised) SDL_Quit();
   kit.initialised = false;
 }
@@ -940,18 +894,13 @@ bool PumpMessages() {
   if (kit.closing) return false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
-  // An inactive or minimised window holds the game still; music and effects play on.
-  while (!kit.closing && (!kit.focused || kit.minimised)) {
-    if (SDL_WaitEventTimeout(&event, 250)) HandleEvent(event);
-    if (kit.reshow && !kit.minimised) ShowScreen();  // resized or uncovered while holding still
-  }
   return !kit.closing;
 }
 
 namespace {
 
 uint32_t SampleKeys() {
-  if (Headless() || Playback()) {
+  if (Headless() || kit.config.keySource) {
     return kit.config.keySource ? kit.config.keySource(kit.config.keyContext, kit.presented) : 0u;
   }
   // Take in what happened since the last pump so the sample is fresh; a close seen here is
@@ -963,29 +912,35 @@ uint32_t SampleKeys() {
 
 }  // namespace
 
-Input SampleInput() {
-  const Input input{SampleKeys()};
-  if (kit.config.onSample) kit.config.onSample(kit.config.sampleContext, kit.presented, input.held);
-  return input;
-}
+Input SampleInput() { return Input{SampleKeys()}; }
 
-namespace {
+bool HasWindow() { return kit.window != nullptr; }
 
-// Playback's own controls, between two frames: hold still while paused, and at four times the
-// speed show only every fourth frame.
-bool HoldOrSkipFrame() {
+bool WindowActive() { return Headless() || (kit.focused && !kit.minimised); }
+
+void WaitForEvents(int32_t milliseconds) {
+  if (Headless() || kit.closing) return;
   SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, milliseconds)) HandleEvent(event);
   while (SDL_PollEvent(&event)) HandleEvent(event);
-  while (kit.paused && !kit.closing) {
-    if (SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
-    if (kit.reshow) ShowScreen();
-    kit.lastPresent = MonotonicNow();
-  }
-  const bool fast = ((KeyboardKeys() | HeldOnPads(kit.pads)) & kKeyRight) != 0;
-  return fast && kit.presented % 4 != 3;
+  if (kit.reshow && !kit.minimised) ShowScreen();  // resized or uncovered while holding still
 }
 
-}  // namespace
+uint32_t TakePressedKeys() {
+  const uint32_t pressed = kit.pressed;
+  kit.pressed = 0;
+  return pressed;
+}
+
+uint32_t HeldKeys() { return Headless() ? 0u : KeyboardKeys() | HeldOnPads(kit.pads); }
+
+void PaceFrame() {
+  if (!Headless()) WaitForNextFrame();
+}
+
+void ShowFrame() {
+  if (kit.window) ShowScreen();
+}
 
 void ClearScreen() {
   if (!kit.drawing || !kit.screen) return;
@@ -994,10 +949,6 @@ void ClearScreen() {
 
 void PresentFrame() {
   if (!kit.initialised) return;
-  if (!Headless() && !(Playback() && HoldOrSkipFrame())) {
-    WaitForNextFrame();
-    ShowScreen();
-  }
   const int64_t frame = kit.presented++;
   if (kit.config.onPresent) kit.config.onPresent(kit.config.presentContext, frame, kit.events);
   kit.events.effectCount = 0;
@@ -1201,8 +1152,6 @@ uint32_t ScreenPixel(int32_t x, int32_t y) {
 bool EffectLoaded() { return kit.effect != nullptr; }
 
 int32_t PlayingMusic() { return kit.musicPlaying; }
-
-bool FolderLocked() { return kit.lockFd >= 0; }
 
 bool ProgramFolder(char* folder, int32_t size) {
   char* base = SDL_GetBasePath();

@@ -47,16 +47,16 @@ void EndKit();
 // Gives the window an icon from a picture file (PNG with alpha); nothing without a window.
 void SetWindowIcon(const char* file);
 
-// Handles window events. Returns false once the window is closing: the caller must shut down
-// at once. Does not return while the window is inactive or minimised, which pauses the game
-// (sound keeps playing).
+// Handles window events. Returns false once the session is closing: the frame must end at once.
 bool PumpMessages();
-// The keys held for the frame about to be computed; called once per frame by the frame loops.
+// The keys held for the frame about to be computed; called once per frame by the program that
+// drives the frames.
 Input SampleInput();
 
 // Fills the whole back buffer with black. The back buffer otherwise keeps what was drawn.
 void ClearScreen();
-// Shows the back buffer and waits so that frames follow each other at 60 per second.
+// Ends the frame: counts it and hands its sound requests to the host. Showing it in a window
+// and keeping time are up to the program that drives the frames.
 void PresentFrame();
 
 // Loads a BMP or JPEG image; -1 on failure.
@@ -108,6 +108,3 @@ void RequestClose();
 // One line on standard error, the running program's name first ("mipo: ..."): the one way the
 // game and its tools warn. `format` is printf's, without the newline.
 void Warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// True while this copy holds the save folder's lock, so no other copy of the game works in it.
-bool FolderLocked();

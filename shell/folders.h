@@ -8,7 +8,7 @@
 
 #include "shell/game.h"
 
-// Called before GameMain; the paths are copied.
+// Called before the game starts; the paths are copied.
 void SetFolders(const char* data, const char* saves);
 const char* DataFolder();
 const char* SaveFolder();

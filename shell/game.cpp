@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "run/run_loop.h"
+#include "shell/instance_lock.h"
 #include "shell/launch.h"
 
 void LoadAssets(Assets& assets) {
@@ -40,18 +41,7 @@ void LoadAssets(Assets& assets) {
   assets.music = LoadMusic(path, kMusicLoopMs);
 }
 
-bool RunLoop(RunState& run, CourseTable& course, const Assets& assets) {
-  StartRun(run, course);
-  for (;;) {
-    // The keys are read once per frame, here, and everything in the frame sees the same ones.
-    const FrameResult result = RunFrame(run, course, assets, SampleInput());
-    if (result == FrameResult::RunOver) return true;
-    if (result == FrameResult::Closed) return false;
-  }
-}
-
-int32_t GameMain(Game& game, const char* caption) {
-  if (!InitKit(caption)) return -1;
+void BeginGame(Game& game) {
   if (!game.launch || !game.launch->memoryOnly) {
     char file[kMaxPath];
     SavePath(kHighScoreName, file);
@@ -60,17 +50,31 @@ int32_t GameMain(Game& game, const char* caption) {
     if (FolderLocked()) RemoveStaleSaves(file);
   }
   LoadAssets(game.assets);
-  for (;;) {
-    game.screen = Screen::Title;
-    if (RunTitleMenu(game) != MenuResult::Start) break;
+  game.screen = Screen::Title;
+  EnterTitle(game);
+}
+
+Step StepFrame(Game& game, Input input) {
+  if (game.screen == Screen::Title) {
+    const MenuResult result = MenuFrame(game.menu, game.run, game.assets, input);
+    if (result == MenuResult::Continue) return Step::Continue;
+    if (result != MenuResult::Start) return Step::End;
     game.screen = Screen::Run;
-    const bool over = RunLoop(game.run, game.course, game.assets);
-    if (game.launch) LaunchRunEnded(*game.launch, !over);
-    // QUIRK(close-keeps-old-high-score): the high score is kept on entering the title, so a
-    // window closed during a run leaves the stored one as it was.
-    if (!over) break;
+    StartRun(game.run, game.course);
+    return Step::Continue;
   }
+  const FrameResult result = RunFrame(game.run, game.course, game.assets, input);
+  if (result == FrameResult::Continue) return Step::Continue;
+  const bool closed = result == FrameResult::Closed;
+  if (game.launch) LaunchRunEnded(*game.launch, closed);
+  // QUIRK(close-keeps-old-high-score): the high score is kept on entering the title, so a
+  // window closed during a run leaves the stored one as it was.
+  if (closed) return Step::End;
+  game.screen = Screen::Title;
+  EnterTitle(game);
+  return Step::Continue;
+}
+
+void EndGame(Game& game) {
   if (game.launch) EndLaunch(*game.launch);
-  EndKit();
-  return 0;
 }

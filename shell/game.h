@@ -1,4 +1,7 @@
-// The program: start-up, the title menu, the high-score file, and the loop title <-> run.
+// The game as its drivers see it: one frame step over whichever screen is showing (the title
+// menu or a run), with the high-score file and the assets around it. The step owns nothing: the
+// program that calls it (the window's frame loop, the simulator, tests) samples the keys, keeps
+// time and shows the picture.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +37,19 @@ enum class MenuResult : int32_t { Continue, Start, Quit, Closed };
 
 constexpr int32_t kMaxPath = 1024;
 
-// Starts the kit with a window captioned `caption`, loads the assets and alternates between the
-// title and runs. Returns 0 after a quit or a closed window, -1 when the kit cannot start.
-int32_t GameMain(Game& game, const char* caption = "mipo");
+// What a frame step leaves to its driver: go on with the next frame, or end the program (the
+// menu quit or the session is closing).
+enum class Step : int32_t { Continue, End };
+
+// Once the kit has started, before the first frame: the high-score file is checked, the assets
+// loaded and the title entered.
+void BeginGame(Game& game);
+// One frame of the title menu or of a run with the frame's keys, presented unless the game ends
+// on it. A screen left on this frame hands over to the next one after the present, so the next
+// step starts on it.
+Step StepFrame(Game& game, Input input);
+// After the last step: the session is saved.
+void EndGame(Game& game);
 
 // Where the game finds `name` in its data folder (shell/folders.h).
 void DataPath(const char* name, char (&path)[kMaxPath]);
@@ -51,10 +64,6 @@ void EnterTitle(Game& game);
 // One title-menu frame with the frame's keys, presented unless the menu quits or the window
 // closes.
 MenuResult MenuFrame(MenuState& menu, RunState& run, const Assets& assets, Input input);
-// EnterTitle, then menu frames until a run is chosen or the program should end.
-MenuResult RunTitleMenu(Game& game);
-// Round 1's course, then run frames until the run ends. Returns false if the window closed.
-bool RunLoop(RunState& run, CourseTable& course, const Assets& assets);
 
 // Brings run.highScore and the file in step: a higher score in memory is written out,
 // otherwise the stored one is taken. A missing file reads as 0; a short one gives the bytes it

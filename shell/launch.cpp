@@ -158,11 +158,10 @@ uint64_t StateHash(const Game& game) {
   return hash;
 }
 
-void LaunchFrame(void* context, int64_t frame, uint32_t keys) {
-  Launch& launch = *static_cast<Launch*>(context);
+void LaunchFrame(Launch& launch, int64_t frame, Input input) {
   if (!launch.begun) Begin(launch);
   if (!launch.pendingText.empty()) StartWriting(launch);
-  if (!launch.expected) AppendFrame(launch.replay.keys, keys);  // playback has them already
+  if (!launch.expected) AppendFrame(launch.replay.keys, input.held);  // playback has them already
   launch.shownScore = launch.game->run.score;
   if (frame % kCheckEvery == 0) Check(launch, frame);
 }

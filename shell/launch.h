@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/platform.h"
 #include "shell/replay.h"
 
 struct Game;
@@ -42,8 +43,8 @@ struct Launch {
 // two is showing), the same on every machine.
 uint64_t StateHash(const Game& game);
 
-// The kit's hook for every frame's keys (HostConfig::onSample with the Launch as context).
-void LaunchFrame(void* launch, int64_t frame, uint32_t keys);
+// Every frame's keys, as sampled before the frame: recorded, and the state checked at its turn.
+void LaunchFrame(Launch& launch, int64_t frame, Input input);
 // A run has ended; `closed` when the window closed during it.
 void LaunchRunEnded(Launch& launch, bool closed);
 // The high-score file was just rewritten with a higher score: this session becomes the best.

@@ -5,17 +5,15 @@
 #include <string>
 
 #include "platform/host.h"
+#include "shell/drive.h"
 #include "shell/exit_status.h"
 #include "shell/folders.h"
 #include "shell/game.h"
 #include "shell/launch.h"
 #include "shell/options.h"
+#include "shell/playback.h"
 
 namespace {
-
-uint32_t ReplayKeys(void* replay, int64_t frame) {
-  return static_cast<Replay*>(replay)->keys.KeysAt(frame);
-}
 
 // Saves stay beside a working folder's deta/, as they always have; an installed game keeps
 // them in the user's own folder. False when there is nowhere to keep them.
@@ -75,59 +73,38 @@ int main(int argc, char** argv) {
   static Game game;  // lives for the whole program, zeroed like every record at start
   static Launch launch;
   static Replay replay;
-  launch.game = &game;
-  game.launch = &launch;
   HostConfig config;
-  config.onSample = LaunchFrame;
-  config.sampleContext = &launch;
   config.scale = options.scale;
   config.fullscreen = options.fullscreen;
   config.muted = options.mute;
+  Drive drive;
   if (!replayFile) {
+    launch.game = &game;
+    game.launch = &launch;
     char saves[kMaxPath];
     static char lockFile[kMaxPath];
     if (ChooseSaveFolder(dataFolder, saves)) {
       launch.record = true;
       SetFolders(dataFolder, saves);
       SavePath(".lock", lockFile);
-      config.lockFile = lockFile;
+      drive.lockFile = lockFile;
     } else {
       launch.memoryOnly = true;  // the high score lasts as long as the game
-      config.lock = false;
       SetFolders(dataFolder, dataFolder);
     }
     ConfigureHost(config);
-    return GameMain(game) == 0 ? kExitOk : kExitCannotRun;
+    return DriveGame(game, drive) == Ended::CannotStart ? kExitCannotRun : kExitOk;
   }
 
-  std::string error;
-  if (!ReadReplayFile(replayFile, replay, error)) {
-    Warn("%s", error.c_str());
-    return kExitBadInput;
-  }
-  if (const std::string refusal = ReplayRefusal(replay); !refusal.empty()) {
-    Warn("%s", refusal.c_str());
-    return kExitDiffers;
-  }
+  if (const int32_t refused = OpenReplay(replayFile, replay); refused != kExitOk) return refused;
   SetFolders(dataFolder, dataFolder);  // nothing is saved in playback
-  launch.memoryOnly = true;
-  launch.storedHighScore = replay.highScore;
-  launch.expected = &replay;
-  config.playback = true;
-  config.lock = false;
-  config.seeded = true;
-  config.seed = replay.seed;
-  config.maxFrames = replay.frames;
-  config.keySource = ReplayKeys;
-  config.keyContext = &replay;
+  SetUpPlayback(replay, game, launch, config);
   ConfigureHost(config);
-  const int32_t result = GameMain(game, "mipo - replay");
-  if (result != 0) return kExitCannotRun;
+  drive.caption = "mipo - replay";
+  drive.viewer = true;
+  const Ended ended = DriveGame(game, drive);
+  if (ended == Ended::CannotStart) return kExitCannotRun;
   // A viewer, so stopping it early is no failure; but it says the replay went unchecked.
-  const Playback playback{PresentedFrames(), ClosedByPlayer(), launch.divergedAt,
-                          launch.replay.runs};
-  std::string verdict;
-  const Verdict judged = JudgePlayback(replay, playback, verdict);
-  if (!verdict.empty()) Warn("%s", verdict.c_str());
-  return judged == Verdict::Differs ? kExitDiffers : kExitOk;
+  return JudgeSession(replay, launch, ended == Ended::ByPlayer) == Verdict::Differs ? kExitDiffers
+                                                                                    : kExitOk;
 }

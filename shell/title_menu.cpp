@@ -146,12 +146,3 @@ MenuResult MenuFrame(MenuState& menu, RunState& run, const Assets& assets, Input
   PresentFrame();
   return menu.startRequested ? MenuResult::Start : MenuResult::Continue;
 }
-
-MenuResult RunTitleMenu(Game& game) {
-  EnterTitle(game);
-  for (;;) {
-    // The keys are read once per frame, here, and everything in the frame sees the same ones.
-    const MenuResult result = MenuFrame(game.menu, game.run, game.assets, SampleInput());
-    if (result != MenuResult::Continue) return result;
-  }
-}

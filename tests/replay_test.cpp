@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "shell/drive.h"
 #include "shell/folders.h"
 #include "shell/game.h"
 #include "shell/launch.h"
+#include "shell/playback.h"
 #include "tests/support.h"
 
 namespace {
@@ -145,31 +147,33 @@ class Recorded : public ::testing::Test {
   }
 
   // Plays `keys` (one entry per frame) with seed 9; records unless `replay` is given, in which
-  // case it plays that back with the high score in memory. Returns the runs it saw.
-  std::vector<ReplayRun> Play(const std::vector<uint32_t>& keys, const Replay* replay = nullptr,
+  // case it plays that back with the high score in memory; `source`, when given, gives the keys
+  // of a recording in their place. Returns the runs it saw.
+  std::vector<ReplayRun> Play(const std::vector<uint32_t>& keys, Replay* replay = nullptr,
                               uint32_t (*source)(void*, int64_t) = nullptr) {
     static Game game;
     static Launch launch;
     game = Game{};
     launch = Launch{};
-    launch.game = &game;
-    launch.record = replay == nullptr;
-    launch.memoryOnly = replay != nullptr;
-    launch.storedHighScore = replay ? replay->highScore : 0;
-    game.launch = &launch;
     keys_ = keys;
-    HostConfig config = HeadlessConfig(replay ? replay->seed : 9, false);
-    config.maxFrames = replay ? replay->frames : maxFrames_;
+    HostConfig config = HeadlessConfig(9, false);
+    config.maxFrames = maxFrames_;
     config.keyContext = this;
     config.keySource = source ? source : [](void* self, int64_t frame) -> uint32_t {
       const auto& table = static_cast<Recorded*>(self)->keys_;
       return frame < static_cast<int64_t>(table.size()) ? table[frame] : 0u;
     };
-    config.onSample = LaunchFrame;
-    config.sampleContext = &launch;
-    if (lockFile_) config.lockFile = lockFile_;
+    Drive drive;
+    if (replay) {
+      SetUpPlayback(*replay, game, launch, config);
+    } else {
+      launch.game = &game;
+      game.launch = &launch;
+      launch.record = true;
+      drive.lockFile = lockFile_;
+    }
     ConfigureHost(config);
-    EXPECT_EQ(GameMain(game), 0);
+    EXPECT_EQ(DriveGame(game, drive), Ended::Played);
     ConfigureHost(HostConfig{});
     presented_ = PresentedFrames();
     return launch.replay.runs;
@@ -200,8 +204,8 @@ class Recorded : public ::testing::Test {
 
   fs::path dir_, home_;
   int64_t presented_ = 0;
-  const char* lockFile_ = nullptr;  // the kit's default unless set
-  int64_t maxFrames_ = -1;          // recording: the window closes after this many frames
+  const char* lockFile_ = "deta/.lock";  // where the save folder's lock is taken
+  int64_t maxFrames_ = -1;               // recording: the window closes after this many frames
 
  public:
   std::vector<uint32_t> keys_;
@@ -264,10 +268,7 @@ TEST_F(Recorded, ASessionIsSavedAndPlaysBackToTheSameScores) {
   // Played back, with the stored score changed under it: the file is not touched.
   const std::string stored = ReadFile(fs::path(kDataFolder) / kHighScoreName);
   WriteFile(fs::path(kDataFolder) / kHighScoreName, std::string("\x7f\x7f\x7f\x00", 4));
-  static Replay* playing = nullptr;
-  playing = &replay;
-  const std::vector<ReplayRun> again =
-      Play({}, &replay, [](void*, int64_t frame) { return playing->keys.KeysAt(frame); });
+  const std::vector<ReplayRun> again = Play({}, &replay);
   EXPECT_EQ(again, played);
   EXPECT_EQ(presented_, replay.frames);
   EXPECT_EQ(ReadFile(fs::path(kDataFolder) / kHighScoreName), std::string("\x7f\x7f\x7f\x00", 4));

@@ -42,9 +42,9 @@ stored=$(od -An -td4 deta/deta.dat | tr -d ' ')
 grep -q "^best score $stored\$" "$work/scores" || fail "high score $stored, replayed: $(cat "$work/scores")"
 
 # The window's picture at three moments, each in a playback of its own: paused, taken, then
-# stopped, which names the frame. While paused the window still shows the frame before the one
-# the game had composed, and stopping shows that one too: the picture taken is the frame two
-# before the count the stop reports. The simulator draws just that frame to compare.
+# stopped, which names the frame. Playback pauses between frames, showing the last one
+# presented, and stopping starts no other: the picture taken is the frame before the count the
+# stop reports. The simulator draws just that frame to compare.
 window_rgb() {
   xwd -silent -id "$window" >"$work/window.xwd"
   /usr/bin/convert-im6.q16 "$work/window.xwd" -crop 400x300+0+0 +repage -depth 8 "rgb:$1"
@@ -76,12 +76,13 @@ for moment in 1 2 3; do
   game_pid=""
   stopped=$(sed -n 's/^mipo: stopped at frame \([0-9]*\) of [0-9]*: not checked$/\1/p' "$work/game.log")
   [[ -n "$stopped" ]] || fail "stopping playback did not say it went unchecked: $(cat "$work/game.log")"
-  ((stopped - 2 > last)) || fail "moment $moment: stopped at frame $stopped, no later than before"
-  sim_rgb "$((stopped - 2))" "$work/frame.rgb"
+  shown=$((stopped - 1))
+  ((shown > last)) || fail "moment $moment: stopped at frame $stopped, no later than before"
+  sim_rgb "$shown" "$work/frame.rgb"
   cmp -s "$work/window.rgb" "$work/frame.rgb" ||
-    fail "moment $moment: the window differs from frame $((stopped - 2)) as mipo-sim draws it"
-  echo "paused picture $moment is frame $((stopped - 2))"
-  last=$((stopped - 2))
+    fail "moment $moment: the window differs from frame $shown as mipo-sim draws it"
+  echo "paused picture $moment is frame $shown"
+  last=$shown
 done
 
 # One frame more in the header than the session played, and a score no run made: the window

@@ -346,18 +346,20 @@ TEST_F(RulesTest, MusicStartsOnTheFirstFrameOnly) {
   EXPECT_EQ(run.musicPlaying, 1);
 }
 
-TEST_F(RulesTest, RunLoopGeneratesRoundOneAndEndsOnEscape) {
-  host.keys = {0, 0, 0, 0, 0, kKeyEscape};
-  EXPECT_TRUE(RunLoop(run, course, assets));
+TEST_F(RulesTest, StartRunGeneratesRoundOneAndEscapeEndsTheRun) {
+  StartRun(run, course);
+  EXPECT_EQ(Frames(5), FrameResult::Continue);
+  EXPECT_EQ(Frame(kKeyEscape), FrameResult::RunOver);
   EXPECT_EQ(host.effects.size(), 6u);
   ASSERT_FALSE(randomAsked.empty());
   EXPECT_EQ(randomAsked[0], 3);
   EXPECT_EQ(course.slots[1].trigger, 1000 / (19 + 0 + 1));
 }
 
-TEST_F(RulesTest, RunLoopReportsAClosedWindow) {
+TEST_F(RulesTest, AClosingSessionEndsTheFrameBeforeItsPresent) {
   StartKit(false, 10);
-  EXPECT_FALSE(RunLoop(run, course, assets));
+  StartRun(run, course);
+  EXPECT_EQ(Frames(11), FrameResult::Closed);
   EXPECT_EQ(host.effects.size(), 10u);
   EXPECT_EQ(run.runEnding, 0);
 }

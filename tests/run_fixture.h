@@ -71,8 +71,8 @@ class RunFixture : public ::testing::Test {
     return slot;
   }
 
-  HeadlessHost host;                            // host.keys: keys by presented frame, for RunLoop
-  std::deque<int32_t>& randoms = host.randoms;  // answers to Random, in order
+  HeadlessHost host;                                     // host.keys: keys by presented frame
+  std::deque<int32_t>& randoms = host.randoms;           // answers to Random, in order
   std::vector<int32_t>& randomAsked = host.randomAsked;  // the n of every Random(n) call
   RunState run{};
   CourseTable course{};

@@ -41,7 +41,6 @@ int Capture(const char* file) {
   SDL_setenv("SDL_DISKAUDIOFILE", file, 1);
   HostConfig config = HeadlessConfig(1, false);
   config.audio = true;
-  config.lock = false;
   ConfigureHost(config);
   if (!InitKit("mipo-soundcheck")) return 1;
   std::vector<std::string> paths;

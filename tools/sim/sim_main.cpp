@@ -10,11 +10,13 @@
 #include <string>
 
 #include "platform/host.h"
+#include "shell/drive.h"
 #include "shell/exit_status.h"
 #include "shell/game.h"
 #include "shell/integer.h"
 #include "shell/key_script.h"
 #include "shell/launch.h"
+#include "shell/playback.h"
 #include "shell/replay.h"
 #include "tools/sim/trace.h"
 
@@ -213,19 +215,12 @@ int main(int argc, char** argv) {
   static Session session;
   static Replay replay;
   static Launch launch;
-  std::string error;
-  if (!options.replay.empty()) {
-    if (!ReadReplayFile(options.replay.c_str(), replay, error)) {
-      return Fail(error);
+  static Game game{};
+  const bool replaying = !options.replay.empty();
+  if (replaying) {
+    if (const int32_t refused = OpenReplay(options.replay.c_str(), replay); refused != kExitOk) {
+      return refused;
     }
-    if (const std::string refusal = ReplayRefusal(replay); !refusal.empty()) {
-      Warn("%s", refusal.c_str());
-      return kExitDiffers;
-    }
-    options.seed = replay.seed;
-    // Past its last frame a replay has no keys to give: --frames can only cut it short.
-    options.frames = options.haveFrames ? std::min(options.frames, replay.frames) : replay.frames;
-    session.script = std::move(replay.keys);
   } else if (const std::string problem = ReadKeys(options, session.script); !problem.empty()) {
     return Fail(problem);
   }
@@ -245,7 +240,6 @@ int main(int argc, char** argv) {
       return Fail("cannot write the trace '" + QuoteForMessage(options.trace) + "'");
   }
 
-  static Game game{};
   session.game = &game;
   session.shots = options.shots;
   session.shotEvery = options.shotEvery;
@@ -260,32 +254,32 @@ int main(int argc, char** argv) {
   config.keyContext = &session;
   config.onPresent = OnPresent;
   config.presentContext = &session;
-  const bool replaying = !options.replay.empty();
-  if (replaying || options.record) {
-    launch.game = &game;
-    game.launch = &launch;
-    config.onSample = LaunchFrame;
-    config.sampleContext = &launch;
-  }
+  Drive drive;
   if (replaying) {
     // The replay's own high score, kept in memory: deta/ is only read for pictures and sounds.
-    launch.memoryOnly = true;
-    launch.storedHighScore = replay.highScore;
-    launch.expected = &replay;
-    config.lock = false;
+    SetUpPlayback(replay, game, launch, config);
+    // Past its last frame a replay has no keys to give: --frames can only cut it short.
+    if (options.haveFrames) config.maxFrames = std::min(options.frames, replay.frames);
+  } else {
+    // The simulator saves the high score in deta/ as the game does, so it takes the same lock.
+    drive.lockFile = "deta/.lock";
+    if (options.record) {
+      // Saves the session in deta/ as the game does, so a crash while saving can be tried on it.
+      launch.game = &game;
+      game.launch = &launch;
+      launch.record = true;
+    }
   }
-  // Saves the session in deta/ as the game does, so a crash while saving can be tried on it.
-  launch.record = options.record;
   ConfigureHost(config);
 
-  const int32_t result = GameMain(game);
+  const Ended ended = DriveGame(game, drive);
   FlushTrace(session);
   if (session.trace && session.trace != stdout && std::fclose(session.trace) != 0) {
     session.failed = true;
   } else if (session.trace == stdout && std::fflush(stdout) != 0) {
     session.failed = true;
   }
-  if (result != 0) return kExitCannotRun;
+  if (ended == Ended::CannotStart) return kExitCannotRun;
   if (session.failed) {
     Warn("could not write all of the trace or pictures");
     return kExitCannotRun;
@@ -293,11 +287,7 @@ int main(int argc, char** argv) {
   if (options.replay.empty()) return kExitOk;
   const std::string scores = DescribeRuns(launch.replay.runs);
   std::fputs(scores.c_str(), session.trace == stdout ? stderr : stdout);
-  const Playback playback{PresentedFrames(), options.frames < replay.frames, launch.divergedAt,
-                          launch.replay.runs};
-  std::string verdict;
-  const Verdict judged = JudgePlayback(replay, playback, verdict);
-  if (!verdict.empty()) Warn("%s", verdict.c_str());
+  const Verdict judged = JudgeSession(replay, launch, config.maxFrames < replay.frames);
   // A playback cut short by --frames proves nothing, so it must never read as a pass.
   return judged == Verdict::Matches      ? kExitOk
          : judged == Verdict::NotChecked ? kExitNotChecked

@@ -1,0 +1,26 @@
+// The frame loop of the programs on the desktop (the game's window, the simulator, the tests):
+// start-up, one StepFrame a frame, holding still, 60 frames a second in a window, and the
+// controls of a playback. The only loop over frames there is.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/game.h"
+
+struct Drive {
+  const char* caption = "mipo";
+  // The save folder's lock, taken before anything starts; none when nothing will be saved.
+  const char* lockFile = nullptr;
+  // The window plays a recording back: Escape or X stops it, Space pauses, Right held plays at
+  // four times the speed (on a pad: B, Start or Back; X or a shoulder; right).
+  bool viewer = false;
+};
+
+enum class Ended : int32_t {
+  Played,       // quit from the menu, or the frame limit or a failed check closed it
+  ByPlayer,     // the window closed, or the viewer stopped the playback
+  CannotStart,  // another copy holds the folder, or the kit could not start (said on stderr)
+};
+
+// Starts the kit (ConfigureHost first), plays frames until the game ends and ends the kit.
+Ended DriveGame(Game& game, const Drive& drive);
