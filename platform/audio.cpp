@@ -1,0 +1,292 @@
+// Sound: effects on a few SDL_mixer channels, one at a time, each replaced over a short ramp;
+// the music decoded once beside the title and looped by the mixer's music hook from its loop
+// point, ramped down when stopped or restarted.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/asset_file.h"
+#include "platform/kit_parts.h"
+#include "platform/music_loop.h"
+#include "platform/platform.h"
+#include "platform/ramp.h"
+
+namespace {
+
+constexpr int32_t kMaxMusic = 4;
+constexpr int32_t kMaxEffects = 16;
+constexpr int32_t kMaxPath = 1024;
+
+struct Music {
+  char file[kMaxPath];
+  Mix_Chunk* chunk;  // null until decoded, and if the file would not decode
+  int32_t loopMs;
+};
+
+// What the music hook plays: the music asked for, and the one it replaced while that one
+// ramps down. Guarded by Kit::musicLock.
+struct MusicMix {
+  LoopedPcm playing;
+  bool on;
+  LoopedPcm fading;
+  int32_t fadeDone;  // frames of its stop ramp played
+  bool fadingOn;
+};
+
+// Effects take turns on a few mixer channels, so the ones being replaced ramp down on their
+// own channels while the new one starts at once on a silent one, even when several are asked
+// for within one mixer buffer.
+constexpr int32_t kEffectChannels = 4;
+
+struct Audio {
+  bool open = false;
+  bool muted = false;
+  Uint16 format = AUDIO_S16SYS;
+  int rate = 44100;
+  int channels = 2;
+  Mix_Chunk* effect = nullptr;  // the effect PlayEffect started last (one of effectChunks)
+  int32_t effectChannel = 0;    // the channel it was started on
+  char effectFiles[kMaxEffects][kMaxPath] = {};
+  Mix_Chunk* effectChunks[kMaxEffects] = {};
+  int32_t effectFileCount = 0;
+  Music music[kMaxMusic] = {};
+  int32_t musicCount = 0;
+  SDL_Thread* musicDecoder = nullptr;  // decoding music[musicCount - 1]
+  int32_t musicPlaying = -1;           // handle of the music the mixer is playing
+  SDL_mutex* musicLock = nullptr;
+  MusicMix mix = {};
+};
+
+Audio audio;
+// Read by the mixer's thread: the music's volume, zero while muted.
+std::atomic<int> musicVolume{kMusicVolume};
+// Frames of each effect channel's stop ramp played so far; advanced by the mixer's thread.
+std::atomic<int32_t> effectFade[kEffectChannels];
+
+int32_t FrameBytes() { return audio.channels * static_cast<int32_t>(sizeof(int16_t)); }
+
+// The device is opened for 16-bit samples and SDL_mixer may not change that, so the ramps can
+// work on int16_t.
+bool RampBytes(Uint8* bytes, int32_t count, int32_t& done) {
+  return RampDown(reinterpret_cast<int16_t*>(bytes), count / FrameBytes(), audio.channels, done);
+}
+
+void MusicHook(void* context, Uint8* stream, int length) {
+  MusicMix& mix = *static_cast<MusicMix*>(context);
+  alignas(int16_t) Uint8 buffer[4096];
+  const int32_t chunk = static_cast<int32_t>(sizeof buffer) / FrameBytes() * FrameBytes();
+  SDL_LockMutex(audio.musicLock);
+  while (length > 0 && (mix.on || mix.fadingOn)) {
+    const uint32_t count = static_cast<uint32_t>(length < chunk ? length : chunk);
+    if (mix.on) {
+      FillLooped(mix.playing, buffer, count);
+      SDL_MixAudioFormat(stream, buffer, audio.format, count, musicVolume);
+    }
+    if (mix.fadingOn) {
+      FillLooped(mix.fading, buffer, count);
+      mix.fadingOn = !RampBytes(buffer, static_cast<int32_t>(count), mix.fadeDone);
+      SDL_MixAudioFormat(stream, buffer, audio.format, count, musicVolume);
+    }
+    stream += count;
+    length -= static_cast<int>(count);
+  }
+  SDL_UnlockMutex(audio.musicLock);
+}
+
+// Registered on an effect's channel when the next effect replaces it.
+void FadeEffect(int channel, void* stream, int length, void*) {
+  int32_t done = effectFade[channel];
+  RampBytes(static_cast<Uint8*>(stream), length, done);
+  effectFade[channel] = done;
+}
+
+// Moves the playing music, if any, to the ramp down. Called with musicLock held.
+void FadeOutMusic() {
+  if (!audio.mix.on) return;
+  audio.mix.fading = audio.mix.playing;
+  audio.mix.fadeDone = 0;
+  audio.mix.fadingOn = true;
+  audio.mix.on = false;
+}
+
+int DecodeMusic(void* music) {
+  Music& decoded = *static_cast<Music*>(music);
+  bool tooLong = false;
+  decoded.chunk = LoadCheckedSound(decoded.file, kMaxMusicMilliseconds, tooLong);
+  if (tooLong) {
+    Warn("%s plays longer than %d minutes: the game plays without music", decoded.file,
+         static_cast<int>(kMaxMusicMilliseconds / 60'000));
+  }
+  return 0;
+}
+
+// Waits for the music being decoded, if any; its chunk is set or null afterwards.
+void FinishMusicDecode() {
+  if (!audio.musicDecoder) return;
+  SDL_WaitThread(audio.musicDecoder, nullptr);
+  audio.musicDecoder = nullptr;
+}
+
+void FreeEffects() {
+  if (audio.open) Mix_HaltChannel(-1);
+  audio.effect = nullptr;
+  for (Mix_Chunk*& chunk : audio.effectChunks) {
+    if (chunk) Mix_FreeChunk(chunk);
+    chunk = nullptr;
+  }
+}
+
+}  // namespace
+
+void OpenAudio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Warn("cannot open an audio device (%s): playing without sound", SDL_GetError());
+    return;
+  }
+  // 512 frames (12 ms) per buffer: an effect starts within about a frame of being asked for.
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) != 0) {
+    Warn("cannot open an audio device (%s): playing without sound", SDL_GetError());
+    // No device: the game runs silent. The subsystem stays up until SDL_Quit at the end:
+    // closing it here costs a tenth of a second of start-up on machines without sound.
+    return;
+  }
+  audio.musicLock = SDL_CreateMutex();
+  if (!audio.musicLock) {
+    Mix_CloseAudio();
+    return;
+  }
+  audio.open = true;
+  Mix_QuerySpec(&audio.rate, &audio.format, &audio.channels);
+  Mix_AllocateChannels(kEffectChannels);
+  audio.mix = {};
+  Mix_HookMusic(MusicHook, &audio.mix);
+}
+
+void CloseAudio() {
+  FinishMusicDecode();
+  if (audio.open) {
+    Mix_HookMusic(nullptr, nullptr);
+    Mix_HaltChannel(-1);
+    FreeEffects();
+    for (int32_t i = 0; i < audio.musicCount; ++i) {
+      if (audio.music[i].chunk) Mix_FreeChunk(audio.music[i].chunk);
+    }
+    Mix_CloseAudio();
+    SDL_DestroyMutex(audio.musicLock);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  const bool muted = audio.muted;
+  audio = Audio();
+  audio.muted = muted;
+}
+
+void SetMuted(bool muted) {
+  audio.muted = muted;
+  musicVolume = muted ? 0 : kMusicVolume;
+  if (audio.open) Mix_Volume(-1, muted ? 0 : MIX_MAX_VOLUME);
+}
+
+bool Muted() { return audio.muted; }
+
+bool EffectLoaded() { return audio.effect != nullptr; }
+
+int32_t PlayingMusic() { return audio.musicPlaying; }
+
+void SetEffectFiles(const char* const* files, int32_t count) {
+  // The mixer's decoders are not to be used from two threads at once.
+  FinishMusicDecode();
+  FreeEffects();
+  audio.effectFileCount = 0;
+  int32_t tooLong = 0;
+  const char* first = nullptr;
+  for (int32_t i = 0; i < count && i < kMaxEffects; ++i) {
+    std::snprintf(audio.effectFiles[i], sizeof audio.effectFiles[i], "%s", files[i]);
+    bool refused = false;
+    if (audio.open) {
+      audio.effectChunks[i] = LoadCheckedSound(files[i], kMaxEffectMilliseconds, refused);
+    }
+    if (refused && tooLong++ == 0) first = files[i];
+    audio.effectFileCount = i + 1;
+  }
+  if (tooLong == 1) {
+    Warn("%s plays longer than %d seconds: that effect stays silent", first,
+         static_cast<int>(kMaxEffectMilliseconds / 1000));
+  } else if (tooLong > 1) {
+    Warn(
+        "%d sound effects (%s and others) play longer than %d seconds: they stay "
+        "silent",
+        tooLong, BaseName(first), static_cast<int>(kMaxEffectMilliseconds / 1000));
+  }
+}
+
+void PlayEffect(int32_t effect) {
+  const bool known = effect >= 0 && effect < audio.effectFileCount;
+  const char* file = known ? audio.effectFiles[effect] : "";
+  RecordEffect(file);
+  if (!audio.open) return;
+  // Only one effect sounds at a time: the previous one goes even if this file did not load,
+  // over a ramp on its channel while this one starts on another, one that is already silent.
+  const int32_t previous = audio.effectChannel;
+  if (Mix_Playing(previous)) {
+    effectFade[previous] = 0;
+    Mix_RegisterEffect(previous, FadeEffect, nullptr, nullptr);
+  }
+  int32_t next = (previous + 1) % kEffectChannels;
+  for (int32_t step = 1; step < kEffectChannels; ++step) {
+    const int32_t channel = (previous + step) % kEffectChannels;
+    if (!Mix_Playing(channel) || effectFade[channel] >= kStopRampFrames) {
+      next = channel;
+      break;
+    }
+  }
+  Mix_HaltChannel(next);
+  Mix_UnregisterAllEffects(next);
+  audio.effect = known ? audio.effectChunks[effect] : nullptr;
+  audio.effectChannel = next;
+  if (audio.effect) Mix_PlayChannel(next, audio.effect, 0);
+}
+
+int32_t LoadMusic(const char* file, int32_t loopMs) {
+  if (!audio.open || audio.musicCount >= kMaxMusic) return -1;
+  FinishMusicDecode();
+  Music& music = audio.music[audio.musicCount];
+  std::snprintf(music.file, sizeof music.file, "%s", file);
+  music.chunk = nullptr;
+  music.loopMs = loopMs;
+  // Half a minute of music takes 50 ms or more to decode, and the title plays none: decode it
+  // beside the title instead of before it. StartMusic waits for it.
+  audio.musicDecoder = SDL_CreateThread(DecodeMusic, "mipo music", &music);
+  if (!audio.musicDecoder) DecodeMusic(&music);
+  return audio.musicCount++;
+}
+
+void StartMusic(int32_t handle) {
+  RecordMusic("start");
+  if (!audio.open || handle < 0 || handle >= audio.musicCount) return;
+  FinishMusicDecode();
+  const Music& music = audio.music[handle];
+  if (!music.chunk) return;  // the file would not decode: silence
+  const int32_t frameBytes = FrameBytes();
+  LoopedPcm loop;
+  loop.data = music.chunk->abuf;
+  loop.length = music.chunk->alen - music.chunk->alen % static_cast<uint32_t>(frameBytes);
+  loop.loopStart = LoopStartBytes(music.loopMs, audio.rate, frameBytes, loop.length);
+  loop.position = 0;
+  SDL_LockMutex(audio.musicLock);
+  FadeOutMusic();  // a restart ramps the old pass down under the new one's first sample
+  audio.mix.playing = loop;
+  audio.mix.on = true;
+  SDL_UnlockMutex(audio.musicLock);
+  audio.musicPlaying = handle;
+}
+
+void StopMusic(int32_t handle) {
+  RecordMusic("stop");
+  if (!audio.open || handle < 0 || handle != audio.musicPlaying) return;
+  SDL_LockMutex(audio.musicLock);
+  FadeOutMusic();
+  SDL_UnlockMutex(audio.musicLock);
+  audio.musicPlaying = -1;
+}

@@ -1,0 +1,135 @@
+// The back buffer every frame is composed in, and the images drawn on it.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "platform/asset_file.h"
+#include "platform/kit_parts.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int32_t kMaxSheets = 32;
+constexpr int32_t kMaxImages = 64;
+
+// Sheets hold the decoded pictures; images are rectangles of them (whole pictures or frames).
+struct Image {
+  int32_t sheet;
+  SDL_Rect source;
+};
+
+struct Canvas {
+  SDL_Surface* screen = nullptr;
+  SDL_Surface* sheets[kMaxSheets] = {};
+  int32_t sheetKeyed[kMaxSheets] = {};
+  int32_t sheetCount = 0;
+  Image images[kMaxImages] = {};
+  int32_t imageCount = 0;
+};
+
+Canvas canvas;
+
+int32_t LoadImageSheet(const char* file) {
+  if (canvas.sheetCount >= kMaxSheets) return -1;
+  SDL_Surface* loaded = LoadCheckedPicture(file);
+  if (!loaded) return -1;
+  SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (!sheet) return -1;
+  // Alpha from the file must not blend: images are opaque apart from the colour key.
+  SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
+  canvas.sheetKeyed[canvas.sheetCount] = 0;
+  canvas.sheets[canvas.sheetCount] = sheet;
+  return canvas.sheetCount++;
+}
+
+int32_t AddImage(int32_t sheet, SDL_Rect source) {
+  if (canvas.imageCount >= kMaxImages) return -1;
+  canvas.images[canvas.imageCount] = Image{sheet, source};
+  return canvas.imageCount++;
+}
+
+}  // namespace
+
+SDL_Surface* KitScreen() { return canvas.screen; }
+
+bool OpenCanvas() {
+  canvas = Canvas();
+  canvas.screen =
+      SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!canvas.screen) {
+    Warn("cannot make the drawing area: %s", SDL_GetError());
+    return false;
+  }
+  SDL_SetSurfaceBlendMode(canvas.screen, SDL_BLENDMODE_NONE);
+  SDL_FillRect(canvas.screen, nullptr, SDL_MapRGB(canvas.screen->format, 0, 0, 0));
+  return true;
+}
+
+void CloseCanvas() {
+  for (int32_t i = 0; i < canvas.sheetCount; ++i) SDL_FreeSurface(canvas.sheets[i]);
+  if (canvas.screen) SDL_FreeSurface(canvas.screen);
+  canvas = Canvas();
+}
+
+void ClearScreen() {
+  if (!KitDrawing() || !canvas.screen) return;
+  SDL_FillRect(canvas.screen, nullptr, SDL_MapRGB(canvas.screen->format, 0, 0, 0));
+}
+
+void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
+  if (!KitDrawing() || x2 <= x1 || y2 <= y1) return;
+  // Widen to 64 bits: course boxes can sit far outside the screen.
+  const int64_t left = x1 < -1 ? -1 : x1;
+  const int64_t top = y1 < -1 ? -1 : y1;
+  const int64_t right = x2 > kScreenWidth + 1 ? kScreenWidth + 1 : x2;
+  const int64_t bottom = y2 > kScreenHeight + 1 ? kScreenHeight + 1 : y2;
+  if (right <= left || bottom <= top) return;
+  SDL_Rect rect = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                   static_cast<int>(bottom - top)};
+  SDL_FillRect(
+      canvas.screen, &rect,
+      SDL_MapRGB(canvas.screen->format, (color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
+}
+
+int32_t LoadImage(const char* file) {
+  const int32_t sheet = LoadImageSheet(file);
+  if (sheet < 0) return -1;
+  return AddImage(sheet, SDL_Rect{0, 0, canvas.sheets[sheet]->w, canvas.sheets[sheet]->h});
+}
+
+void LoadImageFrames(const char* file, int32_t count, int32_t across, int32_t w, int32_t h,
+                     int32_t* handles) {
+  for (int32_t i = 0; i < count; ++i) handles[i] = -1;
+  if (count <= 0 || across <= 0 || w <= 0 || h <= 0) return;
+  const int32_t sheet = LoadImageSheet(file);
+  if (sheet < 0) return;
+  const int32_t down = (count + across - 1) / across;
+  if (canvas.sheets[sheet]->w < across * w || canvas.sheets[sheet]->h < down * h) return;
+  for (int32_t i = 0; i < count; ++i) {
+    handles[i] = AddImage(sheet, SDL_Rect{(i % across) * w, (i / across) * h, w, h});
+  }
+}
+
+void DrawImage(int32_t x, int32_t y, int32_t handle, bool transparent) {
+  if (!KitDrawing() || handle < 0 || handle >= canvas.imageCount) return;
+  const Image& image = canvas.images[handle];
+  SDL_Surface* sheet = canvas.sheets[image.sheet];
+  const int32_t keyed = transparent ? 1 : 0;
+  if (canvas.sheetKeyed[image.sheet] != keyed) {
+    SDL_SetColorKey(sheet, transparent ? SDL_TRUE : SDL_FALSE, SDL_MapRGB(sheet->format, 0, 0, 0));
+    canvas.sheetKeyed[image.sheet] = keyed;
+  }
+  SDL_Rect source = image.source;
+  SDL_Rect target = {x, y, image.source.w, image.source.h};
+  SDL_BlitSurface(sheet, &source, canvas.screen, &target);
+}
+
+bool SaveScreenshot(const char* file) {
+  return canvas.screen && IMG_SavePNG(canvas.screen, file) == 0;
+}
+
+uint32_t ScreenPixel(int32_t x, int32_t y) {
+  if (!canvas.screen || x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
+  const auto* row = static_cast<const uint8_t*>(canvas.screen->pixels) + y * canvas.screen->pitch;
+  return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+}

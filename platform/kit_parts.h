@@ -1,0 +1,56 @@
+// How the kit's files reach each other: each concern (the canvas and images, text, sound, the
+// window or no window) keeps its own state in its own file, and the kit (kit.cpp) starts and
+// ends them in order. Nothing outside platform/ includes this.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "platform/host.h"
+
+// kit.cpp: the configuration, the frame's sound requests and the session's end.
+const HostConfig& KitConfig();
+bool KitDrawing();  // frames are composed (always in a window; headless when asked)
+void RecordEffect(const char* file);
+void RecordMusic(const char* command);
+bool KitClosing();
+// The session ends at the next pump; `byPlayer` unless something else asked first.
+void MarkClosing(bool byPlayer);
+// Where this kit's pictures are composed: 400 x 300, ARGB8888, kept between frames.
+SDL_Surface* KitScreen();
+const char* BaseName(const char* file);
+
+// canvas.cpp: the back buffer and the images drawn on it.
+bool OpenCanvas();
+void CloseCanvas();
+
+// text.cpp: the font is looked for on a thread of its own from start-up on.
+void StartFontSearch();
+// Opens the font for the game's first text; warns once when there is none or a stand-in.
+void OpenText();
+void CloseText();
+
+// audio.cpp
+void OpenAudio();
+void CloseAudio();
+// Every sound request is still made and recorded; only what reaches the speakers changes.
+void SetMuted(bool muted);
+bool Muted();
+
+// What differs between a window and no window, chosen at InitKit.
+struct HostKind {
+  bool (*open)(const char* caption);
+  void (*close)();
+  void (*pump)();      // takes in the events that arrived
+  uint32_t (*held)();  // Key bits held on the keyboard and pads, as last taken in
+  uint32_t (*takePressed)();
+  bool (*active)();
+  void (*wait)(int32_t milliseconds);
+  void (*pace)();
+  void (*show)();
+  bool (*hasWindow)();
+  void (*setIcon)(const char* file);
+};
+extern const HostKind kWindowHost;    // window.cpp, window_input.cpp
+extern const HostKind kHeadlessHost;  // headless.cpp
