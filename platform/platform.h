@@ -38,8 +38,7 @@ constexpr uint32_t kBlack = MakeColor(0, 0, 0);
 
 // Opens the 400 x 300 window with the given caption (or, for the simulator and tests, the
 // headless kit chosen by ConfigureHost), seeds Random and starts audio if a device exists.
-// Returns false, after printing one line naming the cause, when no display can be opened or
-// another copy of the game already runs in this folder.
+// Returns false, after printing one line naming the cause, when no display can be opened.
 bool InitKit(const char* caption);
 // Releases everything the kit loaded and closes the window. Safe to call more than once.
 void EndKit();
