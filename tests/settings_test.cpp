@@ -1,0 +1,451 @@
+// The settings file: reading, writing, keeping what it does not know, surviving whatever is in
+// its place, and the saver that writes it beside the game.
+#include "shell/settings.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/bindings.h"
+#include "platform/platform.h"
+#include "tests/support.h"
+
+namespace {
+
+constexpr int32_t kEndRun = 0, kJump = 1, kBack = 2, kTurbo = 3, kSlide = 5;
+
+Settings Parsed(std::string_view text, SettingsProblems& problems) {
+  SettingsFile file;
+  ParseSettings(text, file, problems);
+  return file.settings;
+}
+
+int32_t Lines(const std::string& text) {
+  return static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+struct ParseCase {
+  const char* name;
+  std::string text;
+  std::function<void(Settings&)> expect;  // applied to the defaults
+  int32_t problems;
+  int32_t firstLine;
+};
+
+TEST(SettingsFile, ParsesLines) {
+  const std::string overlong = "music_volume = 3" + std::string(kMaxSettingsLine, ' ') + "\n";
+  const ParseCase cases[] = {
+      {"empty file", "", [](Settings&) {}, 0, 0},
+      {"every setting",
+       "music_volume = 3\neffects_volume=0\nmute = on\nscale = 16\nfullscreen = yes\n"
+       "fill_screen = TRUE\n",
+       [](Settings& s) {
+         s.musicVolume = 3;
+         s.effectsVolume = 0;
+         s.mute = s.fullscreen = s.fillScreen = true;
+         s.scale = 16;
+       },
+       0, 0},
+      {"spaces, tabs, case and no final newline", "  Music_Volume\t=\t7  \nmute=Off",
+       [](Settings& s) { s.musicVolume = 7; }, 0, 0},
+      {"comments and blanks", "# music_volume = 1\n; scale = 2\n\n   \n  # mute = on\n",
+       [](Settings&) {}, 0, 0},
+      {"unknown lines are no fault", "volume = 3\n[window]\nnot a setting\n=\nkey.jumps = Q\n",
+       [](Settings&) {}, 0, 0},
+      {"CRLF", "music_volume = 3\r\nmute = on\r\nkey.jump = Q\r\n",
+       [](Settings& s) {
+         s.musicVolume = 3;
+         s.mute = true;
+         s.bindings.keys[kJump][0] = SDL_SCANCODE_Q;
+         s.bindings.keys[kJump][1] = kNoKey;
+       },
+       0, 0},
+      {"a byte-order mark", "\xEF\xBB\xBFmusic_volume = 5\n",
+       [](Settings& s) { s.musicVolume = 5; }, 0, 0},
+      {"the last duplicate wins", "music_volume = 3\nmusic_volume = 4\n",
+       [](Settings& s) { s.musicVolume = 4; }, 0, 0},
+      {"a bad last duplicate gives the default", "music_volume = 3\nmusic_volume = x\n",
+       [](Settings&) {}, 1, 2},
+      {"words for numbers", "mute = on\nmusic_volume = loud\n", [](Settings& s) { s.mute = true; },
+       1, 2},
+      {"out of range", "music_volume = 11\neffects_volume = -1\nscale = 17\n", [](Settings&) {}, 3,
+       1},
+      {"signs, spaces inside, huge numbers",
+       "music_volume = +5\neffects_volume = 1 0\nscale = 99999999999999999999999\n",
+       [](Settings&) {}, 3, 1},
+      {"empty value", "music_volume =\nmute =\n", [](Settings&) {}, 2, 1},
+      {"bad switch", "fullscreen = maybe\nmute = 2\n", [](Settings&) {}, 2, 1},
+      {"NUL byte: nothing is taken", std::string("mute = on\nmusic_volume = 3\0\n", 29),
+       [](Settings&) {}, 1, 2},
+      {"control characters: nothing is taken", "mute = on\n\x1b[2Jscale = 2\n", [](Settings&) {}, 1,
+       2},
+      {"an overlong line is not read", "mute = on\n" + overlong, [](Settings& s) { s.mute = true; },
+       1, 2},
+      {"keys by name, any case, comma keys",
+       "key.jump = left shift, Comma\nkey.turbo = Keypad Comma\nkey.back = =\n",
+       [](Settings& s) {
+         s.bindings.keys[kJump][0] = SDL_SCANCODE_LSHIFT;
+         s.bindings.keys[kJump][1] = SDL_SCANCODE_COMMA;
+         s.bindings.keys[kTurbo][0] = SDL_SCANCODE_KP_COMMA;
+         s.bindings.keys[kBack][0] = SDL_SCANCODE_EQUALS;
+       },
+       0, 0},
+      {"a key set again leaves the action that had it", "key.back = Z\n",
+       [](Settings& s) {
+         s.bindings.keys[kBack][0] = SDL_SCANCODE_Z;
+         s.bindings.keys[kJump][0] = SDL_SCANCODE_RETURN;
+         s.bindings.keys[kJump][1] = kNoKey;
+       },
+       0, 0},
+      {"a repeated name counts once", "key.slide = S, s\n",
+       [](Settings& s) { s.bindings.keys[kSlide][0] = SDL_SCANCODE_S; }, 0, 0},
+      {"nothing leaves an action unused", "key.end_run =\npad.turbo =   \n",
+       [](Settings& s) {
+         s.bindings.keys[kEndRun][0] = kNoKey;
+         s.bindings.buttons[kTurbo][0] = s.bindings.buttons[kTurbo][1] = kNoButton;
+       },
+       0, 0},
+      {"bad key names keep the defaults",
+       "key.jump = Zed\nkey.back = A, B, C\nkey.turbo = Q,\nkey.up = ,\nkey.left = Return2\n",
+       [](Settings&) {}, 5, 1},
+      {"the window's keys cannot be taken", "key.jump = F11\nkey.back = m\n", [](Settings&) {}, 2,
+       1},
+      {"pad buttons", "pad.end_run = back\npad.turbo = leftshoulder, X\npad.jump = Y\n",
+       [](Settings& s) {
+         s.bindings.buttons[kEndRun][0] = SDL_CONTROLLER_BUTTON_BACK;
+         s.bindings.buttons[kTurbo][0] = SDL_CONTROLLER_BUTTON_LEFTSHOULDER;
+         s.bindings.buttons[kTurbo][1] = SDL_CONTROLLER_BUTTON_X;
+         s.bindings.buttons[kJump][0] = SDL_CONTROLLER_BUTTON_Y;
+       },
+       0, 0},
+      {"start and guide cannot be taken, keys are no buttons",
+       "pad.jump = start\npad.back = guide\npad.up = Up\npad.slide = triggerleft\n",
+       [](Settings&) {}, 4, 1},
+      {"a bad line after a good one gives the default back", "key.jump = Q\nkey.jump = Zed\n",
+       [](Settings&) {}, 1, 2},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsProblems problems;
+    const Settings got = Parsed(c.text, problems);
+    Settings want;
+    c.expect(want);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(problems.count, c.problems) << problems.first;
+    EXPECT_EQ(problems.firstLine, c.firstLine) << problems.first;
+  }
+}
+
+TEST(SettingsFile, RoundTripKeepsWhatItDoesNotKnow) {
+  const std::string text =
+      "# my settings\n"
+      "music_volume = 2\n"
+      "[window]\n"
+      "future_setting = 7\n"
+      "music_volume = 4\n"
+      "\n"
+      "; a comment\n"
+      "scale = 99\n"
+      "key.jump = Q, Comma\n"
+      "pad.back = y\n" +
+      std::string(kMaxSettingsLine + 1, 'x') + "\n";
+  SettingsFile file;
+  SettingsProblems problems;
+  ParseSettings(text, file, problems);
+  EXPECT_EQ(problems.count, 2);  // the scale, the long line
+  const std::string written = FormatSettings(file);
+  // The first music_volume is dropped, the bad scale written as its default, the unknown and
+  // long lines kept in order, the missing settings added at the end.
+  const std::string kept =
+      "# my settings\n"
+      "[window]\n"
+      "future_setting = 7\n"
+      "music_volume = 4\n"
+      "\n"
+      "; a comment\n"
+      "scale = 0\n"
+      "key.jump = Q, Comma\n"
+      "pad.back = y\n" +
+      std::string(kMaxSettingsLine + 1, 'x') + "\neffects_volume = 10\nmute = off\n";
+  EXPECT_EQ(written.substr(0, kept.size()), kept);
+  EXPECT_NE(written.find("\nkey.end_run = Escape\n"), std::string::npos);
+  EXPECT_NE(written.find("\npad.jump = a\n"), std::string::npos);
+  EXPECT_NE(written.find("\npad.end_run =\n"), std::string::npos);
+  EXPECT_EQ(written.find("# mipo"), std::string::npos) << "a header in a file that has lines";
+
+  SettingsFile again;
+  ParseSettings(written, again, problems);
+  EXPECT_EQ(problems.count, 1);  // the long line still
+  EXPECT_EQ(again.settings, file.settings);
+  EXPECT_EQ(FormatSettings(again), written);
+
+  // CRLF stays CRLF.
+  ParseSettings("mute = on\r\nfoo\r\n", file, problems);
+  const std::string crlf = FormatSettings(file);
+  EXPECT_EQ(crlf.substr(0, 16), "mute = on\r\nfoo\r\n");
+  EXPECT_EQ(Lines(crlf), static_cast<int32_t>(std::count(crlf.begin(), crlf.end(), '\r')));
+}
+
+TEST(SettingsFile, NewFileExplainsItselfAndReadsBack) {
+  SettingsFile file;
+  file.settings.musicVolume = 0;
+  file.settings.fillScreen = true;
+  const std::string written = FormatSettings(file);
+  EXPECT_EQ(written.rfind("# ", 0), 0u);
+  for (const char* name : {"music_volume", "key.end_run", "key.jump", "key.back", "key.turbo",
+                           "key.up", "key.slide", "key.left", "key.right", "pad.right"}) {
+    EXPECT_NE(written.find(std::string("\n") + name + " ="), std::string::npos) << name;
+  }
+  EXPECT_NE(written.find("\nkey.jump = Z, Return\n"), std::string::npos);
+  EXPECT_NE(written.find("\npad.turbo = x, rightshoulder\n"), std::string::npos);
+  SettingsFile again;
+  SettingsProblems problems;
+  ParseSettings(written, again, problems);
+  EXPECT_EQ(problems.count, 0) << problems.first;
+  EXPECT_EQ(again.settings, file.settings);
+}
+
+// Every key and button a player can take survives the file by its name.
+TEST(SettingsFile, EveryBindableCodeRoundTrips) {
+  int32_t keys = 0;
+  for (const Device device : {Device::Keyboard, Device::Pad}) {
+    for (int32_t code = -1; code < SDL_NUM_SCANCODES; ++code) {
+      if (!Bindable(device, code)) continue;
+      keys += device == Device::Keyboard;
+      SettingsFile file;
+      ASSERT_TRUE(Bind(file.settings.bindings, device, kSlide, 1, code));
+      SettingsFile again;
+      SettingsProblems problems;
+      ParseSettings(FormatSettings(file), again, problems);
+      EXPECT_EQ(problems.count, 0) << CodeName(device, code) << ": " << problems.first;
+      // The file holds no empty slots: a swap that left one reads back with the codes moved up.
+      Settings want = file.settings;
+      for (auto* table : {&want.bindings.keys, &want.bindings.buttons}) {
+        const int32_t empty = table == &want.bindings.keys ? kNoKey : kNoButton;
+        for (auto& action : *table) {
+          if (action[0] == empty) std::swap(action[0], action[1]);
+        }
+      }
+      EXPECT_EQ(again.settings, want) << CodeName(device, code);
+    }
+  }
+  EXPECT_GT(keys, 200);
+}
+
+TEST(SettingsFile, PathFollowsXdg) {
+  struct Case {
+    const char* configHome;
+    const char* home;
+    const char* path;  // nullptr: none
+  } cases[] = {
+      {"/cfg", "/home/p", "/cfg/mipo/settings.ini"},
+      {"", "/home/p", "/home/p/.config/mipo/settings.ini"},
+      {nullptr, "/home/p", "/home/p/.config/mipo/settings.ini"},
+      {"relative/cfg", "/home/p", "/home/p/.config/mipo/settings.ini"},
+      {"relative", "relative", nullptr},
+      {nullptr, "", nullptr},
+      {nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string path = "untouched";
+    EXPECT_EQ(SettingsPath(c.configHome, c.home, path), c.path != nullptr);
+    if (c.path) {
+      EXPECT_EQ(path, c.path);
+    }
+  }
+}
+
+struct Loaded {
+  SettingsFile file;
+  std::string err;
+};
+
+Loaded Load(const fs::path& path) {
+  ::testing::internal::CaptureStderr();
+  Loaded loaded{LoadSettings(path.c_str()), ""};
+  loaded.err = ::testing::internal::GetCapturedStderr();
+  return loaded;
+}
+
+TEST(SettingsFile, HostileFilesGiveDefaultsAndOneWarning) {
+  const fs::path dir = FreshDir("settings");
+  std::string garbage(4096, '\0');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919) >> 3);
+  std::string manyBad;
+  for (int i = 0; i < 500; ++i) manyBad += "music_volume = " + std::to_string(100 + i) + "\n";
+  // Exactly the limit is still read; one more byte and nothing is.
+  std::string comment;
+  const std::string filler = "# " + std::string(61, '.') + "\n";
+  while (comment.size() + filler.size() + 10 <= static_cast<size_t>(kMaxSettingsBytes)) {
+    comment += filler;
+  }
+  comment += std::string(kMaxSettingsBytes - comment.size() - 11, '#');
+  comment += "\nmute = on\n";
+  ASSERT_EQ(comment.size(), static_cast<size_t>(kMaxSettingsBytes));
+
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    int32_t warnings;
+    bool writable;
+    bool mute;  // the one setting a readable case gives
+  } cases[] = {
+      {"missing", [](const fs::path&) {}, 0, true, false},
+      {"directory", [](const fs::path& p) { fs::create_directories(p); }, 1, false, false},
+      {"symlink loop",
+       [](const fs::path& p) {
+         fs::create_symlink(p.string() + ".b", p);
+         fs::create_symlink(p, p.string() + ".b");
+       },
+       1, false, false},
+      {"a file where the folder is",
+       [](const fs::path& p) { WriteFile(p.parent_path().parent_path(), "x"); }, 1, false, false},
+      {"FIFO", [](const fs::path& p) { mkfifo(p.c_str(), 0600); }, 1, false, false},
+      {"binary garbage", [&](const fs::path& p) { WriteFile(p, "mute = on\n" + garbage); }, 1, true,
+       false},
+      {"just over the limit", [&](const fs::path& p) { WriteFile(p, comment + "\n"); }, 1, true,
+       false},
+      {"huge and sparse",
+       [](const fs::path& p) {
+         WriteFile(p, "mute = on\n");
+         fs::resize_file(p, int64_t{1} << 36);
+       },
+       1, true, false},
+      {"at the limit", [&](const fs::path& p) { WriteFile(p, comment); }, 0, true, true},
+      {"hundreds of bad lines", [&](const fs::path& p) { WriteFile(p, "mute = on\n" + manyBad); },
+       1, true, true},
+  };
+  int32_t index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / std::to_string(index++);
+    fs::create_directories(folder);
+    const bool intoFile = std::string(c.name) == "a file where the folder is";
+    const fs::path path =
+        intoFile ? folder / "folder" / "mipo" / "settings.ini" : folder / "settings.ini";
+    c.make(path);
+    const Loaded loaded = Load(path);
+    EXPECT_EQ(Lines(loaded.err), c.warnings) << loaded.err;
+    if (c.warnings) {
+      EXPECT_EQ(loaded.err.rfind("mipo: ", 0), 0u) << loaded.err;
+    }
+    EXPECT_EQ(loaded.file.writable, c.writable);
+    Settings want;
+    want.mute = c.mute;
+    EXPECT_EQ(loaded.file.settings, want);
+  }
+}
+
+// Root reads whatever the permissions say, so as root the read is made as nobody, in a child.
+TEST(SettingsFile, UnreadableFileGivesDefaultsAndOneWarning) {
+  const fs::path dir = FreshDir("settings");
+  const fs::path path = dir / "settings.ini";
+  WriteFile(path, "mute = on\n");
+  chmod(path.c_str(), 0);
+  int errPipe[2];
+  ASSERT_EQ(pipe(errPipe), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(errPipe[1], 2);
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(120);
+    }
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd >= 0) _exit(121);
+    const SettingsFile file = LoadSettings(path.c_str());
+    _exit((file.writable ? 1 : 0) | (file.settings == Settings{} ? 2 : 0));
+  }
+  close(errPipe[1]);
+  std::string err;
+  char buffer[512];
+  for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;) err.append(buffer, n);
+  close(errPipe[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 120 || WEXITSTATUS(status) == 121) {
+    GTEST_SKIP() << "permissions do not stop this user reading";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 2) << "not writable, all defaults";
+  EXPECT_EQ(Lines(err), 1) << err;
+  EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
+}
+
+TEST(SettingsSaver, WritesTheNewestAndKeepsUnknownLines) {
+  const fs::path dir = FreshDir("settings");
+  const fs::path path = dir / "config" / "mipo" / "settings.ini";  // folders made as needed
+  fs::create_directories(path.parent_path());
+  WriteFile(path, "# mine\nfuture = 1\nmusic_volume = 3\n");
+  SettingsFile file = Load(path).file;
+  EXPECT_EQ(file.settings.musicVolume, 3);
+  {
+    SettingsSaver saver;
+    saver.path = path.string();
+    for (int32_t volume = 0; volume <= kMaxVolume; ++volume) {
+      file.settings.musicVolume = volume;
+      RequestSave(saver, file);
+    }
+    FinishSaving(saver);
+    EXPECT_GE(saver.written.load(), 1);
+    EXPECT_LE(saver.written.load(), kMaxVolume + 1);
+    EXPECT_EQ(ReadFile(path).substr(0, 37), "# mine\nfuture = 1\nmusic_volume = 10\ne");
+    // Another request after the writer has finished starts a new one.
+    file.settings.mute = true;
+    RequestSave(saver, file);
+  }  // the saver's end waits for it
+  EXPECT_EQ(Load(path).file.settings, file.settings);
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+  // A fresh place: the folders are made, private.
+  const fs::path fresh = dir / "new" / "mipo" / "settings.ini";
+  SettingsSaver saver;
+  saver.path = fresh.string();
+  RequestSave(saver, SettingsFile{});
+  FinishSaving(saver);
+  ASSERT_EQ(stat((dir / "new").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(ReadFile(fresh), FormatSettings(SettingsFile{}));
+}
+
+TEST(SettingsSaver, LeavesAloneWhatItCouldNotRead) {
+  const fs::path dir = FreshDir("settings");
+  const fs::path path = dir / "settings.ini";
+  fs::create_directories(path);
+  SettingsFile file = Load(path).file;
+  SettingsSaver saver;
+  saver.path = path.string();
+  file.settings.mute = true;
+  RequestSave(saver, file);
+  FinishSaving(saver);
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_EQ(saver.written.load(), 0);
+}
+
+TEST(SettingsSaver, WarnsOnceWhenItCannotWrite) {
+  const fs::path dir = FreshDir("settings");
+  WriteFile(dir / "file", "x");
+  SettingsSaver saver;
+  saver.path = (dir / "file" / "mipo" / "settings.ini").string();
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    RequestSave(saver, SettingsFile{});
+    FinishSaving(saver);
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Lines(err), 1) << err;
+  EXPECT_NE(err.find("cannot save settings"), std::string::npos) << err;
+  EXPECT_EQ(saver.written.load(), 0);
+}
+}  // namespace
