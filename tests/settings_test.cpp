@@ -33,6 +33,18 @@ int32_t Lines(const std::string& text) {
   return static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+struct Loaded {
+  SettingsFile file;
+  std::string err;
+};
+
+Loaded Load(const fs::path& path) {
+  ::testing::internal::CaptureStderr();
+  Loaded loaded{LoadSettings(path.c_str()), ""};
+  loaded.err = ::testing::internal::GetCapturedStderr();
+  return loaded;
+}
+
 struct ParseCase {
   const char* name;
   std::string text;
@@ -143,6 +155,28 @@ TEST(SettingsFile, ParsesLines) {
     EXPECT_EQ(problems.count, c.problems) << problems.first;
     EXPECT_EQ(problems.firstLine, c.firstLine) << problems.first;
   }
+}
+
+// The example a person might write (also the fuzzer's seed) reads without a fault.
+TEST(SettingsFile, ReadsTheExample) {
+  const fs::path example = fs::path(MIPO_SOURCE_DIR) / "tests/settings/example.ini";
+  const Loaded loaded = Load(example);
+  EXPECT_EQ(loaded.err, "");
+  Settings want;
+  want.musicVolume = 6;
+  want.effectsVolume = 8;
+  want.scale = 3;
+  want.fullscreen = true;
+  want.bindings.keys[kEndRun][1] = SDL_SCANCODE_BACKSPACE;
+  want.bindings.keys[kTurbo][0] = SDL_SCANCODE_LSHIFT;
+  want.bindings.keys[kTurbo][1] = SDL_SCANCODE_COMMA;
+  want.bindings.buttons[kEndRun][0] = SDL_CONTROLLER_BUTTON_BACK;
+  EXPECT_EQ(loaded.file.settings, want);
+  // Written again, only the lines not in the game's own spelling change.
+  std::string rewritten = ReadFile(example);
+  rewritten.replace(rewritten.find("effects_volume=8"), 16, "effects_volume = 8");
+  rewritten.replace(rewritten.find("Mute"), 4, "mute");
+  EXPECT_EQ(FormatSettings(loaded.file), rewritten);
 }
 
 TEST(SettingsFile, RoundTripKeepsWhatItDoesNotKnow) {
@@ -262,18 +296,6 @@ TEST(SettingsFile, PathFollowsXdg) {
       EXPECT_EQ(path, c.path);
     }
   }
-}
-
-struct Loaded {
-  SettingsFile file;
-  std::string err;
-};
-
-Loaded Load(const fs::path& path) {
-  ::testing::internal::CaptureStderr();
-  Loaded loaded{LoadSettings(path.c_str()), ""};
-  loaded.err = ::testing::internal::GetCapturedStderr();
-  return loaded;
 }
 
 TEST(SettingsFile, HostileFilesGiveDefaultsAndOneWarning) {
