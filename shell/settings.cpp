@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -60,6 +62,13 @@ constexpr const char* kHeader =
     "# dpright misc1 paddle1 paddle2 paddle3 paddle4 touchpad. start pauses and guide is the\n"
     "# system's: neither can be taken. The left stick always works as the arrows too.\n"
     "\n";
+
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += QuoteForMessage(text);
+  quoted += '"';
+  return quoted;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -136,7 +145,7 @@ bool ParseCodes(std::string_view value, Device device, int32_t action, Bindings&
     } else if (count == kSlots) {
       why = "more than two names";
     } else if (!CodeFromName(device, name, codes[count++])) {
-      why = QuoteForMessage(name) + (device == Device::Keyboard ? " is no key" : " is no button") +
+      why = Quoted(name) + (device == Device::Keyboard ? " is no key" : " is no button") +
             " that can be taken";
     }
   }
@@ -154,13 +163,13 @@ bool Apply(int32_t index, std::string_view value, Settings& settings, std::strin
   auto number = [&](int32_t& field, int32_t fallback, int32_t high) {
     if (ParseNumber(value, high, field)) return true;
     field = fallback;
-    why = QuoteForMessage(value) + " is not a whole number from 0 to " + std::to_string(high);
+    why = Quoted(value) + " is not a whole number from 0 to " + std::to_string(high);
     return false;
   };
   auto onOff = [&](bool& field, bool fallback) {
     if (ParseSwitch(value, field)) return true;
     field = fallback;
-    why = QuoteForMessage(value) + " is neither on nor off";
+    why = Quoted(value) + " is neither on nor off";
     return false;
   };
   switch (index) {
@@ -233,10 +242,10 @@ bool IsText(std::string_view text, int32_t& badLine) {
 }
 
 // Makes the folders above `file` that are missing, private as the XDG rules ask.
-void MakeFoldersFor(const std::string& file) {
-  for (size_t slash = file.find('/', 1); slash != std::string::npos;
+void MakeFoldersFor(std::string_view file) {
+  for (size_t slash = file.find('/', 1); slash != std::string_view::npos;
        slash = file.find('/', slash + 1)) {
-    mkdir(file.substr(0, slash).c_str(), 0700);
+    mkdir(std::string(file.substr(0, slash)).c_str(), 0700);
   }
 }
 
@@ -252,8 +261,12 @@ void Write(SettingsSaver* saver) {
       text = std::move(saver->pending);
       saver->hasPending = false;
     }
-    MakeFoldersFor(saver->path);
-    if (ReplaceFile(saver->path.c_str(), text.data(), text.size())) {
+    // A link (a player's settings kept with their other files) stays a link: its file is
+    // replaced, where it is.
+    char resolved[PATH_MAX];
+    const char* target = realpath(saver->path.c_str(), resolved) ? resolved : saver->path.c_str();
+    MakeFoldersFor(target);
+    if (ReplaceFile(target, text.data(), text.size())) {
       ++saver->written;
     } else if (!saver->warned.exchange(true)) {
       Warn("cannot save settings as %s (%s); they last until the game closes",
@@ -271,7 +284,7 @@ void ParseSettings(std::string_view text, SettingsFile& file, SettingsProblems& 
   problems = SettingsProblems{};
   int32_t badLine = 0;
   if (!IsText(text, badLine)) {
-    problems = SettingsProblems{1, badLine, "binary data, not settings"};
+    problems = SettingsProblems{1, badLine, "binary data, not settings", true};
     return;
   }
   // Some editors begin a text file with a byte-order mark; it is no part of the first name.
@@ -364,9 +377,9 @@ SettingsFile LoadSettings(const char* path) {
     struct stat info;
     if (error == 0 && stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
       Warn(
-          "%s is over %lld bytes, too large to be settings: the defaults are used, and it is "
+          "%s is over %lld MB, too large to be settings: the defaults are used, and it is "
           "replaced when a setting changes",
-          shown.c_str(), static_cast<long long>(kMaxSettingsBytes));
+          shown.c_str(), static_cast<long long>(kMaxSettingsBytes >> 20));
       return file;
     }
     file.writable = false;
@@ -377,9 +390,15 @@ SettingsFile LoadSettings(const char* path) {
   SettingsProblems problems;
   ParseSettings(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file,
                 problems);
-  if (problems.count > 0) {
+  if (problems.binary) {
+    Warn(
+        "%s holds binary data, not settings: the defaults are used, and it is replaced when a "
+        "setting changes",
+        shown.c_str());
+  } else if (problems.count > 0) {
     const std::string more =
-        problems.count > 1 ? " (and " + std::to_string(problems.count - 1) + " more)" : "";
+        problems.count > 1 ? " (and " + std::to_string(problems.count - 1) + " more bad lines)"
+                           : "";
     Warn("%s line %d: %s%s; the defaults stand in", shown.c_str(), problems.firstLine,
          problems.first.c_str(), more.c_str());
   }

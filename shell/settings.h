@@ -46,6 +46,7 @@ struct SettingsProblems {
   int32_t count = 0;
   int32_t firstLine = 0;  // numbered from 1
   std::string first;      // what was wrong on that line
+  bool binary = false;    // not text at all: nothing was read
 };
 
 // Reads the text of a settings file over the defaults. Known names take their value (the last

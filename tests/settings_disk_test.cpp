@@ -198,6 +198,22 @@ TEST(SettingsSaver, WritesTheNewestAndKeepsUnknownLines) {
   EXPECT_EQ(ReadFile(fresh), FormatSettings(SettingsFile{}));
 }
 
+TEST(SettingsSaver, ALinkStaysALink) {
+  const fs::path dir = FreshDir("settings");
+  fs::create_directories(dir / "dotfiles");
+  WriteFile(dir / "dotfiles" / "mipo.ini", "# kept elsewhere\nmute = off\n");
+  const fs::path link = dir / "settings.ini";
+  fs::create_symlink(dir / "dotfiles" / "mipo.ini", link);
+  SettingsFile file = Load(link).file;
+  file.settings.mute = true;
+  SettingsSaver saver;
+  saver.path = link.string();
+  RequestSave(saver, file);
+  FinishSaving(saver);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(dir / "dotfiles" / "mipo.ini").substr(0, 27), "# kept elsewhere\nmute = on\n");
+}
+
 TEST(SettingsSaver, LeavesAloneWhatItCouldNotRead) {
   const fs::path dir = FreshDir("settings");
   const fs::path path = dir / "settings.ini";
