@@ -72,7 +72,7 @@ SettingsFile LoadSettings(const char* path);
 // Saves settings beside the game: each request is written on a thread of its own, requests
 // made while a write runs are merged into the newest, and a request never waits for the disk.
 struct SettingsSaver {
-  std::string path;
+  std::string path;  // set before the first request, then left alone
   std::mutex lock;
   std::string pending;              // the newest text not yet written; guarded by `lock`
   bool hasPending = false;          // guarded by `lock`
@@ -87,8 +87,9 @@ struct SettingsSaver {
   ~SettingsSaver();
 };
 
-// Asks for `file` to be written to saver.path (making the folders it needs), unless the file is
-// not writable. Returns at once.
+// Asks for `file` to be written to saver.path (making the folders it needs; through a link, the
+// file it points to), unless the file is not writable. From the game's thread only; returns at
+// once, formatting the text being its only work.
 void RequestSave(SettingsSaver& saver, const SettingsFile& file);
 // Waits for every requested write: at exit, and before a test reads the file.
 void FinishSaving(SettingsSaver& saver);
