@@ -33,21 +33,22 @@ configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIPO_TSAN=ON -DBUILD_TE
 cmake --build build-tsan -j "$jobs"
 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 
-# libFuzzer on the key-script parser, the high-score reader, the replay reader and the picture
-# and sound checks (with the decoders behind them), about 30 s each, built with clang in a
-# folder of its own; an input that takes over 10 s is a failure. Seeds are copied so the corpus
-# grows outside the repository.
+# libFuzzer on the key-script parser, the high-score reader, the replay reader, the picture and
+# sound checks (with the decoders behind them) and the settings reader, about 30 s each, built
+# with clang in a folder of its own; an input that takes over 10 s is a failure. Seeds are copied
+# so the corpus grows outside the repository.
 configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIPO_SANITIZE=ON -DMIPO_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++-14
 cmake --build build-fuzz -j "$jobs" --target mipo-fuzz-key-script mipo-fuzz-high-score \
-  mipo-fuzz-replay mipo-fuzz-asset-file
+  mipo-fuzz-replay mipo-fuzz-asset-file mipo-fuzz-settings
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-mkdir "$corpus/keys" "$corpus/score" "$corpus/replay" "$corpus/asset"
+mkdir "$corpus/keys" "$corpus/score" "$corpus/replay" "$corpus/asset" "$corpus/settings"
 cp tests/scripts/*.keys "$corpus/keys/"
 cp tests/replays/*.replay "$corpus/replay/"
 cp deta/*.bmp deta/*.JPG deta/*.png deta/*.mp3 "$corpus/asset/"
-for target in key-script:keys high-score:score replay:replay asset-file:asset; do
+cp tests/settings/*.ini "$corpus/settings/"
+for target in key-script:keys high-score:score replay:replay asset-file:asset settings:settings; do
   echo "fuzzing ${target%%:*} for 30 s"
   build-fuzz/tests/fuzz/mipo-fuzz-${target%%:*} -max_total_time=30 -max_len=4096 -timeout=10 \
     "$corpus/${target#*:}" 2>"$corpus/log" || { cat "$corpus/log"; exit 1; }

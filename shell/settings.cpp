@@ -1,0 +1,427 @@
+#include "shell/settings.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "platform/platform.h"
+#include "platform/regular_file.h"
+#include "shell/atomic_file.h"
+#include "shell/integer.h"
+#include "shell/key_script.h"
+#include "shell/options.h"
+
+namespace {
+
+// The names in a file: six settings, then the eight actions' keys, then their pad buttons.
+constexpr int32_t kScalarNames = 6;
+constexpr int32_t kNames = kScalarNames + 2 * kActions;
+constexpr const char* kScalarName[kScalarNames] = {
+    "music_volume", "effects_volume", "mute", "scale", "fullscreen", "fill_screen",
+};
+// The game's own words for its keys, in Key bit order.
+constexpr const char* kActionName[kActions] = {
+    "end_run", "jump", "back", "turbo", "up", "slide", "left", "right",
+};
+
+constexpr const char* kHeader =
+    "# mipo's settings. The game rewrites this file when a setting changes (so edit it while the\n"
+    "# game is closed); lines it does not know, comments (# or ;) and blank lines are kept. A bad\n"
+    "# value counts as its default.\n"
+    "#\n"
+    "# music_volume, effects_volume: 0 (silent) to 10\n"
+    "# mute, fullscreen: on or off\n"
+    "# fill_screen: on or off; on, the picture covers the whole window or screen instead of whole\n"
+    "#   multiples inside a border\n"
+    "# scale: the window's size as a multiple of the 400 x 300 picture, 1 to 16; 0 for the\n"
+    "#   largest that fits the screen\n"
+    "#\n"
+    "# The game's keys, each given up to two keyboard keys (key.NAME) and up to two pad buttons\n"
+    "# (pad.NAME), parted by commas; nothing after \"=\" leaves it unused. A key or a button "
+    "serves\n"
+    "# one of them only.\n"
+    "#   end_run          Escape: ends a run\n"
+    "#   jump             Z: jumps, chooses in menus\n"
+    "#   back             X: back in menus\n"
+    "#   turbo            Space\n"
+    "#   up, left, right  the arrows\n"
+    "#   slide            Down: slides, down in menus\n"
+    "# Keyboard keys are named as SDL names them, by where they sit on the keyboard (Z, Return,\n"
+    "# Space, Left Shift, Keypad 8, Comma...). Return also stands for Keypad Enter unless that "
+    "has\n"
+    "# a use of its own. F11 (fullscreen) and M (mute) cannot be taken.\n"
+    "# Pad buttons: a b x y back leftstick rightstick leftshoulder rightshoulder dpup dpdown "
+    "dpleft\n"
+    "# dpright misc1 paddle1 paddle2 paddle3 paddle4 touchpad. start pauses and guide is the\n"
+    "# system's: neither can be taken. The left stick always works as the arrows too.\n"
+    "\n";
+
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += QuoteForMessage(text);
+  quoted += '"';
+  return quoted;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+std::string NameOf(int32_t index) {
+  if (index < kScalarNames) return kScalarName[index];
+  const int32_t action = (index - kScalarNames) % kActions;
+  return std::string(index < kScalarNames + kActions ? "key." : "pad.") + kActionName[action];
+}
+
+std::string_view Trim(std::string_view text) {
+  const char* kSpace = " \t\r\v\f";
+  const size_t start = text.find_first_not_of(kSpace);
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
+}
+
+// The setting a line gives and its value; -1 for a comment, a blank or anything unknown.
+int32_t Classify(std::string_view line, std::string_view& value) {
+  if (line.size() > kMaxSettingsLine) return -1;
+  const size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return -1;
+  const std::string_view name = Trim(line.substr(0, equals));
+  if (name.empty() || name[0] == '#' || name[0] == ';') return -1;
+  value = Trim(line.substr(equals + 1));
+  for (int32_t index = 0; index < kNames; ++index) {
+    if (SameName(name, NameOf(index))) return index;
+  }
+  return -1;
+}
+
+bool ParseSwitch(std::string_view value, bool& on) {
+  struct Word {
+    const char* text;
+    bool on;
+  };
+  static constexpr Word kWords[] = {{"on", true},   {"true", true},   {"yes", true}, {"1", true},
+                                    {"off", false}, {"false", false}, {"no", false}, {"0", false}};
+  for (const Word& word : kWords) {
+    if (!SameName(value, word.text)) continue;
+    on = word.on;
+    return true;
+  }
+  return false;
+}
+
+bool ParseNumber(std::string_view value, int32_t high, int32_t& number) {
+  int64_t parsed = 0;
+  if (!ParseInteger(value, 0, high, parsed)) return false;
+  number = static_cast<int32_t>(parsed);
+  return true;
+}
+
+// Sets one action's codes from a list of names; on a bad list, its defaults. False when bad.
+bool ParseCodes(std::string_view value, Device device, int32_t action, Bindings& bindings,
+                std::string& why) {
+  const int32_t empty = device == Device::Keyboard ? kNoKey : kNoButton;
+  int32_t codes[kSlots] = {empty, empty};
+  int32_t count = 0;
+  // Nothing at all leaves the action unused; otherwise every name between commas must count.
+  for (bool more = !value.empty(); more && why.empty();) {
+    const size_t comma = value.find(',');
+    const std::string_view name = Trim(value.substr(0, comma));
+    more = comma != std::string_view::npos;
+    if (more) value.remove_prefix(comma + 1);
+    if (name.empty()) {
+      why = "an empty name";
+    } else if (count == kSlots) {
+      why = "more than two names";
+    } else if (!CodeFromName(device, name, codes[count++])) {
+      why = Quoted(name) + (device == Device::Keyboard ? " is no key" : " is no button") +
+            " that can be taken";
+    }
+  }
+  if (why.empty()) return SetAction(bindings, device, action, codes);
+  const Bindings defaults = DefaultBindings();
+  SetAction(bindings, device, action,
+            device == Device::Keyboard ? defaults.keys[action] : defaults.buttons[action]);
+  return false;
+}
+
+// Sets the setting `index` from `value`; on a bad value, its default, and `why` says what was
+// wrong.
+bool Apply(int32_t index, std::string_view value, Settings& settings, std::string& why) {
+  const Settings defaults;
+  auto number = [&](int32_t& field, int32_t fallback, int32_t high) {
+    if (ParseNumber(value, high, field)) return true;
+    field = fallback;
+    why = Quoted(value) + " is not a whole number from 0 to " + std::to_string(high);
+    return false;
+  };
+  auto onOff = [&](bool& field, bool fallback) {
+    if (ParseSwitch(value, field)) return true;
+    field = fallback;
+    why = Quoted(value) + " is neither on nor off";
+    return false;
+  };
+  switch (index) {
+    case 0:
+      return number(settings.musicVolume, defaults.musicVolume, kMaxVolume);
+    case 1:
+      return number(settings.effectsVolume, defaults.effectsVolume, kMaxVolume);
+    case 2:
+      return onOff(settings.mute, defaults.mute);
+    case 3:
+      return number(settings.scale, defaults.scale, kMaxScale);
+    case 4:
+      return onOff(settings.fullscreen, defaults.fullscreen);
+    case 5:
+      return onOff(settings.fillScreen, defaults.fillScreen);
+    default:
+      break;
+  }
+  const bool keyboard = index < kScalarNames + kActions;
+  return ParseCodes(value, keyboard ? Device::Keyboard : Device::Pad,
+                    (index - kScalarNames) % kActions, settings.bindings, why);
+}
+
+std::string ValueOf(int32_t index, const Settings& settings) {
+  auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
+  switch (index) {
+    case 0:
+      return std::to_string(settings.musicVolume);
+    case 1:
+      return std::to_string(settings.effectsVolume);
+    case 2:
+      return onOff(settings.mute);
+    case 3:
+      return std::to_string(settings.scale);
+    case 4:
+      return onOff(settings.fullscreen);
+    case 5:
+      return onOff(settings.fillScreen);
+    default:
+      break;
+  }
+  const bool keyboard = index < kScalarNames + kActions;
+  const int32_t action = (index - kScalarNames) % kActions;
+  const Device device = keyboard ? Device::Keyboard : Device::Pad;
+  const int32_t* codes =
+      keyboard ? settings.bindings.keys[action] : settings.bindings.buttons[action];
+  std::string names;
+  for (int32_t slot = 0; slot < kSlots; ++slot) {
+    const char* name = CodeName(device, codes[slot]);
+    if (!*name) continue;
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  }
+  return names;
+}
+
+std::string LineOf(int32_t index, const Settings& settings) {
+  const std::string value = ValueOf(index, settings);
+  return NameOf(index) + (value.empty() ? " =" : " = " + value);
+}
+
+// Settings files are text: a NUL or another control character means something else is there.
+bool IsText(std::string_view text, int32_t& badLine) {
+  badLine = 1;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\n') ++badLine;
+    if ((byte < 0x20 && byte != '\n' && byte != '\r' && byte != '\t') || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+// Makes the folders above `file` that are missing, private as the XDG rules ask.
+void MakeFoldersFor(std::string_view file) {
+  for (size_t slash = file.find('/', 1); slash != std::string_view::npos;
+       slash = file.find('/', slash + 1)) {
+    mkdir(std::string(file.substr(0, slash)).c_str(), 0700);
+  }
+}
+
+void Write(SettingsSaver* saver) {
+  for (;;) {
+    std::string text;
+    {
+      std::lock_guard<std::mutex> hold(saver->lock);
+      if (!saver->hasPending) {
+        saver->running = false;
+        return;
+      }
+      text = std::move(saver->pending);
+      saver->hasPending = false;
+    }
+    // A link (a player's settings kept with their other files) stays a link: its file is
+    // replaced, where it is.
+    char resolved[PATH_MAX];
+    const char* target = realpath(saver->path.c_str(), resolved) ? resolved : saver->path.c_str();
+    MakeFoldersFor(target);
+    if (ReplaceFile(target, text.data(), text.size())) {
+      ++saver->written;
+    } else if (!saver->warned.exchange(true)) {
+      Warn("cannot save settings as %s (%s); they last until the game closes",
+           QuoteForMessage(saver->path, 200).c_str(), std::strerror(errno));
+    }
+  }
+}
+
+}  // namespace
+
+void ParseSettings(std::string_view text, SettingsFile& file, SettingsProblems& problems) {
+  file.settings = Settings{};
+  file.lines.clear();
+  file.crlf = false;
+  problems = SettingsProblems{};
+  int32_t badLine = 0;
+  if (!IsText(text, badLine)) {
+    problems = SettingsProblems{1, badLine, "binary data, not settings", true};
+    return;
+  }
+  // Some editors begin a text file with a byte-order mark; it is no part of the first name.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const size_t firstEnd = text.find('\n');
+  file.crlf = firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r';
+  std::string_view line;
+  for (int32_t number = 1; NextLine(text, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    file.lines.emplace_back(line);
+    std::string why;
+    std::string_view value;
+    const int32_t index = Classify(line, value);
+    if (line.size() > kMaxSettingsLine) {
+      why = "longer than " + std::to_string(kMaxSettingsLine) + " characters";
+    } else if (index < 0 || Apply(index, value, file.settings, why)) {
+      continue;
+    } else {
+      why = NameOf(index) + ": " + why;
+    }
+    if (problems.count++ == 0) {
+      problems.firstLine = number;
+      problems.first = why;
+    }
+  }
+}
+
+std::string FormatSettings(const SettingsFile& file) {
+  const char* end = file.crlf ? "\r\n" : "\n";
+  std::string text;
+  if (file.lines.empty()) {
+    for (const char* c = kHeader; *c; ++c)
+      text += *c == '\n' ? std::string(end) : std::string(1, *c);
+  }
+  int32_t last[kNames];
+  std::fill(std::begin(last), std::end(last), -1);
+  std::string_view value;
+  for (size_t i = 0; i < file.lines.size(); ++i) {
+    const int32_t index = Classify(file.lines[i], value);
+    if (index >= 0) last[index] = static_cast<int32_t>(i);
+  }
+  for (size_t i = 0; i < file.lines.size(); ++i) {
+    const int32_t index = Classify(file.lines[i], value);
+    if (index < 0) {
+      text += file.lines[i] + end;
+    } else if (last[index] == static_cast<int32_t>(i)) {
+      text += LineOf(index, file.settings) + end;
+    }
+  }
+  for (int32_t index = 0; index < kNames; ++index) {
+    if (last[index] < 0) text += LineOf(index, file.settings) + end;
+  }
+  return text;
+}
+
+bool SettingsPath(const char* configHome, const char* home, std::string& path) {
+  if (configHome && configHome[0] == '/') {
+    path = std::string(configHome) + "/mipo/settings.ini";
+  } else if (home && home[0] == '/') {
+    path = std::string(home) + "/.config/mipo/settings.ini";
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool SettingsPathFromEnvironment(std::string& path) {
+  const char* home = std::getenv("HOME");
+  std::string fromDatabase;
+  if (!home || home[0] != '/') {
+    passwd entry;
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
+        found->pw_dir) {
+      fromDatabase = found->pw_dir;
+      home = fromDatabase.c_str();
+    }
+  }
+  return SettingsPath(std::getenv("XDG_CONFIG_HOME"), home, path);
+}
+
+SettingsFile LoadSettings(const char* path) {
+  SettingsFile file;
+  std::vector<uint8_t> bytes;
+  int error = 0;
+  const std::string shown = QuoteForMessage(path, 200);
+  if (!ReadRegularFile(path, kMaxSettingsBytes, bytes, error)) {
+    if (error == ENOENT) return file;
+    struct stat info;
+    if (error == 0 && stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
+      Warn(
+          "%s is over %lld MB, too large to be settings: the defaults are used, and it is "
+          "replaced when a setting changes",
+          shown.c_str(), static_cast<long long>(kMaxSettingsBytes >> 20));
+      return file;
+    }
+    file.writable = false;
+    Warn("cannot read settings from %s (%s): the defaults are used, and it is left as it is",
+         shown.c_str(), error ? std::strerror(error) : "not a file");
+    return file;
+  }
+  SettingsProblems problems;
+  ParseSettings(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file,
+                problems);
+  if (problems.binary) {
+    Warn(
+        "%s holds binary data, not settings: the defaults are used, and it is replaced when a "
+        "setting changes",
+        shown.c_str());
+  } else if (problems.count > 0) {
+    const std::string more =
+        problems.count > 1 ? " (and " + std::to_string(problems.count - 1) + " more bad lines)"
+                           : "";
+    Warn("%s line %d: %s%s; the defaults stand in", shown.c_str(), problems.firstLine,
+         problems.first.c_str(), more.c_str());
+  }
+  return file;
+}
+
+SettingsSaver::~SettingsSaver() { FinishSaving(*this); }
+
+void RequestSave(SettingsSaver& saver, const SettingsFile& file) {
+  if (!file.writable || saver.path.empty()) return;
+  std::string text = FormatSettings(file);
+  {
+    std::lock_guard<std::mutex> hold(saver.lock);
+    saver.pending = std::move(text);
+    saver.hasPending = true;
+    if (saver.running) return;  // the writer takes it when it is done
+    saver.running = true;
+  }
+  // The last writer has seen nothing pending and is returning; joining it is not a wait.
+  if (saver.writer.joinable()) saver.writer.join();
+  saver.writer = std::thread(Write, &saver);
+}
+
+void FinishSaving(SettingsSaver& saver) {
+  if (saver.writer.joinable()) saver.writer.join();
+}
