@@ -75,6 +75,60 @@ void PaceFrame();
 // black; nothing without a window.
 void ShowFrame();
 
+// Presses beside the game's keys, in TakePressedKeys' bits above the eight Key bits: the shell's
+// own, never seen by the rules.
+constexpr uint32_t kPressPause = 1u << 8;  // P, the Pause key, a pad's Start
+constexpr uint32_t kPressHelp = 1u << 9;   // F1
+
+// One key or pad button as pressed, for choosing a binding.
+struct RawPress {
+  int32_t device;  // 0: none since last asked; 1: a keyboard key (scancode); 2: a pad button
+  int32_t code;
+};
+// The last key or pad button pressed since the last call, any key at all (window keys such as
+// F11 and M excepted); {0, 0} when none.
+RawPress TakeRawPress();
+
+struct Bindings;
+// The keyboard keys and pad buttons that stand for the game's keys from now on, in SampleInput,
+// HeldKeys and TakePressedKeys alike (copied).
+void SetBindings(const Bindings& bindings);
+// Whether a pad is plugged in.
+bool PadConnected();
+
+// Loudness of the music and of the effects, 0 (silent) to 10 (as loud as the game has always
+// been); mute silences both without changing them.
+void SetVolumes(int32_t music, int32_t effects);
+void SetMuted(bool muted);
+bool Muted();
+// Pause: the music and the effects stop where they are, and go on from there when let go.
+void HoldSound(bool held);
+// The settings screen lets a change be heard: an effect (by its number, as PlayEffect) or a
+// moment of the music (by its handle: the playing music for about a second and a half even
+// while held, else that music from its start, faded out). Neither is a request of the game's:
+// not recorded, not handed to onPresent.
+void PreviewEffect(int32_t effect);
+void PreviewMusic(int32_t handle);
+
+// The window at `scale` times the picture (0: the largest whole multiple that fits the screen).
+void SetWindowScale(int32_t scale);
+void SetFullscreen(bool on);
+bool Fullscreen();  // F11 and Alt+Enter change it too
+// Fill the screen: the largest picture of the right shape, at any scale (sharp: a whole
+// multiple up, then one smooth step down), instead of the largest whole multiple.
+void SetFillScreen(bool on);
+
+// The shell's screens over the game, in the window only: from BeginOverlay the drawing calls
+// (ClearScreen, FillRect, DrawImage, DrawText) draw on an overlay that starts as the game's last
+// picture with its brightness scaled by dim / 256, and ShowFrame and a window uncovered show
+// the overlay; EndOverlay draws on the game's picture again and shows it. The game's picture
+// (ScreenPixel, SaveScreenshot, the simulator's pictures) never changes for an overlay.
+void BeginOverlay(int32_t dim);
+void EndOverlay();
+// A short line shown in the window's black border below the picture when there is room for it,
+// else small over the bottom of the picture in the window only; "" removes it.
+void SetBorderNote(const char* text);
+
 // The name Warn puts before every line: "mipo" unless the program says otherwise.
 void SetProgramName(const char* name);
 
