@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include "platform/host.h"
 #include "shell/game.h"
+
+struct Player;
 
 struct Drive {
   const char* caption = "mipo";
@@ -14,6 +17,15 @@ struct Drive {
   // The window plays a recording back: Escape or X stops it, Space pauses, Right held plays at
   // four times the speed (on a pad: B, Start or Back; X or a shoulder; right).
   bool viewer = false;
+  // The player's settings, and with them the shell's screens: pause (P, Pause, a pad's Start)
+  // in a run, the settings (a pad's Start) and the controls (F1) on the title. None: no
+  // screens, the kit's defaults (the simulator, the tests).
+  Player* player = nullptr;
+  // Tests only: the presses the shell takes (TakePressedKeys and TakeRawPress), the `call`th time
+  // it asks before frame `frame`, in place of the kit's.
+  void (*pressSource)(void* context, int64_t frame, int32_t call, uint32_t& pressed,
+                      RawPress& raw) = nullptr;
+  void* pressContext = nullptr;
 };
 
 enum class Ended : int32_t {

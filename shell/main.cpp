@@ -12,6 +12,7 @@
 #include "shell/launch.h"
 #include "shell/options.h"
 #include "shell/playback.h"
+#include "shell/player.h"
 
 namespace {
 
@@ -73,12 +74,13 @@ int main(int argc, char** argv) {
   static Game game;  // lives for the whole program, zeroed like every record at start
   static Launch launch;
   static Replay replay;
+  static Player player;
+  LoadPlayer(player, options);
   HostConfig config;
-  config.scale = options.scale;
-  config.fullscreen = options.fullscreen;
-  config.muted = options.mute;
+  ConfigureFromPlayer(player, config.scale, config.fullscreen, config.muted);
   Drive drive;
   if (!replayFile) {
+    drive.player = &player;
     launch.game = &game;
     game.launch = &launch;
     char saves[kMaxPath];

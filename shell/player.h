@@ -1,0 +1,26 @@
+// The player's settings in a launch of the game: read from the settings file, the command
+// line's options over them for this launch only, applied to the kit, and saved when the player
+// changes one.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/options.h"
+#include "shell/settings.h"
+
+struct Player {
+  SettingsFile file;  // as saved: what the player chose
+  SettingsSaver saver;
+  Settings shown;           // in effect now: the file's, with the command line's over them
+  bool firstStart = false;  // no settings file yet
+};
+
+// Reads the settings (a missing or bad file gives the defaults) and lays `options` over them.
+void LoadPlayer(Player& player, const Options& options);
+// What the kit needs before it starts: the window's size, fullscreen, mute.
+void ConfigureFromPlayer(const Player& player, int32_t& scale, bool& fullscreen, bool& muted);
+// Once the kit runs: volumes, bindings, filling the screen.
+void ApplyPlayer(const Player& player);
+// The player changed `shown` to `chosen` (on the settings screen, or with the window's keys):
+// applies what changed and saves it, the command line's options no longer standing for those.
+void ChangePlayer(Player& player, const Settings& chosen);

@@ -1,0 +1,322 @@
+#include "shell/screens.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/drive.h"
+#include "shell/folders.h"
+#include "shell/game.h"
+#include "shell/launch.h"
+#include "shell/player.h"
+#include "tests/support.h"
+
+namespace {
+
+constexpr uint32_t Z = kKeyZ, X = kKeyX, Up = kKeyUp, Down = kKeyDown, Left = kKeyLeft,
+                   Right = kKeyRight, P = kPressPause;
+constexpr int32_t kSpace = 44, kZ = 29;  // SDL's scancodes
+constexpr int32_t kPadA = 0;
+
+struct Press {
+  uint32_t pressed;
+  RawPress raw = {0, 0};
+};
+
+struct Walk {
+  const char* name;
+  Page open;
+  bool inRun;
+  std::vector<Press> presses;
+  Page page;  // where it ends
+  int32_t cursor;
+  bool resume;
+  bool endRun;
+};
+
+TEST(Screens, WalkedWithTheGameKeys) {
+  const std::vector<Walk> walks = {
+      {"resume", Page::Pause, true, {{Z}}, Page::None, 0, true, false},
+      {"back resumes", Page::Pause, true, {{X}}, Page::None, 0, true, false},
+      {"the pause key closes all",
+       Page::Pause,
+       true,
+       {{Down}, {Z}, {Down}, {P}},
+       Page::None,
+       0,
+       true,
+       false},
+      {"end run", Page::Pause, true, {{Down}, {Down}, {Down}, {Z}}, Page::None, 0, true, true},
+      {"up wraps to end run", Page::Pause, true, {{Up}}, Page::Pause, 3, false, false},
+      {"settings go back to the pause",
+       Page::Pause,
+       true,
+       {{Down}, {Z}, {X}},
+       Page::Pause,
+       1,
+       false,
+       false},
+      {"controls go back to the pause",
+       Page::Pause,
+       true,
+       {{Down}, {Down}, {Z}, {Z}},
+       Page::Pause,
+       2,
+       false,
+       false},
+      {"settings on the title close", Page::Settings, false, {{X}}, Page::None, 0, true, false},
+      {"controls from the settings go back there",
+       Page::Settings,
+       false,
+       {{Down}, {Down}, {Down}, {Down}, {Down}, {Down}, {Down}, {Z}, {X}},
+       Page::Settings,
+       7,
+       false,
+       false},
+      {"keys page and back",
+       Page::Settings,
+       false,
+       {{Up}, {Up}, {Up}, {Z}, {Up}, {Z}},
+       Page::Settings,
+       6,
+       false,
+       false},
+      {"F1 on the title, then back", Page::Controls, false, {{X}}, Page::None, 0, true, false},
+  };
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(walk.name);
+    Screens screens;
+    Settings settings;
+    OpenScreen(screens, walk.open, walk.inRun);
+    ScreenOutcome last{};
+    bool resumed = false;
+    for (const Press& press : walk.presses) {
+      last = PressOnScreens(screens, settings, press.pressed, press.raw);
+      resumed = resumed || last.resume;
+    }
+    EXPECT_EQ(screens.page, walk.page);
+    if (walk.page != Page::None) {
+      EXPECT_EQ(screens.cursor, walk.cursor);
+    }
+    EXPECT_EQ(resumed, walk.resume);
+    EXPECT_EQ(last.endRun, walk.endRun);
+    EXPECT_EQ(settings, Settings{}) << "walking changed a setting";
+  }
+}
+
+TEST(Screens, SettingsChangeWithinTheirRanges) {
+  Screens screens;
+  Settings settings;
+  OpenScreen(screens, Page::Settings, false);
+  ScreenOutcome outcome = PressOnScreens(screens, settings, Right, {});
+  EXPECT_EQ(settings.musicVolume, kMaxVolume) << "already the loudest";
+  for (int32_t i = 0; i < 12; ++i) outcome = PressOnScreens(screens, settings, Left, {});
+  EXPECT_EQ(settings.musicVolume, 0);
+  EXPECT_TRUE(outcome.changed);
+  EXPECT_TRUE(outcome.previewMusic);
+  PressOnScreens(screens, settings, Down, {});
+  outcome = PressOnScreens(screens, settings, Left, {});
+  EXPECT_EQ(settings.effectsVolume, kMaxVolume - 1);
+  EXPECT_GE(outcome.previewSfx, 0) << "an effect is heard at its new volume";
+  PressOnScreens(screens, settings, Down, {});
+  PressOnScreens(screens, settings, Z, {});
+  EXPECT_TRUE(settings.mute);
+  PressOnScreens(screens, settings, Down, {});
+  PressOnScreens(screens, settings, Left, {});
+  EXPECT_EQ(settings.scale, 0) << "largest is the smallest choice";
+  for (int32_t i = 0; i < kMaxScale + 3; ++i) PressOnScreens(screens, settings, Right, {});
+  EXPECT_EQ(settings.scale, kMaxScale);
+  PressOnScreens(screens, settings, Down, {});
+  PressOnScreens(screens, settings, Right, {});
+  EXPECT_TRUE(settings.fullscreen);
+  PressOnScreens(screens, settings, Down, {});
+  PressOnScreens(screens, settings, Z, {});
+  EXPECT_TRUE(settings.fillScreen);
+}
+
+// The keys page: Jump's first key, then Space pressed; Space leaves Turbo, which takes Z.
+TEST(Screens, BindingAKeyInUseSwapsIt) {
+  Screens screens;
+  Settings settings;
+  OpenScreen(screens, Page::Settings, false);
+  for (int32_t i = 0; i < 6; ++i) PressOnScreens(screens, settings, Down, {});
+  PressOnScreens(screens, settings, Z, {});
+  ASSERT_EQ(screens.page, Page::Keys);
+  PressOnScreens(screens, settings, Down, {});  // Jump
+  // The Z that starts the wait is not the key chosen.
+  PressOnScreens(screens, settings, Z, RawPress{1, kZ});
+  EXPECT_EQ(screens.waiting, 1);
+  EXPECT_EQ(settings.bindings, DefaultBindings());
+  // A pad button in a keyboard column, or the pause key, changes nothing.
+  PressOnScreens(screens, settings, 0, RawPress{2, kPadA});
+  EXPECT_EQ(screens.waiting, 0);
+  PressOnScreens(screens, settings, Z, {});
+  PressOnScreens(screens, settings, P, RawPress{1, 19});
+  EXPECT_EQ(settings.bindings, DefaultBindings());
+  EXPECT_EQ(screens.page, Page::Keys) << "the pause key only cancels the wait";
+  PressOnScreens(screens, settings, Z, {});
+  const ScreenOutcome outcome = PressOnScreens(screens, settings, 0, RawPress{1, kSpace});
+  EXPECT_TRUE(outcome.changed);
+  EXPECT_EQ(settings.bindings.keys[1][0], kSpace);
+  EXPECT_EQ(settings.bindings.keys[3][0], kZ);
+  // Reset to defaults, two lines below Right.
+  for (int32_t i = 0; i < 7; ++i) PressOnScreens(screens, settings, Down, {});
+  PressOnScreens(screens, settings, Z, {});
+  EXPECT_EQ(settings.bindings, DefaultBindings());
+}
+
+// The presses the shell is given before each frame, by frame and then by the order it asks.
+struct PressScript {
+  std::map<int64_t, std::vector<uint32_t>> byFrame;
+};
+
+void ScriptedPresses(void* context, int64_t frame, int32_t call, uint32_t& pressed, RawPress& raw) {
+  const auto& byFrame = static_cast<PressScript*>(context)->byFrame;
+  raw = RawPress{0, 0};
+  const auto found = byFrame.find(frame);
+  pressed = found != byFrame.end() && call < static_cast<int32_t>(found->second.size())
+                ? found->second[static_cast<size_t>(call)]
+                : 0u;
+  // A script that leaves a screen open would hold the game forever.
+  if (call > 64) pressed = kPressPause;
+}
+
+std::vector<uint32_t> table;
+
+struct Session {
+  Replay recorded;
+  int64_t frames;
+  Settings settings;
+};
+
+// Plays `keys` headless with the shell's screens on, and the presses of `script`.
+Session Play(const std::vector<uint32_t>& keys, PressScript* script) {
+  static Game game;
+  static Launch launch;
+  static Player player;
+  game = Game{};
+  launch = Launch{};
+  launch.game = &game;
+  launch.memoryOnly = true;
+  game.launch = &launch;
+  player.shown = Settings{};
+  player.file = SettingsFile{};
+  table = keys;
+  HostConfig config = HeadlessConfig(7, false);
+  config.keySource = [](void*, int64_t frame) -> uint32_t {
+    return frame < static_cast<int64_t>(table.size()) ? table[frame] : 0u;
+  };
+  ConfigureHost(config);
+  Drive drive;
+  drive.player = &player;
+  if (script) {
+    drive.pressSource = ScriptedPresses;
+    drive.pressContext = script;
+  }
+  EXPECT_EQ(DriveGame(game, drive), Ended::Played);
+  ConfigureHost(HostConfig{});
+  return Session{launch.replay, PresentedFrames(), player.shown};
+}
+
+// Easy from the title, 300 frames of a run with jumps, Escape, then X to quit.
+std::vector<uint32_t> EasyRun(uint32_t end = kKeyEscape) {
+  std::vector<uint32_t> keys(9, 0u);
+  keys.push_back(Z);
+  keys.insert(keys.end(), 8, 0u);
+  keys.push_back(Z);
+  for (int32_t i = 0; i < 300; ++i) keys.push_back(i % 40 < 12 ? Z : 0u);
+  keys.push_back(end);
+  keys.insert(keys.end(), 30, 0u);
+  keys.push_back(X);
+  return keys;
+}
+
+void ExpectSameSession(const Session& a, const Session& b) {
+  EXPECT_EQ(a.frames, b.frames);
+  EXPECT_EQ(a.recorded.runs, b.recorded.runs);
+  EXPECT_EQ(a.recorded.checks, b.recorded.checks);
+  ASSERT_EQ(a.recorded.keys.spans.size(), b.recorded.keys.spans.size());
+  for (size_t i = 0; i < a.recorded.keys.spans.size(); ++i) {
+    EXPECT_EQ(a.recorded.keys.spans[i].endFrame, b.recorded.keys.spans[i].endFrame) << i;
+    EXPECT_EQ(a.recorded.keys.spans[i].keys, b.recorded.keys.spans[i].keys) << i;
+  }
+}
+
+class Paused : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = FreshDir("paused");
+    fs::create_directories(dir_ / kDataFolder);
+    home_ = fs::current_path();
+    fs::current_path(dir_);
+    SetFolders(kDataFolder, kDataFolder);
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_, home_;
+};
+
+// Paused in a run, the settings opened and left, resumed: nothing stepped or was recorded
+// meanwhile, so the session is the one played without the pause.
+TEST_F(Paused, APausedRunRecordsTheSameSession) {
+  const Session plain = Play(EasyRun(), nullptr);
+  ASSERT_EQ(plain.recorded.runs.size(), 1u);
+  ASSERT_GT(plain.recorded.runs[0].score, 0);
+  PressScript script;
+  script.byFrame[100] = {P, Down, Z, Left, X, Up, Z};
+  script.byFrame[4] = {P, X};          // the settings on the title
+  script.byFrame[200] = {kPressHelp};  // F1 in a run: the controls over the pause
+  script.byFrame[201] = {P};
+  const Session paused = Play(EasyRun(), &script);
+  ExpectSameSession(plain, paused);
+  EXPECT_EQ(paused.settings.musicVolume, kMaxVolume - 1) << "the settings were open";
+}
+
+// "End run" gives the next frame an Escape, recorded as the key: the same session as pressing
+// Escape on that frame.
+TEST_F(Paused, EndRunIsTheEscapeKeyOnTheNextFrame) {
+  std::vector<uint32_t> keys = EasyRun();
+  keys[150] |= kKeyEscape;
+  const Session escaped = Play(keys, nullptr);
+  PressScript script;
+  script.byFrame[150] = {P, Down, Down, Down, Z};
+  const Session ended = Play(EasyRun(), &script);
+  ExpectSameSession(escaped, ended);
+  KeyScript keysPlayed = ended.recorded.keys;
+  EXPECT_EQ(keysPlayed.KeysAt(150) & kKeyEscape, kKeyEscape);
+}
+
+// The command line's options count for one launch; what the player changes is kept.
+TEST(Player, TheCommandLineIsNotSavedButChangesAre) {
+  const fs::path dir = FreshDir("player");
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  Options options;
+  options.scale = 3;
+  options.mute = true;
+  {
+    Player player;
+    LoadPlayer(player, options);
+    EXPECT_TRUE(player.firstStart);
+    EXPECT_EQ(player.shown.scale, 3);
+    EXPECT_TRUE(player.shown.mute);
+    Settings chosen = player.shown;
+    chosen.musicVolume = 4;
+    ChangePlayer(player, chosen);
+    FinishSaving(player.saver);
+  }
+  Player again;
+  LoadPlayer(again, Options{});
+  EXPECT_FALSE(again.firstStart);
+  EXPECT_EQ(again.shown.musicVolume, 4);
+  EXPECT_EQ(again.shown.scale, 0) << "--scale was for one launch";
+  EXPECT_FALSE(again.shown.mute) << "--mute was for one launch";
+  unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(dir);
+}
+
+}  // namespace
