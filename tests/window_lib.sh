@@ -40,6 +40,12 @@ wait_until() {
   done
 }
 
+# The player's settings stay in the test's folder; an empty file is the defaults, and keeps the
+# first start's note off the window (a test that wants a first start removes it).
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/mipo"
+: >"$XDG_CONFIG_HOME/mipo/settings.ini"
+
 mkdir "$work/deta"
 for f in "$repo"/deta/*; do
   [[ "$(basename "$f")" == deta.dat ]] || ln -s "$f" "$work/deta/"
