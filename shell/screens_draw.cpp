@@ -163,7 +163,8 @@ void DrawControls(const Settings& settings, bool pad) {
 }  // namespace
 
 void DrawScreens(const Screens& screens, const Settings& settings, bool pad) {
-  if (screens.page == Page::None) return;
+  // In the window only: headless, the drawing calls would reach the game's own picture.
+  if (screens.page == Page::None || !HasWindow()) return;
   BeginOverlay(kDim);
   SetFontSize(kTextSize);
   Panel();
