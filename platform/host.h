@@ -146,6 +146,8 @@ bool ClosedByPlayer();
 bool SaveScreenshot(const char* file);
 // Reads one back-buffer pixel as 0xRRGGBB.
 uint32_t ScreenPixel(int32_t x, int32_t y);
+// Tests only: one pixel of the picture a window shows (the overlay while it is on), 0xRRGGBB.
+uint32_t ShownPixel(int32_t x, int32_t y);
 // Whether DrawText at the current size composes cached glyphs (no allocation) rather than
 // rendering whole lines: it does for the game's fixed-pitch face.
 bool TextFromGlyphs();

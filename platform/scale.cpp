@@ -42,3 +42,29 @@ int32_t StartScale(int32_t usableW, int32_t usableH, int32_t w, int32_t h) {
   }
   return scale;
 }
+
+FilledPlacement PlaceFilled(int32_t windowW, int32_t windowH, int32_t w, int32_t h) {
+  if (w <= 0 || h <= 0) return {0, 0, 0, 0, 1, true};
+  const int64_t fitW = windowW > 1 ? windowW : 1;
+  const int64_t fitH = windowH > 1 ? windowH : 1;
+  // The side that runs out first sets the size; the other follows the picture's shape.
+  int64_t width = fitW;
+  int64_t height = fitW * h / w;
+  if (fitW * h > fitH * w) {
+    height = fitH;
+    width = fitH * w / h;
+  }
+  if (width < 1) width = 1;
+  if (height < 1) height = 1;
+  const int64_t acrossUp = (width + w - 1) / w;
+  const int64_t downUp = (height + h - 1) / h;
+  const int64_t upscale = acrossUp > downUp ? acrossUp : downUp;
+  FilledPlacement at;
+  at.width = static_cast<int32_t>(width);
+  at.height = static_cast<int32_t>(height);
+  at.x = static_cast<int32_t>((windowW - width) / 2);
+  at.y = static_cast<int32_t>((windowH - height) / 2);
+  at.upscale = static_cast<int32_t>(upscale);
+  at.whole = width == w * upscale && height == h * upscale;
+  return at;
+}

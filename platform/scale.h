@@ -23,3 +23,16 @@ Placement PlacePicture(int32_t windowW, int32_t windowH, int32_t w, int32_t h);
 // The window's starting multiple: the largest whose window fills at most nine tenths of the
 // usable screen area each way (room for the desktop's frame), at least 1.
 int32_t StartScale(int32_t usableW, int32_t usableH, int32_t w, int32_t h);
+
+// Filling the window instead: the largest w:h picture that fits at any size, centred. It is
+// drawn as the smallest whole multiple at least that large (`upscale`), shrunk smoothly to
+// width x height in one step; `whole` when that multiple is the size itself, so nothing shrinks.
+struct FilledPlacement {
+  int32_t width;
+  int32_t height;
+  int32_t x;
+  int32_t y;
+  int32_t upscale;
+  bool whole;
+};
+FilledPlacement PlaceFilled(int32_t windowW, int32_t windowH, int32_t w, int32_t h);
