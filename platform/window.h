@@ -20,7 +20,6 @@ struct Window {
   int32_t clearedH = 0;
   bool reshow = false;  // exposed or resized since last shown: send all of it, borders too
   bool fill = false;    // any size of the right shape, not only whole multiples
-  SDL_Surface* enlarged = nullptr;  // filling: the whole multiple before its smooth step down
   char noteText[128] = {};
   SDL_Surface* note = nullptr;  // noteText drawn, once
   bool focused = true;

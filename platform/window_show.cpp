@@ -15,6 +15,8 @@ namespace {
 constexpr int32_t kNoteSize = 15;
 // Below this much border the note goes over the bottom of the picture.
 constexpr int32_t kNoteRoom = 20;
+// Wider or taller windows show the whole multiple.
+constexpr int32_t kMaxFillSide = 8192;
 
 // The window's pixels as ScalePixels can write them: 32 bits, the picture's layout.
 bool Direct(const SDL_Surface* window) {
@@ -39,26 +41,28 @@ SDL_Rect ShowWhole(SDL_Surface* window, SDL_Surface* picture, int32_t scale, int
 }
 
 // Sharp pixels at any size: blocks of a whole multiple, whose edges alone blend as they shrink.
+// The taps are worked out again only when the window's size changes.
 SDL_Rect ShowFilled(SDL_Surface* window, SDL_Surface* picture, const FilledPlacement& at) {
   SDL_Rect shown = {at.x, at.y, at.width, at.height};
-  const int32_t bigW = kScreenWidth * at.upscale;
-  const int32_t bigH = kScreenHeight * at.upscale;
-  SDL_Surface*& big = win.enlarged;
-  if (big && (big->w != bigW || big->h != bigH || big->format->format != window->format->format)) {
-    SDL_FreeSurface(big);
-    big = nullptr;
+  static FillTap across[kMaxFillSide];
+  static FillTap down[kMaxFillSide];
+  static FilledPlacement tapped = {};
+  if (!Direct(window) || at.x < 0 || at.y < 0 || at.width > kMaxFillSide ||
+      at.height > kMaxFillSide) {
+    SDL_Rect target = shown;
+    SDL_BlitScaled(picture, nullptr, window, &target);
+    return shown;
   }
-  // Made again only when the window's size changes.
-  if (!big && Direct(window)) {
-    big = SDL_CreateRGBSurfaceWithFormat(0, bigW, bigH, 32, window->format->format);
+  if (tapped.width != at.width || tapped.height != at.height || tapped.upscale != at.upscale) {
+    FillTaps(kScreenWidth, at.upscale, at.width, across);
+    FillTaps(kScreenHeight, at.upscale, at.height, down);
+    tapped = at;
   }
-  if (big) {
-    ScalePixels(static_cast<const uint32_t*>(picture->pixels), picture->pitch, kScreenWidth,
-                kScreenHeight, at.upscale, static_cast<uint32_t*>(big->pixels), big->pitch);
-    if (SDL_SoftStretchLinear(big, nullptr, window, &shown) == 0) return shown;
-  }
-  SDL_Rect target = shown;
-  SDL_BlitScaled(picture, nullptr, window, &target);
+  auto* origin = static_cast<uint8_t*>(window->pixels) +
+                 static_cast<std::ptrdiff_t>(at.y) * window->pitch + at.x * 4;
+  ScaleSmooth(static_cast<const uint32_t*>(picture->pixels), picture->pitch, kScreenWidth,
+              kScreenHeight, across, at.width, down, at.height, reinterpret_cast<uint32_t*>(origin),
+              window->pitch);
   return shown;
 }
 
@@ -126,9 +130,7 @@ void ShowScreen() {
 }
 
 void FreeShown() {
-  if (win.enlarged) SDL_FreeSurface(win.enlarged);
   if (win.note) SDL_FreeSurface(win.note);
-  win.enlarged = nullptr;
   win.note = nullptr;
 }
 

@@ -128,6 +128,63 @@ TEST(Window, FillingTakesTheLargestPictureOfTheRightShape) {
   }
 }
 
+// One pass through the taps gives what SDL gives for the whole multiple shrunk linearly, to
+// within SDL's rounding, on a picture of random colours (every seam a different blend). SDL
+// weighs in 128ths and steps in truncated 65536ths of a pixel (drifting by up to 0.02 px across
+// 1440), each worth up to 2 or 3 levels at a seam between far-apart colours, along both axes:
+// 8 levels at most. A tap off by a pixel would be off by 85 levels on average.
+TEST(Window, FillingShrinksTheWholeMultipleAsSdlWould) {
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormat(0, 400, 300, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(source, nullptr);
+  uint32_t seed = 12345;
+  for (int y = 0; y < 300; ++y) {
+    auto* row =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(source->pixels) + y * source->pitch);
+    for (int x = 0; x < 400; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      row[x] = 0xFF000000u | (seed >> 8);
+    }
+  }
+  const int32_t windows[][2] = {{1280, 800}, {1920, 1080}, {1000, 700},
+                                {300, 200},  {401, 5000},  {1366, 768}};
+  for (const auto& window : windows) {
+    const FilledPlacement at = PlaceFilled(window[0], window[1], 400, 300);
+    SCOPED_TRACE(std::to_string(at.width) + "x" + std::to_string(at.height));
+    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, 400 * at.upscale, 300 * at.upscale, 32,
+                                                      SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* sdl =
+        SDL_CreateRGBSurfaceWithFormat(0, at.width, at.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_TRUE(big && sdl);
+    ScalePixels(static_cast<const uint32_t*>(source->pixels), source->pitch, 400, 300, at.upscale,
+                static_cast<uint32_t*>(big->pixels), big->pitch);
+    ASSERT_EQ(SDL_SoftStretchLinear(big, nullptr, sdl, nullptr), 0) << SDL_GetError();
+    std::vector<FillTap> across(at.width), down(at.height);
+    FillTaps(400, at.upscale, at.width, across.data());
+    FillTaps(300, at.upscale, at.height, down.data());
+    const int32_t stride = at.width + 3;  // spare pixels, which must stay untouched
+    std::vector<uint32_t> ours(static_cast<size_t>(stride) * at.height, 0x12345678u);
+    ScaleSmooth(static_cast<const uint32_t*>(source->pixels), source->pitch, 400, 300,
+                across.data(), at.width, down.data(), at.height, ours.data(), stride * 4);
+    int worst = 0;
+    for (int y = 0; y < at.height; ++y) {
+      const auto* theirs =
+          reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(sdl->pixels) + y * sdl->pitch);
+      for (int x = 0; x < at.width; ++x) {
+        for (int shift : {0, 8, 16}) {
+          const int a = static_cast<int>((ours[y * stride + x] >> shift) & 0xFF);
+          const int b = static_cast<int>((theirs[x] >> shift) & 0xFF);
+          worst = std::max(worst, std::abs(a - b));
+        }
+      }
+      for (int x = at.width; x < stride; ++x) ASSERT_EQ(ours[y * stride + x], 0x12345678u);
+    }
+    EXPECT_LE(worst, 8);
+    SDL_FreeSurface(big);
+    SDL_FreeSurface(sdl);
+  }
+  SDL_FreeSurface(source);
+}
+
 std::vector<uint32_t> GamePicture() {
   std::vector<uint32_t> pixels;
   for (int y = 0; y < kScreenHeight; ++y) {
