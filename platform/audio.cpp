@@ -34,7 +34,7 @@ struct MusicMix {
   LoopedPcm fading;
   int32_t fadeDone;  // frames of its stop ramp played
   bool fadingOn;
-  bool held;  // the two above stay where they are, silent
+  bool held;  // playing and fading stay where they are, silent
   LoopedPcm preview;
   int32_t previewLeft;  // frames still to play, the last kPreviewFadeFrames fading out
   bool previewOn;
@@ -227,8 +227,9 @@ namespace {
 
 void ApplyVolumes() {
   musicVolume = audio.muted ? 0 : kMusicVolume * audio.musicLevel / kFullLevel;
-  if (audio.open)
+  if (audio.open) {
     Mix_Volume(-1, audio.muted ? 0 : MIX_MAX_VOLUME * audio.effectsLevel / kFullLevel);
+  }
 }
 
 int32_t Level(int32_t level) { return level < 0 ? 0 : level > kFullLevel ? kFullLevel : level; }

@@ -178,8 +178,8 @@ bool Fullscreen() { return win.fullscreen; }
 // Fullscreen, the size waits for the window's return: SDL keeps it as the windowed size.
 void SetWindowScale(int32_t scale) {
   if (!win.window) return;
-  const int display =
-      SDL_GetWindowDisplayIndex(win.window) < 0 ? 0 : SDL_GetWindowDisplayIndex(win.window);
+  int display = SDL_GetWindowDisplayIndex(win.window);
+  if (display < 0) display = 0;
   SDL_Rect usable;
   if (scale <= 0) {
     scale = SDL_GetDisplayUsableBounds(display, &usable) == 0
