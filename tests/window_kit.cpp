@@ -1,8 +1,9 @@
 // For window_screens.sh: the real window kit showing a known picture (red left half, blue right
 // half) and taking the shell's calls from lines on standard input, one per line:
-//   fill on|off, note TEXT (empty removes it), overlay DIM, end, measure N, quit.
-// "measure N" prints the mean microseconds of N ShowFrame calls. Every command is answered by
-// "ok" once the frame after it has been shown.
+//   fill on|off, note TEXT (empty removes it), overlay DIM, end, measure N, keys, quit.
+// "measure N" prints the mean microseconds of N ShowFrame calls; "keys" prints what was pressed
+// since it was last asked, the last raw press, the keys held and whether it is fullscreen. Every
+// command is answered by "ok" once the frame after it has been shown.
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -40,6 +41,11 @@ bool Obey(char* line) {
     FillRect(0, 0, 40, 40, MakeColor(0, 255, 0));
   } else if (std::strcmp(line, "end") == 0) {
     EndOverlay();
+  } else if (std::strcmp(line, "keys") == 0) {
+    const uint32_t pressed = TakePressedKeys();
+    const RawPress raw = TakeRawPress();
+    std::printf("pressed=%x raw=%d,%d held=%x fullscreen=%d\n", pressed, raw.device, raw.code,
+                HeldKeys(), Fullscreen() ? 1 : 0);
   } else if (std::strncmp(line, "measure ", 8) == 0) {
     const int32_t count = std::atoi(line + 8);
     const int64_t start = Now();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The shell's window calls on a real window (tests/window_kit.cpp): filling a 1280 x 800 window
 # with the largest 4:3 picture, smooth only where the blocks meet; the border note below the
-# picture when there is room, else over its bottom; and the overlay, dimmed over the game's
-# picture and gone again after EndOverlay.
+# picture when there is room, else over its bottom; the overlay, dimmed over the game's picture
+# and gone again after EndOverlay; and keys as the shell's screens read them.
 set -euo pipefail
 kit=$1
 repo=$2
@@ -78,6 +78,29 @@ expect_pixel 1000 400 0000FF "after the overlay"
 send "fill on"
 send "measure 200"
 echo "ShowFrame filling 1280 x 800: $(grep -v '^ok$' "$work/answers" | tail -1) us"
+# Keys: P pauses, Return jumps (the default bindings), F1 asks for help, each also the raw
+# press; Alt+Return only toggles fullscreen, pressing and holding nothing of the game's.
+xdotool windowfocus --sync "$window"
+send "keys"
+expect_keys() {
+  send "keys"
+  local got
+  got=$(grep '^pressed=' "$work/answers" | tail -1)
+  [[ "$got" == "$2" ]] || fail "$1: got '$got', not '$2'"
+}
+xdotool key p
+expect_keys "P" "pressed=100 raw=1,19 held=0 fullscreen=0"
+xdotool key Return
+expect_keys "Return" "pressed=2 raw=1,40 held=0 fullscreen=0"
+xdotool key F1
+expect_keys "F1" "pressed=200 raw=1,58 held=0 fullscreen=0"
+xdotool keydown alt keydown Return
+# The raw press is Alt itself (226), a key like any other; Return (40) is the window's.
+expect_keys "Alt+Return held" "pressed=0 raw=1,226 held=0 fullscreen=1"
+xdotool keyup alt
+expect_keys "Return held after Alt" "pressed=0 raw=0,0 held=2 fullscreen=1"
+xdotool keyup Return
+
 echo quit >&4
 wait "$game_pid" || fail "the kit did not end cleanly"
 game_pid=""
