@@ -27,7 +27,7 @@ uint32_t KeyboardHeld(const Bindings& bindings, const uint8_t* state, int32_t co
   return KeysFromKeyboard(bindings, withoutEnter, kept);
 }
 
-uint32_t KeyPresses(const Bindings& bindings, SDL_Scancode scancode) {
+uint32_t KeyPresses(const Bindings& bindings, int32_t scancode) {
   if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return 0;
   // The same reading as the held keys, so keypad Enter presses what Return is bound to.
   uint8_t state[SDL_NUM_SCANCODES] = {};

@@ -21,4 +21,4 @@ uint32_t KeyboardHeld(const Bindings& bindings, const uint8_t* state, int32_t co
 // What a key pressed down gives TakePressedKeys (a window key gives nothing): its bound Key
 // bits; P and the Pause key pause and F1 asks for help, unless the player bound them to one of
 // the game's keys.
-uint32_t KeyPresses(const Bindings& bindings, SDL_Scancode scancode);
+uint32_t KeyPresses(const Bindings& bindings, int32_t scancode);

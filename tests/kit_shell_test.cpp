@@ -36,7 +36,7 @@ TEST(Keyboard, PressesGoThroughTheBindingsBesideTheWindowsOwnKeys) {
   struct Case {
     const char* name;
     const Bindings& bindings;
-    SDL_Scancode scancode;
+    int32_t scancode;
     uint32_t presses;
   };
   const Case cases[] = {
@@ -53,8 +53,8 @@ TEST(Keyboard, PressesGoThroughTheBindingsBesideTheWindowsOwnKeys) {
       {"Z no longer jumps", rebound, SDL_SCANCODE_Z, 0u},
       {"Pause still pauses", rebound, SDL_SCANCODE_PAUSE, kPressPause},
       {"unknown", defaults, SDL_SCANCODE_UNKNOWN, 0u},
-      {"forged, negative", defaults, static_cast<SDL_Scancode>(-5), 0u},
-      {"forged, past the table", defaults, static_cast<SDL_Scancode>(SDL_NUM_SCANCODES + 3), 0u},
+      {"forged, negative", defaults, -5, 0u},
+      {"forged, past the table", defaults, SDL_NUM_SCANCODES + 3, 0u},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyPresses(c.bindings, c.scancode), c.presses) << c.name;
 
