@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/bindings.h"
 #include "platform/host.h"
 #include "platform/kit_parts.h"
 #include "platform/platform.h"
@@ -34,6 +35,8 @@ struct Core {
 };
 
 Core core;
+// The player's keys outlive a session: the shell may set them before InitKit.
+Bindings bindings = DefaultBindings();
 
 void SeedRandom() {
   uint32_t seed = core.config.seed;
@@ -80,6 +83,10 @@ void MarkClosing(bool byPlayer) {
 }
 
 void ConfigureHost(const HostConfig& config) { core.config = config; }
+
+const Bindings& KitBindings() { return bindings; }
+
+void SetBindings(const Bindings& chosen) { bindings = chosen; }
 
 bool InitKit(const char* caption) {
   if (core.initialised) EndKit();
