@@ -97,13 +97,9 @@ bool InitKit(const char* caption) {
   core.drawing = !config.headless || config.draw;
   SetMuted(config.muted);
 
-  if (!config.headless) {
-    // With no session bus, the D-Bus library SDL uses would fork a bus launcher from a process
-    // whose font search already runs, and a child forked beside a busy thread can hang, and the
-    // game with it, before the window shows. The game needs no bus.
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !*bus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-  }
+  // The environment is set before the font search's thread starts: setenv beside a thread that
+  // reads the environment (fontconfig does, all through its start) can pull it from under it.
+  if (!config.headless) SetWindowEnvironment();
   if (core.drawing) StartFontSearch();  // meanwhile the window opens
   if (!core.host->open(caption) || !OpenCanvas()) {
     EndKit();

@@ -46,6 +46,10 @@ void CloseAudio();
 void SetMuted(bool muted);
 bool Muted();
 
+// window.cpp: what the window's libraries read from the environment, set before any thread of
+// the kit's runs.
+void SetWindowEnvironment();
+
 // What differs between a window and no window, chosen at InitKit.
 struct HostKind {
   bool (*open)(const char* caption);

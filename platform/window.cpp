@@ -58,6 +58,17 @@ int64_t MonotonicNow() {
 
 }  // namespace
 
+void SetWindowEnvironment() {
+  // Read when the video subsystem starts; a class the player set still wins.
+  setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+  // With no session bus, the D-Bus library SDL uses would fork a bus launcher from a process
+  // whose font search already runs, and a child forked beside a busy thread can hang, and the
+  // game with it, before the window shows. The game needs no bus.
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!bus || !*bus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 bool OpenWindow(const char* caption) {
   win = Window();
   const char* display = std::getenv("DISPLAY");
@@ -68,9 +79,6 @@ bool OpenWindow(const char* caption) {
     Warn("cannot open a window: DISPLAY is not set");
     return false;
   }
-  // Read when the video subsystem starts; a class the player set still wins.
-  setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Warn("cannot open a window: %s", SDL_GetError());
     return false;
