@@ -113,6 +113,7 @@ start_game() {
   game_pid=$!
   window=$(window_of '^mipo$') || fail "no game window"
   xdotool windowfocus --sync "$window"
+  wait_for_picture
 }
 quit_game() {
   press x
@@ -121,6 +122,7 @@ quit_game() {
 }
 start_game
 press p
+sleep 0.5  # the settings open between two frames
 for _ in 1 2 3 4; do press Down 0.05; done
 press z 0.05
 geometry_is 1920x1080 "fullscreen from the settings"

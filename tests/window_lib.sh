@@ -74,6 +74,14 @@ window_of() {
   visible_window "$1"
 }
 
+# Whether window $window shows anything but black: the game has shown its first frame, so keys
+# pressed from now on reach it (a slow start takes in no key it did not see held).
+window_drawn() {
+  xwd -silent -id "$window" >"$work/drawn.xwd" 2>/dev/null &&
+    [[ "$(/usr/bin/convert-im6.q16 "$work/drawn.xwd" -format '%[max]' info: 2>/dev/null)" != 0 ]]
+}
+wait_for_picture() { wait_until window_drawn || fail "the window shows nothing"; }
+
 # Holds key $1 for $2 seconds (0.1 by default), then lets the game see it let go.
 press() {
   xdotool keydown "$1"

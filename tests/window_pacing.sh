@@ -29,6 +29,7 @@ started=$(now)
 game_pid=$!
 window=$(window_of '^mipo$') || fail "no game window"
 xdotool windowfocus --sync "$window"
+wait_for_picture
 sleep 0.5
 press z
 press z

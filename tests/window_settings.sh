@@ -44,6 +44,7 @@ start_game() {
   game_pid=$!
   window=$(window_of '^mipo$') || fail "no game window"
   xdotool windowfocus --sync "$window"
+  wait_for_picture
 }
 quit_game() {
   press Escape
@@ -71,6 +72,7 @@ wait_until shows_title || fail "X did not go back to the title"
 
 # The settings (P on the title): music 7, effects 5, a 1x window, then Space for jump.
 press p
+sleep 0.5  # the settings open between two frames
 for _ in 1 2 3; do press Left 0.05; done
 press Down 0.05
 for _ in 1 2 3 4 5; do press Left 0.05; done
