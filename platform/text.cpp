@@ -318,3 +318,13 @@ void DrawWholeText(int32_t x, int32_t y, uint32_t color, const char* text) {
   Font* font = KitDrawing() && text[0] ? CurrentFont() : nullptr;
   if (font) DrawWhole(*font, KitScreen(), x, y, color, text);
 }
+
+bool GlyphMetrics(uint32_t codepoint, int32_t& left, int32_t& rise, int32_t& advance) {
+  Font* font = KitDrawing() ? CurrentFont() : nullptr;
+  const Glyph* glyph = font && font->composes ? FindGlyph(*font, codepoint) : nullptr;
+  if (!glyph) return false;
+  left = glyph->left;
+  rise = glyph->top - font->ascent;
+  advance = glyph->advance;
+  return true;
+}
