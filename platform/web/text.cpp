@@ -68,7 +68,7 @@ bool ReadAtlas(const uint8_t* bytes, int32_t size) {
     font.glyphCount = Read16(at);
     if (font.glyphCount < 0 || font.glyphCount > kMaxGlyphs) return false;
     for (int32_t g = 0; g < font.glyphCount; ++g) {
-      if (!has(20)) return false;
+      if (!has(18)) return false;
       Glyph& glyph = font.glyphs[g];
       glyph.codepoint = Read32(at);
       glyph.left = Read16(at);

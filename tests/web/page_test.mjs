@@ -16,7 +16,7 @@ const sessions = [
   {name: 'moves', seed: 4},
   {name: 'game-over', seed: 1},
   {name: 'menu-walk', seed: 1},
-];
+].filter((s) => !process.env.ONLY || s.name === process.env.ONLY);
 
 let failures = 0;
 function check(ok, message) {
@@ -42,7 +42,7 @@ async function compareSession(page, address, session) {
   await page.goto(url);
   await page.waitForFunction(() => Module.mipo.done, null, {timeout: 120000, polling: 200});
   const result = await page.evaluate(async ({name, frames, every}) => {
-    const out = {compared: 0, differing: 0, missing: []};
+    const out = {compared: 0, differing: 0, missing: [], first: []};
     for (let frame = 0; frame < frames; frame += every) {
       const shot = Module.mipo.captures[frame];
       const file = `/refs/${name}/frame-${String(frame).padStart(6, '0')}.png`;
@@ -58,6 +58,11 @@ async function compareSession(page, address, session) {
       const want = work.getImageData(0, 0, 400, 300).data;
       for (let i = 0; i < want.length; i += 4) {
         if (want[i] !== shot[i] || want[i + 1] !== shot[i + 1] || want[i + 2] !== shot[i + 2]) {
+          if (out.first.length < 8) {
+            const at = i / 4;
+            out.first.push(`frame ${frame} (${at % 400}, ${Math.floor(at / 400)}): ` +
+                `${want.slice(i, i + 3).join(',')} shown ${shot.slice(i, i + 3).join(',')}`);
+          }
           out.differing++;
         }
       }
@@ -69,6 +74,7 @@ async function compareSession(page, address, session) {
       `${session.name}: ${result.compared} frames of ${frames} compared, ` +
       `${result.differing} pixels differ, missing ${JSON.stringify(result.missing)} ` +
       `(${Date.now() - started} ms)`);
+  for (const line of result.first) console.log(`  ${line}`);
 }
 
 async function checkAudio(page, address) {
@@ -86,11 +92,12 @@ async function checkAudio(page, address) {
 const {server, address} = await startServer();
 const browser = await chromium.launch({
   executablePath: '/usr/lib/chromium/chromium',
-  args: ['--no-sandbox', '--autoplay-policy=user-gesture-required'],
+  args: ['--no-sandbox', '--autoplay-policy=document-user-activation-required'],
 });
 try {
   const page = await browser.newPage({viewport: {width: 1280, height: 800}});
   page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+  page.on('console', (message) => console.log(`  page: ${message.text()}`));
   for (const session of sessions) await compareSession(page, address, session);
   await checkAudio(page, address);
 } finally {

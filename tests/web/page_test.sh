@@ -9,7 +9,7 @@ bash "$repo/tools/web.sh" build >/dev/null
 (cd "$repo/tests/web" && npm ci --no-audit --no-fund --silent)
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+[[ -n "${KEEP:-}" ]] || trap 'rm -rf "$work"' EXIT; echo "$work" >&2
 mkdir "$work/deta" "$work/refs"
 for f in "$repo"/deta/*; do
   case $(basename "$f") in deta.dat | best.replay | replays) ;; *) ln -s "$f" "$work/deta/" ;; esac

@@ -11,9 +11,9 @@ namespace assetgen {
 namespace {
 
 // The sizes the title, the run and the shell's screens write in, and the characters: printable
-// ASCII and the life marks' dot.
+// ASCII, the cursor's dot and the menu's ideographic space.
 constexpr int32_t kSizes[] = {15, 30};
-constexpr uint32_t kExtra[] = {0x25CF};
+constexpr uint32_t kExtra[] = {0x25CF, 0x3000};
 constexpr uint32_t kWhite = 0xFFFFFF;
 // Where each glyph is drawn alone: far enough in for any ink reaching left or up.
 constexpr int32_t kOriginX = 100;
