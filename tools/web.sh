@@ -2,7 +2,9 @@
 # The game in a browser: `bash tools/web.sh [build]` installs what it needs (Debian's
 # emscripten) and builds the page into build-web/site/, a folder any static host can serve;
 # `sim` builds only the simulator for node (build-web/mipo-sim.js); `serve` builds, then serves
-# the page on 127.0.0.1 at a free port and prints the address. BUILD_WEB names another folder.
+# the page on 127.0.0.1 at a free port and prints the address; `test` also installs chromium and
+# the test driver (npm ci) and runs the browser tests against NATIVE_SIM (default
+# build/mipo-sim). BUILD_WEB names another folder.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 out=${BUILD_WEB:-$repo/build-web}
@@ -34,11 +36,19 @@ case "$command" in
   build) build ;;
   sim) build --target mipo-sim ;;
   serve)
-    build
+    build >&2  # standard output is the address alone
     exec node "$repo/platform/web/serve.mjs" "$out/site"
     ;;
+  test)
+    install chromium npm python3
+    build
+    (cd "$repo/tests/web" && npm ci --no-audit --no-fund --silent)
+    native=${NATIVE_SIM:-$repo/build/mipo-sim}
+    bash "$repo/tests/web_sim.sh" "$native" "$repo" "$out"
+    bash "$repo/tests/web/page_test.sh" "$native" "$repo" "$out"
+    ;;
   *)
-    echo "usage: web.sh [build|sim|serve]" >&2
+    echo "usage: web.sh [build|sim|serve|test]" >&2
     exit 2
     ;;
 esac

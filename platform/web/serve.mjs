@@ -16,12 +16,18 @@ for (const mount of process.argv.slice(3)) {
 }
 
 const server = http.createServer((request, response) => {
-  let name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+  let name;
+  try {
+    name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+  } catch {
+    response.writeHead(400).end();
+    return;
+  }
   if (name.endsWith('/')) name += 'index.html';
   const [prefix, root] = roots.find(([p]) => name.startsWith(p));
   const file = path.join(root, name.slice(prefix.length));
   // Nothing outside the served folders.
-  if (!file.startsWith(root + path.sep) && file !== root) {
+  if (!file.startsWith(root + path.sep) || name.includes('\0')) {
     response.writeHead(403).end();
     return;
   }

@@ -4,6 +4,7 @@
 // frames.txt, its frame count, for each session; page_test.sh makes them)
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
@@ -89,7 +90,29 @@ async function checkAudio(page, address) {
       `sound: ${before} before the first key, ${after} after`);
 }
 
+// The server serves what it should and nothing else, and outlives a malformed request.
+async function checkServer(address) {
+  const cases = [
+    ['index.html', 200], ['deta/mipo%20tabo.bmp', 200], ['scripts/moves.keys', 200],
+    ['no-such-file', 404], ['..%2f..%2fetc%2fpasswd', 403], ['scripts/..%2f..%2f..%2fetc%2fpasswd', 403],
+    ['%E0%A4%A', 400], ['deta%00.png', 403], ['', 200],
+  ];
+  const got = [];
+  for (const [name, status] of cases) {
+    // fetch would tidy up the dots; the raw path goes as written.
+    const answer = await new Promise((resolve) => {
+      http.get(address + name, (response) => {
+        response.resume();
+        resolve(response.statusCode);
+      }).on('error', () => resolve('no answer'));
+    });
+    if (answer !== status) got.push(`${name}: ${answer}, not ${status}`);
+  }
+  check(got.length === 0, `the server: ${got.length ? got.join('; ') : 'every case answered as meant'}`);
+}
+
 const {server, address} = await startServer();
+await checkServer(address);
 const browser = await chromium.launch({
   executablePath: '/usr/lib/chromium/chromium',
   args: ['--no-sandbox', '--autoplay-policy=document-user-activation-required'],
