@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # usage: web_sim.sh NATIVE_SIM REPO WEB_BUILD
 # The simulator built for wasm, run under node, writes the native simulator's traces byte for
-# byte on every end-to-end script and the committed replay, and refuses forged input the same way.
+# byte on every end-to-end script and the committed replay, and refuses forged input the same way;
+# and the browser kit passes its own checks.
 set -euo pipefail
 native=$(realpath "$1")
 repo=$2
@@ -76,4 +77,11 @@ compare huge-count --seed 1 --keys huge.keys
 compare no-seed --keys bad.keys
 
 echo "$frames frames compared"
+
+# The browser kit's own checks (its warnings about the forged atlases are expected).
+if ! node --no-experimental-fetch "$BUILD_WEB/mipo-web-kit-test.js" "$repo/deta/glyphs.dat" \
+  2>/dev/null; then
+  echo "FAIL the browser kit's checks"
+  failed=1
+fi
 exit $failed

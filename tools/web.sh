@@ -34,7 +34,7 @@ build() {
 
 case "$command" in
   build) build ;;
-  sim) build --target mipo-sim ;;
+  sim) build --target mipo-sim --target mipo-web-kit-test ;;
   serve)
     build >&2  # standard output is the address alone
     exec node "$repo/platform/web/serve.mjs" "$out/site"
