@@ -106,7 +106,7 @@ Input SampleInput() {
     return Input{core.config.keySource(core.config.keyContext, core.presented)};
   }
   SidePump();
-  return Input{SideHeld()};
+  return Input{SideSample()};
 }
 
 void PresentFrame() {

@@ -61,6 +61,7 @@ bool SideOpen() { return true; }
 void SideClose() {}
 void SidePump() {}
 uint32_t SideHeld() { return 0; }
+uint32_t SideSample() { return 0; }
 uint32_t SideTakePressed() { return 0; }
 bool SideActive() { return true; }
 bool SideHasWindow() { return false; }

@@ -28,6 +28,7 @@ constexpr KeyCode kKeys[] = {
 struct Page {
   uint32_t held = 0;
   uint32_t pressed = 0;
+  uint32_t tapped = 0;  // pressed since the last frame's keys were taken
   bool focused = true;
   bool hidden = false;
   std::vector<uint8_t> glyphs;
@@ -75,6 +76,7 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
     JsResumeAudio();
     if (std::strcmp(event->code, "KeyM") == 0 && !event->repeat) SetMuted(!Muted());
     if (!event->repeat) page.pressed |= key;
+    page.tapped |= key;
     page.held |= key;
   } else {
     page.held &= ~key;
@@ -84,13 +86,13 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
 
 EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
   page.focused = type == EMSCRIPTEN_EVENT_FOCUS;
-  if (!page.focused) page.held = 0;  // keys let go elsewhere are never heard
+  if (!page.focused) page.held = page.tapped = 0;  // keys let go elsewhere are never heard
   return false;
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
   page.hidden = event->hidden;
-  if (page.hidden) page.held = 0;
+  if (page.hidden) page.held = page.tapped = 0;
   return false;
 }
 
@@ -125,6 +127,13 @@ void SideClose() {
 
 void SidePump() {}
 uint32_t SideHeld() { return page.held; }
+
+// A tap quicker than a frame (a touch, a fast finger) still reaches the game for one frame.
+uint32_t SideSample() {
+  const uint32_t keys = page.held | page.tapped;
+  page.tapped = 0;
+  return keys;
+}
 
 uint32_t SideTakePressed() {
   const uint32_t pressed = page.pressed;

@@ -66,9 +66,16 @@ var Module = (() => {
       master.gain.value = muted ? 0 : 1;
       document.getElementById('mute').textContent = muted ? 'Sound on' : 'Mute';
     },
-    ended() {
+    ended(verdict) {
       mipo.done = true;
-      status.textContent = 'Thanks for playing. Reload the page to play again.';
+      mipo.verdict = verdict;
+      status.textContent = verdict || 'Thanks for playing. Reload the page to play again.';
+    },
+    // The saves folder into the browser's storage, in the background.
+    save() {
+      FS.syncfs(false, (error) => {
+        if (error) console.warn('mipo: the saves could not be kept: ' + error);
+      });
     },
   };
 
@@ -84,8 +91,21 @@ var Module = (() => {
     }
   }
 
-  // Every data file into the game's file system, each decoded by the browser as it arrives.
+  // Every data file into the game's file system, each decoded by the browser as it arrives; the
+  // saves from the browser's storage; a replay the player chose to watch.
   async function load() {
+    FS.mkdir('/saves');
+    FS.mount(IDBFS, {}, '/saves');
+    await new Promise((resolve) => FS.syncfs(true, (error) => {
+      if (error) console.warn('mipo: the saves could not be read: ' + error);
+      resolve();
+    }));
+    const watch = sessionStorage.getItem('mipo-watch');
+    if (watch !== null) {
+      sessionStorage.removeItem('mipo-watch');
+      FS.writeFile('/watch.replay', Uint8Array.from(atob(watch), (c) => c.charCodeAt(0)));
+      mipo.watching = true;
+    }
     const names = await (await fetch('deta/files.json')).json();
     FS.mkdir('/deta');
     await Promise.all(names.map(async (name) => {
@@ -114,6 +134,44 @@ var Module = (() => {
     mipo.resumeAudio();
     if (document.fullscreenElement) document.exitFullscreen();
     else document.documentElement.requestFullscreen();
+  };
+  function download(file, name) {
+    let bytes;
+    try {
+      bytes = FS.readFile(file);
+    } catch {
+      status.textContent = 'No such replay yet: play a run first.';
+      return;
+    }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+  document.getElementById('best').onclick = () => download('/saves/best.replay', 'best.replay');
+  document.getElementById('last').onclick = () => {
+    let names = [];
+    try {
+      names = FS.readdir('/saves/replays').filter((n) => n.endsWith('.replay')).sort();
+    } catch {}
+    const last = names.length ? names[names.length - 1] : 'none';
+    download('/saves/replays/' + last, last);
+  };
+  // A chosen replay is watched from a fresh start of the page.
+  document.getElementById('watch').onclick = () => document.getElementById('open').click();
+  document.getElementById('open').onchange = async (event) => {
+    const file = event.target.files[0];
+    if (!file) return;
+    if (file.size > 4 << 20) {
+      status.textContent = 'That file is too large to be a replay.';
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    let text = '';
+    for (const byte of bytes) text += String.fromCharCode(byte);
+    sessionStorage.setItem('mipo-watch', btoa(text));
+    location.reload();
   };
   document.getElementById('mute').onclick = () => {
     mipo.resumeAudio();

@@ -37,6 +37,8 @@ bool SideOpen();
 void SideClose();
 void SidePump();
 uint32_t SideHeld();
+// The keys for a frame: those held, and those pressed and let go since the last frame's.
+uint32_t SideSample();
 uint32_t SideTakePressed();
 bool SideActive();
 bool SideHasWindow();

@@ -1,15 +1,17 @@
 // The page in Debian's chromium, headless: scripted sessions show frames pixel-identical to the
 // native simulator's pictures, and the sound runs once a key is pressed.
-// usage: node page_test.mjs SITE SCRIPTS REFS   (REFS/NAME/ holds mipo-sim's frame-*.png and
-// frames.txt, its frame count, for each session; page_test.sh makes them)
-import {spawn} from 'node:child_process';
+// A session played with key events downloads as a replay the native simulator passes, the high
+// score survives a reload, and a replay recorded on the desktop plays in the page to its scores.
+// usage: node page_test.mjs SITE SCRIPTS REFS NATIVE_SIM REPLAY   (REFS/NAME/ holds mipo-sim's
+// frame-*.png and frames.txt, its frame count, for each session; page_test.sh makes them)
+import {spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
-const [site, scripts, refs] = process.argv.slice(2);
+const [site, scripts, refs, nativeSim, committedReplay] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const serveScript = path.join(here, '../../platform/web/serve.mjs');
 const kEvery = 30;
@@ -111,6 +113,84 @@ async function checkServer(address) {
   check(got.length === 0, `the server: ${got.length ? got.join('; ') : 'every case answered as meant'}`);
 }
 
+// The native simulator's verdict on a replay: its status and what it printed.
+function nativeReplay(file) {
+  const run = spawnSync(nativeSim, ['--replay', file], {cwd: path.dirname(refs), encoding: 'utf8'});
+  return {status: run.status, out: run.stdout, err: run.stderr};
+}
+
+const readSaved = (file) => page.evaluate((f) => {
+  try {
+    return Array.from(FS.readFile(f));
+  } catch {
+    return null;
+  }
+}, file);
+let page;
+
+async function playAndDownload(context, address) {
+  page = await context.newPage();
+  await page.goto(address);
+  await page.waitForFunction(() => Module.calledRun);
+  // Starts, then Easy; a jump and some turbo, then the run plays out to its end.
+  for (const [key, wait] of [['z', 400], ['z', 400], ['Space', 300], ['ArrowUp', 600], ['x', 300]]) {
+    await page.waitForTimeout(wait);
+    await page.keyboard.press(key, {delay: key === 'ArrowUp' ? 100 : 0});
+  }
+  await page.waitForFunction(() => {
+    try {
+      return FS.readdir('/saves/replays').some((n) => n.endsWith('.replay'));
+    } catch {
+      return false;
+    }
+  }, null, {timeout: 120000, polling: 250});
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#last')]);
+  const file = path.join(refs, 'played.replay');
+  await download.saveAs(file);
+  const verdict = nativeReplay(file);
+  check(verdict.status === 0 && /score/.test(verdict.out),
+      `a session played in the page passes the native check: status ${verdict.status}, ` +
+      `${verdict.out.trim().replace(/\n/g, '; ')} ${verdict.err.trim()}`);
+  // The high score is kept across a reload of the page.
+  await page.waitForTimeout(500);  // the storage write runs beside the game
+  const before = await readSaved('/saves/deta.dat');
+  await page.reload();
+  await page.waitForFunction(() => Module.calledRun);
+  const after = await readSaved('/saves/deta.dat');
+  check(before !== null && before.some((b) => b !== 0) && JSON.stringify(before) === JSON.stringify(after),
+      `the high score survives a reload: ${JSON.stringify(before)} then ${JSON.stringify(after)}`);
+  await page.close();
+}
+
+// Watches `file` in the page; its verdict line.
+async function watch(context, address, file) {
+  page = await context.newPage();
+  await page.goto(address);
+  await page.waitForFunction(() => Module.calledRun);
+  await Promise.all([page.waitForNavigation(), page.setInputFiles('#open', file)]);
+  await page.waitForFunction(() => Module.mipo.done, null, {timeout: 120000, polling: 250});
+  const verdict = await page.evaluate(() => Module.mipo.verdict);
+  await page.close();
+  return verdict;
+}
+
+async function checkWatching(context, address) {
+  const native = nativeReplay(committedReplay);
+  const verdict = await watch(context, address, committedReplay);
+  check(native.status === 0 && verdict === native.out + 'The replay matches this game.',
+      `the committed replay plays in the page to the native scores: ${JSON.stringify(verdict)}`);
+  const text = fs.readFileSync(committedReplay, 'latin1');
+  const at = text.lastIndexOf('224');
+  const forged = path.join(refs, 'forged.replay');
+  fs.writeFileSync(forged, text.slice(0, at) + '225' + text.slice(at + 3), 'latin1');
+  const forgedVerdict = await watch(context, address, forged);
+  check(/does not match/.test(forgedVerdict), `a forged score is caught: ${forgedVerdict}`);
+  const garbage = path.join(refs, 'garbage.replay');
+  fs.writeFileSync(garbage, Buffer.from([0, 255, 1, 2, 3, 10, 10]));
+  const garbageVerdict = await watch(context, address, garbage);
+  check(/not a replay/.test(garbageVerdict), `a file of garbage is refused: ${garbageVerdict}`);
+}
+
 const {server, address} = await startServer();
 await checkServer(address);
 const browser = await chromium.launch({
@@ -118,11 +198,14 @@ const browser = await chromium.launch({
   args: ['--no-sandbox', '--autoplay-policy=document-user-activation-required'],
 });
 try {
-  const page = await browser.newPage({viewport: {width: 1280, height: 800}});
+  page = await browser.newPage({viewport: {width: 1280, height: 800}});
   page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
   page.on('console', (message) => console.log(`  page: ${message.text()}`));
   for (const session of sessions) await compareSession(page, address, session);
   await checkAudio(page, address);
+  await page.close();
+  await playAndDownload(await browser.newContext({acceptDownloads: true}), address);
+  await checkWatching(await browser.newContext(), address);
 } finally {
   await browser.close();
   server.kill();

@@ -21,4 +21,5 @@ for c in moves:4 game-over:1 menu-walk:1; do
     --shots "refs/$name" --shot-every 30 --trace trace.jsonl)
   wc -l <"$work/trace.jsonl" | tr -d ' ' >"$work/refs/$name/frames.txt"
 done
-node "$repo/tests/web/page_test.mjs" "$BUILD_WEB/site" "$repo/tests/scripts" "$work/refs"
+node "$repo/tests/web/page_test.mjs" "$BUILD_WEB/site" "$repo/tests/scripts" "$work/refs" \
+  "$native" "$repo/tests/replays/two-runs.replay"
