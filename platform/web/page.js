@@ -73,8 +73,8 @@ var Module = (() => {
     },
     // The saves folder into the browser's storage, in the background.
     save() {
-      FS.syncfs(false, (error) => {
-        if (error) console.warn('mipo: the saves could not be kept: ' + error);
+      return MipoSaves.save(FS).catch((error) => {
+        console.warn('mipo: the saves could not be kept: ' + error);
       });
     },
   };
@@ -94,12 +94,9 @@ var Module = (() => {
   // Every data file into the game's file system, each decoded by the browser as it arrives; the
   // saves from the browser's storage; a replay the player chose to watch.
   async function load() {
-    FS.mkdir('/saves');
-    FS.mount(IDBFS, {}, '/saves');
-    await new Promise((resolve) => FS.syncfs(true, (error) => {
-      if (error) console.warn('mipo: the saves could not be read: ' + error);
-      resolve();
-    }));
+    await MipoSaves.load(FS).catch((error) => {
+      console.warn('mipo: the saves could not be read: ' + error);
+    });
     const watch = sessionStorage.getItem('mipo-watch');
     if (watch !== null) {
       sessionStorage.removeItem('mipo-watch');

@@ -191,6 +191,55 @@ async function checkWatching(context, address) {
   check(/not a replay/.test(garbageVerdict), `a file of garbage is refused: ${garbageVerdict}`);
 }
 
+async function openGame(context, address) {
+  const tab = await context.newPage();
+  await tab.goto(address);
+  await tab.waitForFunction(() => Module.calledRun);
+  return tab;
+}
+
+// Two tabs saving at once: the last writer keeps the higher score (and the lower tab takes it);
+// entries forged into storage that the game never writes are never read.
+async function checkTwoTabs(context, address) {
+  const a = await openGame(context, address);
+  const b = await openGame(context, address);
+  const write = (tab, bytes) => tab.evaluate((v) => {
+    FS.writeFile('/saves/deta.dat', new Uint8Array(v));
+    return Module.mipo.save();
+  }, bytes);
+  await write(a, [100, 1, 0, 0]);
+  await write(b, [50, 0, 0, 0]);
+  const lower = await b.evaluate(() => Array.from(FS.readFile('/saves/deta.dat')));
+  await a.evaluate(async () => {
+    const db = await new Promise((resolve) => {
+      const r = indexedDB.open('mipo', 1);
+      r.onsuccess = () => resolve(r.result);
+    });
+    const transaction = db.transaction('files', 'readwrite');
+    const store = transaction.objectStore('files');
+    store.put('not bytes', 'best.replay');
+    store.put(new Uint8Array([1]), '../escape');
+    store.put(new Uint8Array([1]), 'replays/../../deta/glyphs.dat');
+    store.put(new Uint8Array([1]), 'replays/mine.replay');
+    await new Promise((resolve) => transaction.oncomplete = resolve);
+    db.close();
+  });
+  const c = await openGame(context, address);
+  const seen = await c.evaluate(() => {
+    const exists = (f) => FS.analyzePath(f).exists;
+    return {
+      score: Array.from(FS.readFile('/saves/deta.dat')),
+      forged: ['/saves/best.replay', '/escape', '/saves/replays/mine.replay'].filter(exists),
+      glyphs: FS.readFile('/deta/glyphs.dat').length,
+    };
+  });
+  check(JSON.stringify(lower) === '[100,1,0,0]' && JSON.stringify(seen.score) === '[100,1,0,0]' &&
+        seen.forged.length === 0 && seen.glyphs > 1,
+      `two tabs keep the higher score (${JSON.stringify(lower)}, then ${JSON.stringify(seen.score)}); ` +
+      `forged entries read: ${JSON.stringify(seen.forged)}`);
+  await Promise.all([a.close(), b.close(), c.close()]);
+}
+
 const {server, address} = await startServer();
 await checkServer(address);
 const browser = await chromium.launch({
@@ -206,6 +255,7 @@ try {
   await page.close();
   await playAndDownload(await browser.newContext({acceptDownloads: true}), address);
   await checkWatching(await browser.newContext(), address);
+  await checkTwoTabs(await browser.newContext(), address);
 } finally {
   await browser.close();
   server.kill();
