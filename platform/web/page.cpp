@@ -25,8 +25,23 @@ constexpr KeyCode kKeys[] = {
     {"ArrowRight", kKeyRight},
 };
 
+// Standard-mapping pad buttons as the desktop binds them: A jumps, B goes back, X and the right
+// shoulder give turbo, the d-pad walks and slides.
+struct PadButton {
+  int32_t button;
+  uint32_t key;
+};
+constexpr PadButton kPadButtons[] = {
+    {0, kKeyZ},   {1, kKeyX},     {2, kKeySpace}, {5, kKeySpace},
+    {12, kKeyUp}, {13, kKeyDown}, {14, kKeyLeft}, {15, kKeyRight},
+};
+// How far a stick leans before it counts as the d-pad.
+constexpr double kStickLean = 0.5;
+
 struct Page {
   uint32_t held = 0;
+  uint32_t touched = 0;  // the page's touch buttons
+  uint32_t pads = 0;
   uint32_t pressed = 0;
   uint32_t tapped = 0;  // pressed since the last frame's keys were taken
   bool focused = true;
@@ -86,17 +101,54 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
 
 EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
   page.focused = type == EMSCRIPTEN_EVENT_FOCUS;
-  if (!page.focused) page.held = page.tapped = 0;  // keys let go elsewhere are never heard
+  // Keys let go elsewhere are never heard.
+  if (!page.focused) page.held = page.tapped = page.touched = 0;
   return false;
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
   page.hidden = event->hidden;
-  if (page.hidden) page.held = page.tapped = 0;
+  if (page.hidden) page.held = page.tapped = page.touched = 0;
   return false;
 }
 
+// The pads as they are now, in the game's key bits; a newly pressed button counts as a press.
+void SamplePads() {
+  uint32_t keys = 0;
+  if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS) {
+    const int count = emscripten_get_num_gamepads();
+    for (int i = 0; i < count; ++i) {
+      EmscriptenGamepadEvent pad;
+      if (emscripten_get_gamepad_status(i, &pad) != EMSCRIPTEN_RESULT_SUCCESS || !pad.connected) {
+        continue;
+      }
+      for (const PadButton& entry : kPadButtons) {
+        if (entry.button < pad.numButtons && pad.digitalButton[entry.button]) keys |= entry.key;
+      }
+      if (pad.numAxes >= 2) {
+        keys |= pad.axis[0] < -kStickLean ? kKeyLeft : pad.axis[0] > kStickLean ? kKeyRight : 0u;
+        keys |= pad.axis[1] < -kStickLean ? kKeyUp : pad.axis[1] > kStickLean ? kKeyDown : 0u;
+      }
+    }
+  }
+  if (keys & ~page.pads) JsResumeAudio();
+  page.pressed |= keys & ~page.pads;
+  page.pads = keys;
+}
+
 }  // namespace
+
+// The page's touch buttons: a key held or let go.
+extern "C" EMSCRIPTEN_KEEPALIVE void mipo_touch(uint32_t key, int down) {
+  key &= 0xFFu;
+  if (down) {
+    page.pressed |= key & ~page.touched;
+    page.tapped |= key;
+    page.touched |= key;
+  } else {
+    page.touched &= ~key;
+  }
+}
 
 bool SideOpen() {
   page = Page();
@@ -126,11 +178,12 @@ void SideClose() {
 }
 
 void SidePump() {}
-uint32_t SideHeld() { return page.held; }
+uint32_t SideHeld() { return page.held | page.touched | page.pads; }
 
 // A tap quicker than a frame (a touch, a fast finger) still reaches the game for one frame.
 uint32_t SideSample() {
-  const uint32_t keys = page.held | page.tapped;
+  SamplePads();
+  const uint32_t keys = SideHeld() | page.tapped;
   page.tapped = 0;
   return keys;
 }

@@ -54,7 +54,9 @@ var Module = (() => {
       source.start();
       return {source, gain};
     },
+    effectsPlayed: [],
     effect(name) {
+      mipo.effectsPlayed.push(name);
       mipo.stopNode(mipo.effectNode);
       mipo.effectNode = mipo.play(name, 1);
     },
@@ -118,7 +120,8 @@ var Module = (() => {
 
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const bar = document.getElementById('bar').offsetHeight;
+    const bar = document.getElementById('bar').offsetHeight +
+        document.getElementById('touch').offsetHeight;
     const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / 400,
                                                   (window.innerHeight - bar) * ratio / 300)));
     canvas.style.width = 400 * scale / ratio + 'px';
@@ -170,6 +173,24 @@ var Module = (() => {
     sessionStorage.setItem('mipo-watch', btoa(text));
     location.reload();
   };
+  // Touch buttons, shown once the screen is touched: each holds a key of the game's while down.
+  const touch = document.getElementById('touch');
+  window.addEventListener('touchstart', () => {
+    touch.hidden = false;
+    fit();
+  }, {once: true, passive: true});
+  for (const button of touch.querySelectorAll('button')) {
+    const key = Number(button.dataset.key);
+    const press = (down) => (event) => {
+      event.preventDefault();
+      if (down) mipo.resumeAudio();
+      Module._mipo_touch(key, down ? 1 : 0);
+    };
+    button.addEventListener('pointerdown', press(true));
+    for (const end of ['pointerup', 'pointercancel', 'pointerleave']) {
+      button.addEventListener(end, press(false));
+    }
+  }
   document.getElementById('mute').onclick = () => {
     mipo.resumeAudio();
     Module._mipo_toggle_mute();

@@ -240,6 +240,31 @@ async function checkTwoTabs(context, address) {
   await Promise.all([a.close(), b.close(), c.close()]);
 }
 
+// On a phone: the touch buttons show once the screen is touched, and Jump jumps.
+async function checkTouch(browser, address) {
+  const context = await browser.newContext({
+    viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  const tab = await openGame(context, address);
+  await tab.touchscreen.tap(200, 100);
+  const played = () => tab.evaluate(() => Module.mipo.effectsPlayed.join(' '));
+  // Starts, Easy, then jumps until the run is under way and one is heard.
+  for (let i = 0; i < 40 && !/zyanpu/.test(await played()); i++) {
+    await tab.waitForTimeout(300);
+    await tab.tap('#touch-jump', {timeout: 5000});
+  }
+  const effects = await played();
+  const shape = await tab.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    // Layout rounds to 1/64 of a CSS pixel, so a third of one is not exact.
+    return `${Math.round(box.width * devicePixelRatio)}x${Math.round(box.height * devicePixelRatio)}`;
+  });
+  check(/kettei.*zyanpu/.test(effects) && shape === '800x600',
+      `a touch on Jump chooses and jumps: ${effects}; the picture is ${shape} device pixels`);
+  if (process.env.SHOTS) await tab.screenshot({path: path.join(process.env.SHOTS, 'phone.png')});
+  await context.close();
+}
+
 const {server, address} = await startServer();
 await checkServer(address);
 const browser = await chromium.launch({
@@ -251,11 +276,13 @@ try {
   page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
   page.on('console', (message) => console.log(`  page: ${message.text()}`));
   for (const session of sessions) await compareSession(page, address, session);
+  if (process.env.SHOTS) await page.screenshot({path: path.join(process.env.SHOTS, 'desktop.png')});
   await checkAudio(page, address);
   await page.close();
   await playAndDownload(await browser.newContext({acceptDownloads: true}), address);
   await checkWatching(await browser.newContext(), address);
   await checkTwoTabs(await browser.newContext(), address);
+  await checkTouch(browser, address);
 } finally {
   await browser.close();
   server.kill();
