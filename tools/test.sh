@@ -21,7 +21,7 @@ configure() {
 configure build -DCMAKE_BUILD_TYPE=Release "${everything[@]}"
 cmake --build build -j "$jobs"
 # The browser build, which the release tests play against the native simulator and in chromium
-# (about 3 minutes to build afresh on two cores, 45 s of tests).
+# (about 3 minutes to build afresh on two cores, 2 minutes of tests).
 bash tools/web.sh
 ctest --test-dir build --output-on-failure -j "$jobs"
 
