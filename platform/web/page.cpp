@@ -216,5 +216,10 @@ void SideEffect(const char* file) { JsEffect(BaseName(file)); }
 void SideMusic(const char* file, int32_t loopMs, bool on) { JsMusic(BaseName(file), loopMs, on); }
 void SideMute(bool muted) { JsMute(muted ? 1 : 0); }
 
+// Frames presented so far, for the tests.
+extern "C" EMSCRIPTEN_KEEPALIVE double mipo_frames() {
+  return static_cast<double>(PresentedFrames());
+}
+
 // The page's mute button.
 extern "C" EMSCRIPTEN_KEEPALIVE void mipo_toggle_mute() { SetMuted(!Muted()); }

@@ -240,6 +240,24 @@ async function checkTwoTabs(context, address) {
   await Promise.all([a.close(), b.close(), c.close()]);
 }
 
+// A page that loses the focus holds the game still, as an inactive window does, and goes on
+// when it has it back.
+async function checkHoldStill(browser, address) {
+  const context = await browser.newContext();
+  const tab = await openGame(context, address);
+  const frames = () => tab.evaluate(() => Module._mipo_frames());
+  await tab.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  const held = await frames();
+  await tab.waitForTimeout(600);
+  const stillHeld = await frames();
+  await tab.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
+  await tab.waitForTimeout(600);
+  const going = await frames();
+  check(held === stillHeld && going > stillHeld + 10,
+      `the game holds still without the focus: ${held}, ${stillHeld}, then ${going} frames`);
+  await context.close();
+}
+
 // On a phone: the touch buttons show once the screen is touched, and Jump jumps.
 async function checkTouch(browser, address) {
   const context = await browser.newContext({
@@ -283,6 +301,7 @@ try {
   await checkWatching(await browser.newContext(), address);
   await checkTwoTabs(await browser.newContext(), address);
   await checkTouch(browser, address);
+  await checkHoldStill(browser, address);
 } finally {
   await browser.close();
   server.kill();
