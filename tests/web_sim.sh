@@ -78,6 +78,20 @@ compare no-seed --keys bad.keys
 
 echo "$frames frames compared"
 
+# --record saves the session as the native simulator does: the same replay, byte for byte but
+# for its date and name.
+rm -rf deta/replays deta/best.replay deta/deta.dat
+"$native" --seed 1 --keys "$repo/tests/scripts/game-over.keys" --record >/dev/null
+mv deta/best.replay n.replay
+rm -rf deta/replays deta/deta.dat
+"${wasm[@]}" --seed 1 --keys "$repo/tests/scripts/game-over.keys" --record >/dev/null
+if ! diff <(grep -v '^# date' n.replay) <(grep -v '^# date' deta/best.replay 2>/dev/null) >/dev/null; then
+  echo "FAIL --record: the replays differ"
+  failed=1
+else
+  echo "ok --record: the same replay"
+fi
+
 # The browser kit's own checks (its warnings about the forged atlases are expected).
 if ! node --no-experimental-fetch "$BUILD_WEB/mipo-web-kit-test.js" "$repo/deta/glyphs.dat" \
   2>/dev/null; then
