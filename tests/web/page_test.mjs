@@ -284,6 +284,7 @@ async function checkTouch(browser, address) {
 }
 
 const {server, address} = await startServer();
+process.on('exit', () => server.kill());  // also when a check throws
 await checkServer(address);
 const browser = await chromium.launch({
   executablePath: '/usr/lib/chromium/chromium',
