@@ -1,6 +1,7 @@
 // Sound: effects on a few SDL_mixer channels, one at a time, each replaced over a short ramp;
 // the music decoded once beside the title and looped by the mixer's music hook from its loop
-// point, ramped down when stopped or restarted.
+// point, ramped down when stopped or restarted. The player's volumes, a pause that holds both
+// where they are, and previews for the settings screen that the game's records never see.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -33,16 +34,28 @@ struct MusicMix {
   LoopedPcm fading;
   int32_t fadeDone;  // frames of its stop ramp played
   bool fadingOn;
+  bool held;  // playing and fading stay where they are, silent
+  LoopedPcm preview;
+  int32_t previewLeft;  // frames still to play, the last kPreviewFadeFrames fading out
+  bool previewOn;
 };
 
 // Effects take turns on a few mixer channels, so the ones being replaced ramp down on their
 // own channels while the new one starts at once on a silent one, even when several are asked
 // for within one mixer buffer.
 constexpr int32_t kEffectChannels = 4;
+// One more channel for previews, which sound while the game's effects are held.
+constexpr int32_t kPreviewChannel = kEffectChannels;
+constexpr int32_t kPreviewMs = 1500;
+constexpr int32_t kPreviewFadeMs = 500;
+constexpr int32_t kFullLevel = 10;
 
 struct Audio {
   bool open = false;
   bool muted = false;
+  int32_t musicLevel = kFullLevel;
+  int32_t effectsLevel = kFullLevel;
+  bool held = false;
   Uint16 format = AUDIO_S16SYS;
   int rate = 44100;
   int channels = 2;
@@ -73,18 +86,43 @@ bool RampBytes(Uint8* bytes, int32_t count, int32_t& done) {
   return RampDown(reinterpret_cast<int16_t*>(bytes), count / FrameBytes(), audio.channels, done);
 }
 
+// The preview's next `count` bytes, faded out over its last part; ends it when done.
+void FillPreview(MusicMix& mix, Uint8* buffer, uint32_t count) {
+  FillLooped(mix.preview, buffer, count);
+  auto* samples = reinterpret_cast<int16_t*>(buffer);
+  const int32_t frames = static_cast<int32_t>(count) / FrameBytes();
+  const int32_t fadeFrames = audio.rate * kPreviewFadeMs / 1000;
+  for (int32_t f = 0; f < frames; ++f) {
+    const int32_t left = mix.previewLeft - f;
+    if (left >= fadeFrames) continue;
+    for (int32_t c = 0; c < audio.channels; ++c) {
+      int16_t& sample = samples[f * audio.channels + c];
+      sample = left <= 0 ? 0 : static_cast<int16_t>(sample * left / fadeFrames);
+    }
+  }
+  mix.previewLeft -= frames;
+  mix.previewOn = mix.previewLeft > 0;
+}
+
 void MusicHook(void* context, Uint8* stream, int length) {
   MusicMix& mix = *static_cast<MusicMix*>(context);
   alignas(int16_t) Uint8 buffer[4096];
   const int32_t chunk = static_cast<int32_t>(sizeof buffer) / FrameBytes() * FrameBytes();
   SDL_LockMutex(audio.musicLock);
-  while (length > 0 && (mix.on || mix.fadingOn)) {
+  // The mixer hands over silence: held music leaves it so and does not move on.
+  while (length > 0 && ((!mix.held && (mix.on || mix.fadingOn)) || mix.previewOn)) {
     const uint32_t count = static_cast<uint32_t>(length < chunk ? length : chunk);
-    if (mix.on) {
+    if (mix.previewOn) {
+      FillPreview(mix, buffer, count);
+      SDL_MixAudioFormat(stream, buffer, audio.format, count, musicVolume);
+    }
+    if (mix.held) {
+      // Only the preview sounds.
+    } else if (mix.on) {
       FillLooped(mix.playing, buffer, count);
       SDL_MixAudioFormat(stream, buffer, audio.format, count, musicVolume);
     }
-    if (mix.fadingOn) {
+    if (!mix.held && mix.fadingOn) {
       FillLooped(mix.fading, buffer, count);
       mix.fadingOn = !RampBytes(buffer, static_cast<int32_t>(count), mix.fadeDone);
       SDL_MixAudioFormat(stream, buffer, audio.format, count, musicVolume);
@@ -159,7 +197,7 @@ void OpenAudio() {
   }
   audio.open = true;
   Mix_QuerySpec(&audio.rate, &audio.format, &audio.channels);
-  Mix_AllocateChannels(kEffectChannels);
+  Mix_AllocateChannels(kEffectChannels + 1);
   audio.mix = {};
   Mix_HookMusic(MusicHook, &audio.mix);
 }
@@ -177,15 +215,86 @@ void CloseAudio() {
     SDL_DestroyMutex(audio.musicLock);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
-  const bool muted = audio.muted;
+  // The player's choices outlive the device.
+  const Audio kept = audio;
   audio = Audio();
-  audio.muted = muted;
+  audio.muted = kept.muted;
+  audio.musicLevel = kept.musicLevel;
+  audio.effectsLevel = kept.effectsLevel;
 }
+
+namespace {
+
+void ApplyVolumes() {
+  musicVolume = audio.muted ? 0 : kMusicVolume * audio.musicLevel / kFullLevel;
+  if (audio.open) {
+    Mix_Volume(-1, audio.muted ? 0 : MIX_MAX_VOLUME * audio.effectsLevel / kFullLevel);
+  }
+}
+
+int32_t Level(int32_t level) { return level < 0 ? 0 : level > kFullLevel ? kFullLevel : level; }
+
+// The looped stream of decoded music `handle`, from its start; nothing when it did not decode.
+bool MusicLoop(int32_t handle, LoopedPcm& loop) {
+  if (!audio.open || handle < 0 || handle >= audio.musicCount) return false;
+  FinishMusicDecode();
+  const Music& music = audio.music[handle];
+  if (!music.chunk) return false;  // the file would not decode: silence
+  const int32_t frameBytes = FrameBytes();
+  loop.data = music.chunk->abuf;
+  loop.length = music.chunk->alen - music.chunk->alen % static_cast<uint32_t>(frameBytes);
+  loop.loopStart = LoopStartBytes(music.loopMs, audio.rate, frameBytes, loop.length);
+  loop.position = 0;
+  return true;
+}
+
+}  // namespace
 
 void SetMuted(bool muted) {
   audio.muted = muted;
-  musicVolume = muted ? 0 : kMusicVolume;
-  if (audio.open) Mix_Volume(-1, muted ? 0 : MIX_MAX_VOLUME);
+  ApplyVolumes();
+}
+
+void SetVolumes(int32_t music, int32_t effects) {
+  audio.musicLevel = Level(music);
+  audio.effectsLevel = Level(effects);
+  ApplyVolumes();
+}
+
+void HoldSound(bool held) {
+  audio.held = held;
+  if (!audio.open) return;
+  SDL_LockMutex(audio.musicLock);
+  audio.mix.held = held;
+  SDL_UnlockMutex(audio.musicLock);
+  for (int32_t channel = 0; channel < kEffectChannels; ++channel) {
+    if (held) {
+      Mix_Pause(channel);
+    } else {
+      Mix_Resume(channel);
+    }
+  }
+}
+
+void PreviewEffect(int32_t effect) {
+  if (!audio.open || effect < 0 || effect >= audio.effectFileCount) return;
+  Mix_HaltChannel(kPreviewChannel);
+  if (audio.effectChunks[effect]) Mix_PlayChannel(kPreviewChannel, audio.effectChunks[effect], 0);
+}
+
+void PreviewMusic(int32_t handle) {
+  LoopedPcm loop;
+  if (!MusicLoop(handle, loop)) return;
+  SDL_LockMutex(audio.musicLock);
+  MusicMix& mix = audio.mix;
+  const bool playing = handle == audio.musicPlaying && mix.on;
+  // Playing and not held, it is heard already; held, a copy plays on from where it stands.
+  if (!playing || mix.held) {
+    mix.preview = playing ? mix.playing : loop;
+    mix.previewLeft = audio.rate * kPreviewMs / 1000;
+    mix.previewOn = true;
+  }
+  SDL_UnlockMutex(audio.musicLock);
 }
 
 bool Muted() { return audio.muted; }
@@ -246,6 +355,7 @@ void PlayEffect(int32_t effect) {
   audio.effect = known ? audio.effectChunks[effect] : nullptr;
   audio.effectChannel = next;
   if (audio.effect) Mix_PlayChannel(next, audio.effect, 0);
+  if (audio.held) Mix_Pause(next);  // a new effect waits with the others
 }
 
 int32_t LoadMusic(const char* file, int32_t loopMs) {
@@ -264,16 +374,8 @@ int32_t LoadMusic(const char* file, int32_t loopMs) {
 
 void StartMusic(int32_t handle) {
   RecordMusic("start");
-  if (!audio.open || handle < 0 || handle >= audio.musicCount) return;
-  FinishMusicDecode();
-  const Music& music = audio.music[handle];
-  if (!music.chunk) return;  // the file would not decode: silence
-  const int32_t frameBytes = FrameBytes();
   LoopedPcm loop;
-  loop.data = music.chunk->abuf;
-  loop.length = music.chunk->alen - music.chunk->alen % static_cast<uint32_t>(frameBytes);
-  loop.loopStart = LoopStartBytes(music.loopMs, audio.rate, frameBytes, loop.length);
-  loop.position = 0;
+  if (!MusicLoop(handle, loop)) return;
   SDL_LockMutex(audio.musicLock);
   FadeOutMusic();  // a restart ramps the old pass down under the new one's first sample
   audio.mix.playing = loop;

@@ -1,8 +1,10 @@
-// The back buffer every frame is composed in, and the images drawn on it.
+// The back buffer every frame is composed in, and the images drawn on it; and the overlay the
+// shell's screens draw on instead, so the game's picture never changes for them.
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include "platform/asset_file.h"
+#include "platform/host.h"
 #include "platform/kit_parts.h"
 #include "platform/platform.h"
 
@@ -19,6 +21,8 @@ struct Image {
 
 struct Canvas {
   SDL_Surface* screen = nullptr;
+  SDL_Surface* overlay = nullptr;  // made at the first BeginOverlay
+  bool overlayOn = false;
   SDL_Surface* sheets[kMaxSheets] = {};
   int32_t sheetKeyed[kMaxSheets] = {};
   int32_t sheetCount = 0;
@@ -52,6 +56,8 @@ int32_t AddImage(int32_t sheet, SDL_Rect source) {
 
 SDL_Surface* KitScreen() { return canvas.screen; }
 
+SDL_Surface* DrawingTarget() { return canvas.overlayOn ? canvas.overlay : canvas.screen; }
+
 bool OpenCanvas() {
   canvas = Canvas();
   canvas.screen =
@@ -68,12 +74,13 @@ bool OpenCanvas() {
 void CloseCanvas() {
   for (int32_t i = 0; i < canvas.sheetCount; ++i) SDL_FreeSurface(canvas.sheets[i]);
   if (canvas.screen) SDL_FreeSurface(canvas.screen);
+  if (canvas.overlay) SDL_FreeSurface(canvas.overlay);
   canvas = Canvas();
 }
 
 void ClearScreen() {
   if (!KitDrawing() || !canvas.screen) return;
-  SDL_FillRect(canvas.screen, nullptr, SDL_MapRGB(canvas.screen->format, 0, 0, 0));
+  SDL_FillRect(DrawingTarget(), nullptr, SDL_MapRGB(canvas.screen->format, 0, 0, 0));
 }
 
 void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
@@ -87,7 +94,7 @@ void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
   SDL_Rect rect = {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                    static_cast<int>(bottom - top)};
   SDL_FillRect(
-      canvas.screen, &rect,
+      DrawingTarget(), &rect,
       SDL_MapRGB(canvas.screen->format, (color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
 }
 
@@ -121,7 +128,7 @@ void DrawImage(int32_t x, int32_t y, int32_t handle, bool transparent) {
   }
   SDL_Rect source = image.source;
   SDL_Rect target = {x, y, image.source.w, image.source.h};
-  SDL_BlitSurface(sheet, &source, canvas.screen, &target);
+  SDL_BlitSurface(sheet, &source, DrawingTarget(), &target);
 }
 
 bool SaveScreenshot(const char* file) {
@@ -132,4 +139,40 @@ uint32_t ScreenPixel(int32_t x, int32_t y) {
   if (!canvas.screen || x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
   const auto* row = static_cast<const uint8_t*>(canvas.screen->pixels) + y * canvas.screen->pitch;
   return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+}
+
+uint32_t ShownPixel(int32_t x, int32_t y) {
+  const SDL_Surface* shown = DrawingTarget();
+  if (!shown || x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
+  const auto* row = static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch;
+  return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+}
+
+void BeginOverlay(int32_t dim) {
+  if (!canvas.screen) return;
+  if (!canvas.overlay) {
+    canvas.overlay = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32,
+                                                    SDL_PIXELFORMAT_ARGB8888);
+    if (!canvas.overlay) return;  // the shell's screens then draw on nothing
+    SDL_SetSurfaceBlendMode(canvas.overlay, SDL_BLENDMODE_NONE);
+  }
+  const uint32_t scale = static_cast<uint32_t>(dim < 0 ? 0 : dim > 256 ? 256 : dim);
+  for (int32_t y = 0; y < kScreenHeight; ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(
+        static_cast<const uint8_t*>(canvas.screen->pixels) + y * canvas.screen->pitch);
+    auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(canvas.overlay->pixels) +
+                                           y * canvas.overlay->pitch);
+    for (int32_t x = 0; x < kScreenWidth; ++x) {
+      const uint32_t p = from[x];
+      to[x] = 0xFF000000u | ((((p >> 16) & 0xFF) * scale >> 8) << 16) |
+              ((((p >> 8) & 0xFF) * scale >> 8) << 8) | ((p & 0xFF) * scale >> 8);
+    }
+  }
+  canvas.overlayOn = true;
+}
+
+void EndOverlay() {
+  if (!canvas.overlayOn) return;
+  canvas.overlayOn = false;
+  ShowFrame();
 }

@@ -1,5 +1,7 @@
 #include "platform/gamepad.h"
 
+#include "platform/bindings.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 
 void HandlePadEvent(Pads& pads, const SDL_Event& event) {
@@ -25,39 +27,20 @@ void HandlePadEvent(Pads& pads, const SDL_Event& event) {
   }
 }
 
-namespace {
-
-// The game's keys on a pad's buttons.
-constexpr struct {
-  SDL_GameControllerButton button;
-  Key key;
-} kButtons[] = {
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, kKeyUp},
-    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kKeyDown},
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kKeyLeft},
-    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kKeyRight},
-    {SDL_CONTROLLER_BUTTON_A, kKeyZ},
-    {SDL_CONTROLLER_BUTTON_B, kKeyX},
-    {SDL_CONTROLLER_BUTTON_X, kKeySpace},
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kKeySpace},
-    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kKeySpace},
-    {SDL_CONTROLLER_BUTTON_START, kKeyEscape},
-    {SDL_CONTROLLER_BUTTON_BACK, kKeyEscape},
-};
-
-}  // namespace
-
-uint32_t ButtonKeys(SDL_GameControllerButton button) {
-  uint32_t keys = 0;
-  for (const auto& entry : kButtons) keys |= entry.button == button ? entry.key : 0u;
-  return keys;
+uint32_t ButtonPresses(const Bindings& bindings, int32_t button) {
+  if (button == SDL_CONTROLLER_BUTTON_START) return kPressPause;
+  if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return 0;
+  return KeysFromButtons(bindings, 1u << button);
 }
 
-uint32_t PadKeys(SDL_GameController* pad) {
-  uint32_t keys = 0;
-  for (const auto& entry : kButtons) {
-    keys |= SDL_GameControllerGetButton(pad, entry.button) != 0 ? entry.key : 0u;
+uint32_t PadKeys(const Bindings& bindings, SDL_GameController* pad) {
+  uint32_t held = 0;
+  for (int32_t button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) {
+    if (SDL_GameControllerGetButton(pad, static_cast<SDL_GameControllerButton>(button)) != 0) {
+      held |= 1u << button;
+    }
   }
+  uint32_t keys = KeysFromButtons(bindings, held);
   // The stick leans as the d-pad presses.
   const int32_t stickX = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
   const int32_t stickY = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
@@ -68,12 +51,19 @@ uint32_t PadKeys(SDL_GameController* pad) {
   return keys;
 }
 
-uint32_t HeldOnPads(const Pads& pads) {
+uint32_t HeldOnPads(const Pads& pads, const Bindings& bindings) {
   uint32_t keys = 0;
   for (SDL_GameController* pad : pads.open) {
-    if (pad) keys |= PadKeys(pad);
+    if (pad) keys |= PadKeys(bindings, pad);
   }
   return keys;
+}
+
+bool AnyPad(const Pads& pads) {
+  for (SDL_GameController* pad : pads.open) {
+    if (pad) return true;
+  }
+  return false;
 }
 
 void CloseAllPads(Pads& pads) {

@@ -71,8 +71,8 @@ uint32_t HeldKeys();
 // Waits until a 60th of a second after the previous paced frame (at once when late by more
 // than a frame, which starts the count afresh): frames follow each other at 60 per second.
 void PaceFrame();
-// Copies the back buffer into the window at the largest whole multiple that fits, centred on
-// black; nothing without a window.
+// Copies the back buffer (the overlay while there is one) into the window at the largest whole
+// multiple that fits, or filling it (SetFillScreen), centred on black; nothing without a window.
 void ShowFrame();
 
 // Presses beside the game's keys, in TakePressedKeys' bits above the eight Key bits: the shell's
@@ -146,6 +146,8 @@ bool ClosedByPlayer();
 bool SaveScreenshot(const char* file);
 // Reads one back-buffer pixel as 0xRRGGBB.
 uint32_t ScreenPixel(int32_t x, int32_t y);
+// Tests only: one pixel of the picture a window shows (the overlay while it is on), 0xRRGGBB.
+uint32_t ShownPixel(int32_t x, int32_t y);
 // Whether DrawText at the current size composes cached glyphs (no allocation) rather than
 // rendering whole lines: it does for the game's fixed-pitch face.
 bool TextFromGlyphs();

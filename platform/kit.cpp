@@ -13,6 +13,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/bindings.h"
 #include "platform/host.h"
 #include "platform/kit_parts.h"
 #include "platform/platform.h"
@@ -34,6 +35,8 @@ struct Core {
 };
 
 Core core;
+// The player's keys outlive a session: the shell may set them before InitKit.
+Bindings bindings = DefaultBindings();
 
 void SeedRandom() {
   uint32_t seed = core.config.seed;
@@ -81,6 +84,10 @@ void MarkClosing(bool byPlayer) {
 
 void ConfigureHost(const HostConfig& config) { core.config = config; }
 
+const Bindings& KitBindings() { return bindings; }
+
+void SetBindings(const Bindings& chosen) { bindings = chosen; }
+
 bool InitKit(const char* caption) {
   if (core.initialised) EndKit();
   const HostConfig config = core.config;
@@ -90,13 +97,9 @@ bool InitKit(const char* caption) {
   core.drawing = !config.headless || config.draw;
   SetMuted(config.muted);
 
-  if (!config.headless) {
-    // With no session bus, the D-Bus library SDL uses would fork a bus launcher from a process
-    // whose font search already runs, and a child forked beside a busy thread can hang, and the
-    // game with it, before the window shows. The game needs no bus.
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !*bus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-  }
+  // The environment is set before the font search's thread starts: setenv beside a thread that
+  // reads the environment (fontconfig does, all through its start) can pull it from under it.
+  if (!config.headless) SetWindowEnvironment();
   if (core.drawing) StartFontSearch();  // meanwhile the window opens
   if (!core.host->open(caption) || !OpenCanvas()) {
     EndKit();

@@ -20,8 +20,13 @@ void MarkClosing(bool byPlayer);
 // Where this kit's pictures are composed: 400 x 300, ARGB8888, kept between frames.
 SDL_Surface* KitScreen();
 const char* BaseName(const char* file);
+// The keys and buttons the player chose (DefaultBindings until SetBindings).
+const Bindings& KitBindings();
 
 // canvas.cpp: the back buffer and the images drawn on it.
+// Where the drawing calls draw, and what a window shows: the overlay while it is on, else the
+// back buffer.
+SDL_Surface* DrawingTarget();
 bool OpenCanvas();
 void CloseCanvas();
 
@@ -30,6 +35,9 @@ void StartFontSearch();
 // Opens the font for the game's first text; warns once when there is none or a stand-in.
 void OpenText();
 void CloseText();
+// A line in the game's face at `size`, as a surface of its own for the caller to free; null
+// when there is no font or nothing to draw.
+SDL_Surface* RenderLine(int32_t size, uint32_t color, const char* text);
 
 // audio.cpp
 void OpenAudio();
@@ -37,6 +45,10 @@ void CloseAudio();
 // Every sound request is still made and recorded; only what reaches the speakers changes.
 void SetMuted(bool muted);
 bool Muted();
+
+// window.cpp: what the window's libraries read from the environment, set before any thread of
+// the kit's runs.
+void SetWindowEnvironment();
 
 // What differs between a window and no window, chosen at InitKit.
 struct HostKind {

@@ -23,3 +23,33 @@ Placement PlacePicture(int32_t windowW, int32_t windowH, int32_t w, int32_t h);
 // The window's starting multiple: the largest whose window fills at most nine tenths of the
 // usable screen area each way (room for the desktop's frame), at least 1.
 int32_t StartScale(int32_t usableW, int32_t usableH, int32_t w, int32_t h);
+
+// Filling the window instead: the largest w:h picture that fits at any size, centred. It is
+// drawn as the smallest whole multiple at least that large (`upscale`), shrunk smoothly to
+// width x height in one step; `whole` when that multiple is the size itself, so nothing shrinks.
+struct FilledPlacement {
+  int32_t width;
+  int32_t height;
+  int32_t x;
+  int32_t y;
+  int32_t upscale;
+  bool whole;
+};
+FilledPlacement PlaceFilled(int32_t windowW, int32_t windowH, int32_t w, int32_t h);
+
+// One column (or row) of a filled picture: the source pixel it starts from, and how much of
+// the next one (0 to 255 of 256) it takes. Only where two blocks of the whole multiple meet is
+// that more than none.
+struct FillTap {
+  int32_t index;
+  int32_t weight;
+};
+// The taps of `out` pixels made from `in` source pixels blown up `scale` times and then shrunk
+// smoothly to `out` (each output pixel's centre mapped into the enlarged picture and read
+// between its two nearest pixels): the same picture as ScalePixels followed by a linear
+// shrink, made in one pass without the enlarged copy.
+void FillTaps(int32_t in, int32_t scale, int32_t out, FillTap* taps);
+// Draws the w x h source into target as across x down pixels, through their taps.
+void ScaleSmooth(const uint32_t* source, int32_t sourcePitch, int32_t w, int32_t h,
+                 const FillTap* across, int32_t acrossCount, const FillTap* down, int32_t downCount,
+                 uint32_t* target, int32_t targetPitch);

@@ -305,8 +305,8 @@ void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...) {
   if (!text[0]) return;
   Font* font = CurrentFont();
   if (!font) return;
-  if (font->composes && DrawGlyphs(*font, KitScreen(), x, y, color, text)) return;
-  DrawWhole(*font, KitScreen(), x, y, color, text);
+  if (font->composes && DrawGlyphs(*font, DrawingTarget(), x, y, color, text)) return;
+  DrawWhole(*font, DrawingTarget(), x, y, color, text);
 }
 
 bool TextFromGlyphs() {
@@ -316,7 +316,16 @@ bool TextFromGlyphs() {
 
 void DrawWholeText(int32_t x, int32_t y, uint32_t color, const char* text) {
   Font* font = KitDrawing() && text[0] ? CurrentFont() : nullptr;
-  if (font) DrawWhole(*font, KitScreen(), x, y, color, text);
+  if (font) DrawWhole(*font, DrawingTarget(), x, y, color, text);
+}
+
+SDL_Surface* RenderLine(int32_t size, uint32_t color, const char* text) {
+  if (!KitDrawing() || !text[0]) return nullptr;
+  const int32_t gameSize = state.fontSize;
+  state.fontSize = size;
+  Font* font = CurrentFont();
+  state.fontSize = gameSize;
+  return font ? TTF_RenderUTF8_Solid(font->font, text, ToSdlColor(color)) : nullptr;
 }
 
 bool GlyphMetrics(uint32_t codepoint, int32_t& left, int32_t& rise, int32_t& advance) {

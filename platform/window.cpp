@@ -1,6 +1,5 @@
-// The window: opened on the display the player has (never an invisible stand-in), the picture
-// copied into its own pixels at a whole multiple, 60 frames a second by our own clock, the
-// caption and fullscreen.
+// The window: opened on the display the player has (never an invisible stand-in), 60 frames a
+// second by our own clock, the caption, its size and fullscreen.
 #include "platform/window.h"
 
 #include <SDL.h>
@@ -23,6 +22,8 @@ Window win;
 namespace {
 
 constexpr int64_t kFrameNanoseconds = 1'000'000'000 / 60;
+// Past any screen there is: 6400 x 4800.
+constexpr int32_t kMaxWindowScale = 16;
 // Desktops match the window to the installed desktop entry by this (X11 class, Wayland app id).
 const char* const kAppId = "io.github.mipogame.Mipo";
 
@@ -57,6 +58,17 @@ int64_t MonotonicNow() {
 
 }  // namespace
 
+void SetWindowEnvironment() {
+  // Read when the video subsystem starts; a class the player set still wins.
+  setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+  // With no session bus, the D-Bus library SDL uses would fork a bus launcher from a process
+  // whose font search already runs, and a child forked beside a busy thread can hang, and the
+  // game with it, before the window shows. The game needs no bus.
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!bus || !*bus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 bool OpenWindow(const char* caption) {
   win = Window();
   const char* display = std::getenv("DISPLAY");
@@ -67,9 +79,6 @@ bool OpenWindow(const char* caption) {
     Warn("cannot open a window: DISPLAY is not set");
     return false;
   }
-  // Read when the video subsystem starts; a class the player set still wins.
-  setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
-  setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Warn("cannot open a window: %s", SDL_GetError());
     return false;
@@ -137,6 +146,7 @@ bool OpenWindow(const char* caption) {
 
 void CloseWindow() {
   CloseAllPads(win.pads);
+  FreeShown();
   if (win.window) {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_DestroyWindow(win.window);
@@ -162,6 +172,37 @@ void ToggleFullscreen() {
   SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }
 
+// Headless, a plain setting.
+void SetFullscreen(bool on) {
+  if (!win.window) {
+    win.fullscreen = on;
+  } else if (on != win.fullscreen) {
+    ToggleFullscreen();
+  }
+}
+
+bool Fullscreen() { return win.fullscreen; }
+
+// Fullscreen, the size waits for the window's return: SDL keeps it as the windowed size.
+void SetWindowScale(int32_t scale) {
+  if (!win.window) return;
+  int display = SDL_GetWindowDisplayIndex(win.window);
+  if (display < 0) display = 0;
+  SDL_Rect usable;
+  if (scale <= 0) {
+    scale = SDL_GetDisplayUsableBounds(display, &usable) == 0
+                ? StartScale(usable.w, usable.h, kScreenWidth, kScreenHeight)
+                : 1;
+  }
+  if (scale > kMaxWindowScale) scale = kMaxWindowScale;
+  SDL_SetWindowSize(win.window, kScreenWidth * scale, kScreenHeight * scale);
+  if (!win.fullscreen) {
+    SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  }
+  win.reshow = true;
+}
+
 // An absolute deadline on the monotonic clock: the kernel wakes us within a fraction of a
 // millisecond, and errors in one sleep do not carry into the next. No spinning.
 void WaitForNextFrame() {
@@ -173,45 +214,6 @@ void WaitForNextFrame() {
   const int64_t now = MonotonicNow();
   // Late by more than a frame (a stall, a debugger): start afresh rather than racing to catch up.
   win.lastPresent = now - target > kFrameNanoseconds ? now : target;
-}
-
-// Copies the picture into the window at the largest whole multiple that fits, centred on
-// black, and shows it. The window's pixels are fetched every time: SDL replaces them when the
-// window changes size, and only then are the borders cleared.
-void ShowScreen() {
-  // Uncovered parts of the window hold whatever covered them: resend all of it, borders too.
-  const bool exposed = win.reshow;
-  win.reshow = false;
-  SDL_Surface* window = SDL_GetWindowSurface(win.window);
-  if (!window) return;
-  const Placement at = PlacePicture(window->w, window->h, kScreenWidth, kScreenHeight);
-  const bool cleared =
-      window != win.cleared || window->w != win.clearedW || window->h != win.clearedH;
-  if (cleared) {
-    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
-    win.cleared = window;
-    win.clearedW = window->w;
-    win.clearedH = window->h;
-  }
-  const Uint32 format = window->format->format;
-  if ((format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) && at.x >= 0 &&
-      at.y >= 0 && !SDL_MUSTLOCK(window)) {
-    auto* origin = static_cast<uint8_t*>(window->pixels) +
-                   static_cast<std::ptrdiff_t>(at.y) * window->pitch + at.x * 4;
-    ScalePixels(static_cast<const uint32_t*>(KitScreen()->pixels), KitScreen()->pitch, kScreenWidth,
-                kScreenHeight, at.scale, reinterpret_cast<uint32_t*>(origin), window->pitch);
-  } else {
-    // Any other layout, or a window too small for the picture: SDL converts and clips.
-    SDL_Rect target = {at.x, at.y, kScreenWidth * at.scale, kScreenHeight * at.scale};
-    SDL_BlitScaled(KitScreen(), nullptr, window, &target);
-  }
-  // Unchanged borders need not be sent again: fullscreen, they are most of the screen.
-  SDL_Rect shown = {at.x, at.y, kScreenWidth * at.scale, kScreenHeight * at.scale};
-  if (cleared || exposed || at.x < 0 || at.y < 0) {
-    SDL_UpdateWindowSurface(win.window);
-  } else {
-    SDL_UpdateWindowSurfaceRects(win.window, &shown, 1);
-  }
 }
 
 void SetIcon(const char* file) {

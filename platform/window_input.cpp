@@ -5,48 +5,26 @@
 #include <cstdint>
 
 #include "platform/gamepad.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/kit_parts.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 
 namespace {
 
-// The game's keys on the keyboard.
-constexpr struct {
-  SDL_Scancode scancode;
-  Key key;
-} kKeyboard[] = {
-    {SDL_SCANCODE_ESCAPE, kKeyEscape}, {SDL_SCANCODE_Z, kKeyZ},
-    {SDL_SCANCODE_X, kKeyX},           {SDL_SCANCODE_SPACE, kKeySpace},
-    {SDL_SCANCODE_UP, kKeyUp},         {SDL_SCANCODE_DOWN, kKeyDown},
-    {SDL_SCANCODE_LEFT, kKeyLeft},     {SDL_SCANCODE_RIGHT, kKeyRight},
-};
-
-uint32_t ScancodeKeys(SDL_Scancode scancode) {
-  uint32_t keys = 0;
-  for (const auto& entry : kKeyboard) keys |= entry.scancode == scancode ? entry.key : 0u;
-  return keys;
-}
-
-// The keyboard as SDL last saw it, in the game's key bits.
-uint32_t KeyboardKeys() {
-  const Uint8* state = SDL_GetKeyboardState(nullptr);
-  uint32_t keys = 0;
-  for (const auto& entry : kKeyboard) keys |= state[entry.scancode] ? entry.key : 0u;
-  return keys;
-}
-
-// Keys that work the window rather than the game: none of them is one of the game's keys.
+// Keys that work the window rather than the game: never seen as a game key or a raw press.
 bool HandleWindowKey(const SDL_Keysym& key) {
-  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
-  if (key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT) != 0)) {
-    ToggleFullscreen();
-    return true;
-  }
-  if (key.scancode == SDL_SCANCODE_M) {
-    SetMuted(!Muted());
-    ShowCaption();
-    return true;
+  switch (WindowKeyOf(key)) {
+    case WindowKey::Fullscreen:
+      ToggleFullscreen();
+      return true;
+    case WindowKey::Mute:
+      SetMuted(!Muted());
+      ShowCaption();
+      return true;
+    case WindowKey::None:
+      break;
   }
   return false;
 }
@@ -61,9 +39,11 @@ void HandleEvent(const SDL_Event& event) {
              HandleWindowKey(event.key.keysym)) {
     // Fullscreen or mute: taken by the window, never seen as a game key.
   } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-    win.pressed |= ScancodeKeys(event.key.keysym.scancode);
+    win.pressed |= KeyPresses(KitBindings(), event.key.keysym.scancode);
+    win.raw = RawPress{1, event.key.keysym.scancode};
   } else if (event.type == SDL_CONTROLLERBUTTONDOWN) {
-    win.pressed |= ButtonKeys(static_cast<SDL_GameControllerButton>(event.cbutton.button));
+    win.pressed |= ButtonPresses(KitBindings(), event.cbutton.button);
+    win.raw = RawPress{2, event.cbutton.button};
   } else if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_CLOSE:
@@ -98,7 +78,13 @@ void Pump() {
   while (SDL_PollEvent(&event)) HandleEvent(event);
 }
 
-uint32_t Held() { return KeyboardKeys() | HeldOnPads(win.pads); }
+// The keyboard as SDL last saw it and the pads, in the game's key bits.
+uint32_t Held() {
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  return KeyboardHeld(KitBindings(), state, count, static_cast<uint16_t>(SDL_GetModState())) |
+         HeldOnPads(win.pads, KitBindings());
+}
 
 uint32_t TakePressed() {
   const uint32_t pressed = win.pressed;
@@ -121,3 +107,12 @@ bool Shows() { return win.window != nullptr; }
 
 const HostKind kWindowHost = {OpenWindow, CloseWindow,      Pump,       Held,  TakePressed, Active,
                               Wait,       WaitForNextFrame, ShowScreen, Shows, SetIcon};
+
+// Headless these find no press and no pad: the window's state stays empty there.
+RawPress TakeRawPress() {
+  const RawPress raw = win.raw;
+  win.raw = RawPress{0, 0};
+  return raw;
+}
+
+bool PadConnected() { return AnyPad(win.pads); }

@@ -33,6 +33,8 @@ void Panel() {
 }
 
 int32_t LineY(int32_t line) { return kTop + 26 + kLineHeight * line; }
+// The keys page's rows sit lower, under their columns' headings.
+constexpr int32_t kKeysDrop = 10;
 
 // A filled disc of radius r around (cx, cy), row by row.
 void Disc(int32_t cx, int32_t cy, int32_t r, uint32_t color) {
@@ -95,7 +97,7 @@ void KeyName(int32_t x, int32_t y, int32_t code, int32_t cells, uint32_t color) 
   DrawText(x, y, color, "%s", name);
 }
 
-void Footer(bool pad, const char* text) {
+void Footer(bool pad, bool inRun, const char* text) {
   const int32_t y = kScreenHeight - kTop - 18;
   if (!pad) {
     DrawText(kLeft, y, kFaint, "%s", text);
@@ -108,16 +110,17 @@ void Footer(bool pad, const char* text) {
   x += PadGlyph(x, y, kPadB);
   DrawText(x, y, kFaint, "back ");
   x += 8 * 5;
+  if (!inRun) return;
   x += PadGlyph(x, y, kPadStart);
   DrawText(x, y, kFaint, "resume");
 }
 
 void DrawKeys(const Screens& screens, const Settings& settings) {
   const int32_t columns[4] = {112, 192, 272, 320};
-  DrawText(columns[0], LineY(0) - kLineHeight + 2, kFaint, "keyboard");
-  DrawText(columns[2], LineY(0) - kLineHeight + 2, kFaint, "pad");
+  DrawText(columns[0], LineY(0) - kLineHeight + kKeysDrop, kFaint, "keyboard");
+  DrawText(columns[2], LineY(0) - kLineHeight + kKeysDrop, kFaint, "pad");
   for (int32_t action = 0; action < kActions; ++action) {
-    const int32_t y = LineY(action) + 2;
+    const int32_t y = LineY(action) + kKeysDrop;
     for (int32_t column = 0; column < 4; ++column) {
       const bool chosen = screens.cursor == action && screens.column == column;
       const int32_t x = columns[column];
@@ -163,14 +166,16 @@ void DrawControls(const Settings& settings, bool pad) {
 }  // namespace
 
 void DrawScreens(const Screens& screens, const Settings& settings, bool pad) {
-  if (screens.page == Page::None) return;
+  // In the window only: headless, the drawing calls would reach the game's own picture.
+  if (screens.page == Page::None || !HasWindow()) return;
   BeginOverlay(kDim);
   SetFontSize(kTextSize);
   Panel();
   DrawText(kLeft, kTop, kChosen, "%s", PageTitle(screens.page));
+  const bool inRun = screens.back == Page::Pause;
   if (screens.page == Page::Controls) {
     DrawControls(settings, pad);
-    Footer(pad, "Z or X: back   P: resume");
+    Footer(pad, inRun, inRun ? "Z or X: back   P: resume" : "Z or X: back");
     return;
   }
   const int32_t lines = PageLineCount(screens);
@@ -178,11 +183,13 @@ void DrawScreens(const Screens& screens, const Settings& settings, bool pad) {
     char text[64];
     PageLine(screens, settings, line, text, sizeof text);
     const bool chosen = line == screens.cursor && !(screens.page == Page::Keys && line < kActions);
-    const int32_t y = LineY(line) + (screens.page == Page::Keys ? 2 : 0);
+    const int32_t y = LineY(line) + (screens.page == Page::Keys ? kKeysDrop : 0);
     if (chosen) DrawText(kLeft, y, kChosen, "\u25CF");
     DrawText(kLeft + 16, y, chosen ? kChosen : kText, "%s", text);
   }
   if (screens.page == Page::Keys) DrawKeys(screens, settings);
-  Footer(pad, screens.page == Page::Settings ? "Z: choose  Left/Right: change  X: back"
-                                             : "Z: choose  X: back  P: resume");
+  Footer(pad, inRun,
+         screens.page == Page::Settings ? "Z: choose  Left/Right: change  X: back"
+         : inRun                        ? "Z: choose  X: back  P: resume"
+                                        : "Z: choose  X: back");
 }

@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" --help) || fail "--help exited $?"
 [[ "$out" == usage:* && "$out" == *--fullscreen* && "$out" == *--scale* ]] || fail "--help: $out"
 # A newcomer learns the keys there too.
-for key in "Z (A)" "X (B)" "Space" "Escape" "Down slides"; do
+for key in "Z, Return (A)" "X (B)" "Space" "Escape" "Down slides" "P, Pause (Start)" "F1" "settings.ini"; do
   [[ "$out" == *"$key"* ]] || fail "--help does not mention $key: $out"
 done
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" --version) || fail "--version exited $?"

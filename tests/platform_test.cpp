@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/asset_file.h"
+#include "platform/bindings.h"
 #include "platform/gamepad.h"
 #include "platform/music_loop.h"
 #include "platform/ramp.h"
@@ -424,15 +425,22 @@ class VirtualPad {
   SDL_JoystickID id_ = -1;
 };
 
-// What the pads hold once SDL has taken in what happened, as the kit does between frames.
-uint32_t Pump(Pads& pads) {
+// What the pads hold once SDL has taken in what happened, as the kit does between frames, and
+// what the buttons pressed meanwhile gave.
+uint32_t Pump(Pads& pads, const Bindings& bindings = DefaultBindings(),
+              uint32_t* presses = nullptr) {
   SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) HandlePadEvent(pads, event);
-  return HeldOnPads(pads);
+  while (SDL_PollEvent(&event)) {
+    HandlePadEvent(pads, event);
+    if (event.type == SDL_CONTROLLERBUTTONDOWN && presses) {
+      *presses |= ButtonPresses(bindings, event.cbutton.button);
+    }
+  }
+  return HeldOnPads(pads, bindings);
 }
 
-TEST(Gamepad, ButtonsAndStickGiveTheKeyboardsKeysAndComeAndGoWithThePad) {
+TEST(Gamepad, ButtonsAndStickGiveTheBoundKeysAndComeAndGoWithThePad) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
   Pads pads = {};
   {
@@ -447,38 +455,74 @@ TEST(Gamepad, ButtonsAndStickGiveTheKeyboardsKeysAndComeAndGoWithThePad) {
       B buttons;
       int16_t stickX, stickY;
       uint32_t keys;
+      uint32_t presses;  // from the buttons this case presses down
     };
+    // Each case presses only buttons the one before did not hold.
     const Case cases[] = {
-        {"nothing", {}, 0, 0, 0u},
-        {"Z", {SDL_CONTROLLER_BUTTON_A}, 0, 0, kKeyZ},
-        {"X", {SDL_CONTROLLER_BUTTON_B}, 0, 0, kKeyX},
-        {"Space", {SDL_CONTROLLER_BUTTON_X}, 0, 0, kKeySpace},
-        {"Space", {SDL_CONTROLLER_BUTTON_LEFTSHOULDER}, 0, 0, kKeySpace},
-        {"Space", {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}, 0, 0, kKeySpace},
-        {"Escape", {SDL_CONTROLLER_BUTTON_START}, 0, 0, kKeyEscape},
-        {"Escape", {SDL_CONTROLLER_BUTTON_BACK}, 0, 0, kKeyEscape},
-        {"Up", {SDL_CONTROLLER_BUTTON_DPAD_UP}, 0, 0, kKeyUp},
+        {"nothing", {}, 0, 0, 0u, 0u},
+        {"Z", {SDL_CONTROLLER_BUTTON_A}, 0, 0, kKeyZ, kKeyZ},
+        {"X", {SDL_CONTROLLER_BUTTON_B}, 0, 0, kKeyX, kKeyX},
+        {"Space", {SDL_CONTROLLER_BUTTON_X}, 0, 0, kKeySpace, kKeySpace},
+        {"nothing (left shoulder unbound)", {SDL_CONTROLLER_BUTTON_LEFTSHOULDER}, 0, 0, 0u, 0u},
+        {"Space", {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}, 0, 0, kKeySpace, kKeySpace},
+        {"pause, never Escape", {SDL_CONTROLLER_BUTTON_START}, 0, 0, 0u, kPressPause},
+        {"nothing (Back unbound)", {SDL_CONTROLLER_BUTTON_BACK}, 0, 0, 0u, 0u},
+        {"Up", {SDL_CONTROLLER_BUTTON_DPAD_UP}, 0, 0, kKeyUp, kKeyUp},
         {"Down Z",
          {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_A},
          0,
          0,
+         kKeyDown | kKeyZ,
          kKeyDown | kKeyZ},
-        {"Left", {SDL_CONTROLLER_BUTTON_DPAD_LEFT}, 0, 0, kKeyLeft},
-        {"Right", {SDL_CONTROLLER_BUTTON_DPAD_RIGHT}, 0, 0, kKeyRight},
-        {"Right (stick)", {}, 20000, 0, kKeyRight},
-        {"Left Up (stick)", {}, -20000, -20000, kKeyLeft | kKeyUp},
-        {"Down (stick)", {}, 0, 32767, kKeyDown},
-        {"nothing (stick inside the dead zone)", {}, kStickDeadZone, -kStickDeadZone, 0u},
+        {"Left", {SDL_CONTROLLER_BUTTON_DPAD_LEFT}, 0, 0, kKeyLeft, kKeyLeft},
+        {"Right", {SDL_CONTROLLER_BUTTON_DPAD_RIGHT}, 0, 0, kKeyRight, kKeyRight},
+        {"Right (stick)", {}, 20000, 0, kKeyRight, 0u},
+        {"Left Up (stick)", {}, -20000, -20000, kKeyLeft | kKeyUp, 0u},
+        {"Down (stick)", {}, 0, 32767, kKeyDown, 0u},
+        {"nothing (stick inside the dead zone)", {}, kStickDeadZone, -kStickDeadZone, 0u, 0u},
         {"nothing (Y and the guide button are not the game's)",
          {SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_GUIDE},
          0,
          0,
+         0u,
          0u},
     };
     for (const Case& c : cases) {
       pad.Hold(c.buttons, c.stickX, c.stickY);
-      EXPECT_EQ(Pump(pads), c.keys) << c.keyboard;
+      uint32_t presses = 0;
+      EXPECT_EQ(Pump(pads, DefaultBindings(), &presses), c.keys) << c.keyboard;
+      EXPECT_EQ(presses, c.presses) << c.keyboard;
     }
+
+    // Rebound: Y jumps, Back is Escape, A gives turbo (the right shoulder, which held that
+    // slot, takes A's place at jump); Start still only pauses.
+    Bindings rebound = DefaultBindings();
+    ASSERT_TRUE(Bind(rebound, Device::Pad, 1, 1, SDL_CONTROLLER_BUTTON_Y));
+    ASSERT_TRUE(Bind(rebound, Device::Pad, 0, 0, SDL_CONTROLLER_BUTTON_BACK));
+    ASSERT_TRUE(Bind(rebound, Device::Pad, 3, 1, SDL_CONTROLLER_BUTTON_A));
+    const struct {
+      SDL_GameControllerButton button;
+      uint32_t keys;
+      uint32_t presses;
+    } reboundCases[] = {
+        {SDL_CONTROLLER_BUTTON_Y, kKeyZ, kKeyZ},
+        {SDL_CONTROLLER_BUTTON_BACK, kKeyEscape, kKeyEscape},
+        {SDL_CONTROLLER_BUTTON_A, kKeySpace, kKeySpace},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kKeyZ, kKeyZ},  // swapped in for A
+        {SDL_CONTROLLER_BUTTON_START, 0u, kPressPause},
+    };
+    for (const auto& c : reboundCases) {
+      pad.Hold({}, 0, 0);
+      Pump(pads, rebound);
+      pad.Hold({c.button}, 0, 0);
+      uint32_t presses = 0;
+      EXPECT_EQ(Pump(pads, rebound, &presses), c.keys) << "button " << c.button;
+      EXPECT_EQ(presses, c.presses) << "button " << c.button;
+    }
+    // Out of range, as a forged event would carry.
+    EXPECT_EQ(ButtonPresses(rebound, -1), 0u);
+    EXPECT_EQ(ButtonPresses(rebound, SDL_CONTROLLER_BUTTON_MAX), 0u);
+    EXPECT_EQ(ButtonPresses(rebound, 200), 0u);
 
     // A second pad adds its keys to the first one's.
     VirtualPad second;

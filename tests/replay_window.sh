@@ -55,7 +55,7 @@ sim_rgb() {  # frame $1 as mipo-sim draws it, into $2
     >/dev/null 2>>"$work/sim.log" || [[ $? -eq 3 ]] || fail "mipo-sim could not draw frame $1"
   /usr/bin/convert-im6.q16 "$work/shots/frame-$(printf %06d "$1").png" -depth 8 "rgb:$2"
 }
-last=0
+shownFrames=()
 for moment in 1 2 3; do
   "$game" --replay "$replay" 2>"$work/game.log" &
   game_pid=$!
@@ -77,13 +77,16 @@ for moment in 1 2 3; do
   stopped=$(sed -n 's/^mipo: stopped at frame \([0-9]*\) of [0-9]*: not checked$/\1/p' "$work/game.log")
   [[ -n "$stopped" ]] || fail "stopping playback did not say it went unchecked: $(cat "$work/game.log")"
   shown=$((stopped - 1))
-  ((shown > last)) || fail "moment $moment: stopped at frame $stopped, no later than before"
+  # Each playback starts afresh, so a busy machine may reach a later moment no further.
+  ((shown > 0)) || fail "moment $moment: stopped at frame $stopped, before any frame showed"
   sim_rgb "$shown" "$work/frame.rgb"
   cmp -s "$work/window.rgb" "$work/frame.rgb" ||
     fail "moment $moment: the window differs from frame $shown as mipo-sim draws it"
   echo "paused picture $moment is frame $shown"
-  last=$shown
+  shownFrames+=("$shown")
 done
+[[ "$(printf '%s\n' "${shownFrames[@]}" | sort -u | wc -l)" -gt 1 ]] ||
+  fail "all three moments showed frame ${shownFrames[0]}"
 
 # One frame more in the header than the session played, and a score no run made: the window
 # plays it to its end and refuses it. Right held plays it at four times the speed.

@@ -104,4 +104,33 @@ PY
 kill -TERM "$game_pid"
 wait "$game_pid" || true
 game_pid=""
+
+# Fullscreen chosen on the settings screen (P on the title) is there at the next start, and F11
+# turning it off is kept too.
+settings=$XDG_CONFIG_HOME/mipo/settings.ini
+start_game() {
+  "$game" 2>"$work/game.log" &
+  game_pid=$!
+  window=$(window_of '^mipo$') || fail "no game window"
+  xdotool windowfocus --sync "$window"
+}
+quit_game() {
+  press x
+  wait "$game_pid" || fail "the game did not quit cleanly"
+  game_pid=""
+}
+start_game
+press p
+for _ in 1 2 3 4; do press Down 0.05; done
+press z 0.05
+geometry_is 1920x1080 "fullscreen from the settings"
+press x
+quit_game
+grep -qx 'fullscreen = on' "$settings" || fail "fullscreen was not saved: $(cat "$settings")"
+start_game
+geometry_is 1920x1080 "fullscreen at the next start"
+press F11
+geometry_is 1200x900 "F11 after a fullscreen start"
+quit_game
+grep -qx 'fullscreen = off' "$settings" || fail "F11 was not kept: $(cat "$settings")"
 echo "window comfort: ok"

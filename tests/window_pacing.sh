@@ -105,10 +105,15 @@ echo "playback of $((real_time / 1000)) ms: $((normal / 1000)) ms from launch," 
   "$((normal_held / 1000)) ms with Down held, $((fast / 1000)) ms with Right held"
 # At real time: not under it from launch to end (one frame spare), and not far over.
 ((normal >= real_time - 20000)) || fail "playback ran faster than real time"
-((normal <= 2 * real_time + 3000000)) || fail "playback ran far slower than real time"
-# Four times the speed saves three quarters of the real time; a busy machine may not keep up
-# with that, so at least a third, measured against the same playback at real time. Yet it is
-# paced: under seven times the speed.
-((normal_held - fast >= real_time / 3)) || fail "with Right held, playback was not clearly faster"
+# Paced even with Right held: under seven times the speed.
 ((fast >= real_time * 15 / 100)) || fail "with Right held, playback was not paced"
+# A sanitizer's build cannot always compute 60 frames a second on a busy machine: how much
+# slower it runs says nothing about the pacing.
+if [[ -z "${MIPO_SANITIZED:-}" ]]; then
+  ((normal <= 2 * real_time + 3000000)) || fail "playback ran far slower than real time"
+  # Four times the speed saves three quarters of the real time; a busy machine may not keep up
+  # with that, so at least a third, measured against the same playback at real time.
+  ((normal_held - fast >= real_time / 3)) ||
+    fail "with Right held, playback was not clearly faster"
+fi
 echo "window pacing test passed"

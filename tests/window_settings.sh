@@ -31,6 +31,11 @@ differs_from() {
   $convert "$work/now.png" -crop "$((400 * scale))x$((300 * scale))+0+0" +repage png:- |
     compare-im6.q16 -metric AE - "$work/want.png" null: 2>&1 || true
 }
+# Pixels where the whole window differs from an earlier shot of it, PNG $1.
+changed_since() {
+  shot "$work/now.png"
+  compare-im6.q16 -metric AE "$work/now.png" "$1" null: 2>&1 || true
+}
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 shows_title() { [[ "$(differs_from "$title")" == 0 ]]; }
 has_geometry() { [[ "$(xdotool getwindowgeometry "$window")" == *"Geometry: $1"* ]]; }
@@ -59,7 +64,7 @@ wait_until shows_title || fail "the first start's note stayed"
 press F1
 sleep 0.5
 shot "$work/controls.png"
-[[ "$(differs_from "$work/controls.png")" == 0 ]] || fail "the controls page changed"
+[[ "$(changed_since "$work/controls.png")" == 0 ]] || fail "the controls page changed"
 shows_title && fail "F1 showed no controls"
 press x
 wait_until shows_title || fail "X did not go back to the title"
@@ -113,10 +118,10 @@ sleep 0.5
 press p
 shot "$work/paused.png"
 sleep 2
-[[ "$(differs_from "$work/paused.png")" == 0 ]] || fail "the paused picture changed"
+[[ "$(changed_since "$work/paused.png")" == 0 ]] || fail "the paused picture changed"
 press p
 sleep 0.5
-[[ "$(differs_from "$work/paused.png")" != 0 ]] || fail "the run did not go on after the pause"
+[[ "$(changed_since "$work/paused.png")" != 0 ]] || fail "the run did not go on after the pause"
 quit_game
 played=$(($(now_ms) - start))
 replays=(deta/replays/*.replay)

@@ -1,0 +1,40 @@
+#include "platform/keyboard.h"
+
+#include <cstring>
+
+#include "platform/bindings.h"
+#include "platform/host.h"
+
+WindowKey WindowKeyOf(const SDL_Keysym& key) {
+  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
+  if (key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT) != 0)) {
+    return WindowKey::Fullscreen;
+  }
+  if (key.scancode == SDL_SCANCODE_M) return WindowKey::Mute;
+  return WindowKey::None;
+}
+
+uint32_t KeyboardHeld(const Bindings& bindings, const uint8_t* state, int32_t count,
+                      uint16_t modifiers) {
+  if ((modifiers & KMOD_ALT) == 0 || count <= 0) return KeysFromKeyboard(bindings, state, count);
+  // A copy without the Enter keys; 512 bytes on the stack, only while Alt is down.
+  uint8_t withoutEnter[SDL_NUM_SCANCODES];
+  const int32_t kept = count < SDL_NUM_SCANCODES ? count : SDL_NUM_SCANCODES;
+  std::memcpy(withoutEnter, state, static_cast<size_t>(kept));
+  for (const int32_t enter : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
+    if (enter < kept) withoutEnter[enter] = 0;
+  }
+  return KeysFromKeyboard(bindings, withoutEnter, kept);
+}
+
+uint32_t KeyPresses(const Bindings& bindings, int32_t scancode) {
+  if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return 0;
+  // The same reading as the held keys, so keypad Enter presses what Return is bound to.
+  uint8_t state[SDL_NUM_SCANCODES] = {};
+  state[scancode] = 1;
+  const uint32_t keys = KeysFromKeyboard(bindings, state, SDL_NUM_SCANCODES);
+  if (keys != 0) return keys;
+  if (scancode == SDL_SCANCODE_P || scancode == SDL_SCANCODE_PAUSE) return kPressPause;
+  if (scancode == SDL_SCANCODE_F1) return kPressHelp;
+  return 0;
+}
