@@ -74,3 +74,6 @@ inline constexpr int32_t kWindowIconSize = 64;
 // The music: after its first pass it loops from this point on.
 inline constexpr const char* kMusicFile = "mipoda.mp3";
 inline constexpr int32_t kMusicLoopMs = 245;
+
+// The text's glyphs as the desktop kit draws them, for the browser build, which has no fonts.
+inline constexpr const char* kGlyphAtlasFile = "glyphs.dat";

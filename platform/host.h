@@ -151,6 +151,10 @@ uint32_t ShownPixel(int32_t x, int32_t y);
 // Whether DrawText at the current size composes cached glyphs (no allocation) rather than
 // rendering whole lines: it does for the game's fixed-pitch face.
 bool TextFromGlyphs();
+// Tools only: how DrawText places `codepoint` at the current size when it composes glyphs: the
+// ink's left edge right of the pen, the glyph's top above the font's ascent, and the advance.
+// False when text is not composed from glyphs or the face has no such character.
+bool GlyphMetrics(uint32_t codepoint, int32_t& left, int32_t& rise, int32_t& advance);
 // Tests only: `text` as SDL_ttf renders the whole line at once, at the current size; DrawText
 // composes cached glyphs and must give exactly these pixels.
 void DrawWholeText(int32_t x, int32_t y, uint32_t color, const char* text);

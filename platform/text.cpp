@@ -327,3 +327,13 @@ SDL_Surface* RenderLine(int32_t size, uint32_t color, const char* text) {
   state.fontSize = gameSize;
   return font ? TTF_RenderUTF8_Solid(font->font, text, ToSdlColor(color)) : nullptr;
 }
+
+bool GlyphMetrics(uint32_t codepoint, int32_t& left, int32_t& rise, int32_t& advance) {
+  Font* font = KitDrawing() ? CurrentFont() : nullptr;
+  const Glyph* glyph = font && font->composes ? FindGlyph(*font, codepoint) : nullptr;
+  if (!glyph) return false;
+  left = glyph->left;
+  rise = glyph->top - font->ascent;
+  advance = glyph->advance;
+  return true;
+}

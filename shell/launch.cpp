@@ -108,8 +108,12 @@ void Write(Launch& launch, std::string text, bool best) {
 void StartWriting(Launch& launch) {
   if (launch.writer.joinable()) launch.writer.join();
   if (!launch.record || launch.pendingText.empty()) return;
-  launch.writer =
-      std::thread(Write, std::ref(launch), std::move(launch.pendingText), launch.pendingBest);
+  if (launch.writeAtOnce) {
+    Write(launch, std::move(launch.pendingText), launch.pendingBest);
+  } else {
+    launch.writer =
+        std::thread(Write, std::ref(launch), std::move(launch.pendingText), launch.pendingBest);
+  }
   launch.pendingText.clear();
   launch.pendingBest = false;
 }

@@ -30,7 +30,8 @@ struct Launch {
   std::string pendingText;  // formatted after a run, written from the next frame on
   bool pendingBest = false;
   std::thread writer;
-  bool warned = false;  // one line about an unwritable folder is enough
+  bool writeAtOnce = false;  // written before the frame goes on: a browser page has no threads
+  bool warned = false;       // one line about an unwritable folder is enough
 
   // Playback: the recorded session whose checks are compared as they pass; the first that
   // fails ends the session at once.

@@ -41,8 +41,9 @@ else
   share=$work/root/usr/share
 fi
 
-# Every picture and sound, and nothing a player's own deta/ may hold beside them.
-expected=$(cd "$repo/deta" && ls -A | grep -vxE 'deta\.dat|replays|best\.replay|\..*' | sort)
+# Every picture and sound, and nothing a player's own deta/ may hold beside them (nor the
+# browser build's glyphs: the desktop draws its text from the installed font).
+expected=$(cd "$repo/deta" && ls -A | grep -vxE 'deta\.dat|glyphs\.dat|replays|best\.replay|\..*' | sort)
 installed=$(ls -A "$share/mipo/deta" | sort)
 [[ "$installed" == "$expected" ]] || fail "installed data differs: $(diff <(echo "$expected") <(echo "$installed"))"
 [[ -x $game ]] || fail "no program"

@@ -16,6 +16,7 @@ case "${1:-play}" in
       xvfb xdotool x11-utils x11-apps imagemagick openbox
       clang-14 libclang-rt-14-dev
       desktop-file-utils appstream dpkg-dev fakeroot file lintian
+      emscripten nodejs npm chromium
     )
     ;;
   *)

@@ -20,6 +20,9 @@ configure() {
 
 configure build -DCMAKE_BUILD_TYPE=Release "${everything[@]}"
 cmake --build build -j "$jobs"
+# The browser build, which the release tests play against the native simulator and in chromium
+# (about 3 minutes to build afresh on two cores, 2 minutes of tests).
+bash tools/web.sh
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DMIPO_SANITIZE=ON "${everything[@]}"

@@ -7,6 +7,7 @@
 #include "assetgen.h"
 #include "canvas.h"
 #include "game/manifest.h"
+#include "glyphs.h"
 #include "icon.h"
 #include "mp3.h"
 #include "music.h"
@@ -84,6 +85,8 @@ const std::vector<Asset>& Assets() {
       Mp3(SfxFile(Sfx::Decide), DecideSound, kEffectPeak, kEffectKbps),
       Mp3(kMusicFile, MusicTrack, kMusicPeak, kMusicKbps),
       Icon(kWindowIconFile, kWindowIconSize),
+      // Last: the kit it is drawn with ends SDL when done.
+      {kGlyphAtlasFile, [](const std::string& path) { WriteBytes(path, GlyphAtlas()); }},
   };
   return assets;
 }

@@ -268,6 +268,9 @@ int main(int argc, char** argv) {
       launch.game = &game;
       game.launch = &launch;
       launch.record = true;
+#ifdef __EMSCRIPTEN__
+      launch.writeAtOnce = true;  // no threads under node without pthreads
+#endif
     }
   }
   ConfigureHost(config);

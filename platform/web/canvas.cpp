@@ -1,0 +1,138 @@
+// The back buffer every frame is composed in, and the images drawn on it: the same pixels the
+// desktop kit's SDL surfaces give, by the same plain copies and fills.
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/web/web_parts.h"
+
+namespace {
+
+constexpr int32_t kMaxSheets = 32;
+constexpr int32_t kMaxImages = 64;
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+struct Sheet {
+  int32_t w;
+  int32_t h;
+  std::vector<uint32_t> pixels;  // empty when nothing is drawn
+};
+
+struct Image {
+  int32_t sheet;
+  int32_t x, y, w, h;
+};
+
+struct Canvas {
+  uint32_t screen[kScreenWidth * kScreenHeight] = {};
+  Sheet sheets[kMaxSheets];
+  int32_t sheetCount = 0;
+  Image images[kMaxImages] = {};
+  int32_t imageCount = 0;
+};
+
+Canvas canvas;
+
+int32_t LoadImageSheet(const char* file) {
+  if (canvas.sheetCount >= kMaxSheets) return -1;
+  int32_t w = 0, h = 0;
+  if (!SidePicture(file, w, h, nullptr) || w <= 0 || h <= 0) return -1;
+  Sheet& sheet = canvas.sheets[canvas.sheetCount];
+  sheet.w = w;
+  sheet.h = h;
+  sheet.pixels.clear();
+  if (KitDrawing()) {
+    sheet.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), kOpaque);
+    if (!SidePicture(file, w, h, sheet.pixels.data())) return -1;
+  }
+  return canvas.sheetCount++;
+}
+
+int32_t AddImage(int32_t sheet, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (canvas.imageCount >= kMaxImages) return -1;
+  canvas.images[canvas.imageCount] = Image{sheet, x, y, w, h};
+  return canvas.imageCount++;
+}
+
+}  // namespace
+
+uint32_t* KitPixels() { return canvas.screen; }
+
+void OpenCanvas() {
+  for (Sheet& sheet : canvas.sheets) sheet = Sheet();
+  canvas.sheetCount = 0;
+  canvas.imageCount = 0;
+  for (uint32_t& pixel : canvas.screen) pixel = kOpaque;
+}
+
+void CloseCanvas() { OpenCanvas(); }
+
+void ClearScreen() {
+  if (!KitDrawing()) return;
+  for (uint32_t& pixel : canvas.screen) pixel = kOpaque;
+}
+
+void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
+  if (!KitDrawing() || x2 <= x1 || y2 <= y1) return;
+  const int32_t left = x1 < 0 ? 0 : x1;
+  const int32_t top = y1 < 0 ? 0 : y1;
+  const int32_t right = x2 > kScreenWidth ? kScreenWidth : x2;
+  const int32_t bottom = y2 > kScreenHeight ? kScreenHeight : y2;
+  const uint32_t pixel = kOpaque | (color & 0xFFFFFFu);
+  for (int32_t y = top; y < bottom; ++y) {
+    for (int32_t x = left; x < right; ++x) canvas.screen[y * kScreenWidth + x] = pixel;
+  }
+}
+
+void Blit(const uint32_t* pixels, int32_t pitch, int32_t w, int32_t h, int32_t x, int32_t y,
+          bool keyed) {
+  const int32_t left = x < 0 ? -x : 0;
+  const int32_t top = y < 0 ? -y : 0;
+  const int32_t right = x + w > kScreenWidth ? kScreenWidth - x : w;
+  const int32_t bottom = y + h > kScreenHeight ? kScreenHeight - y : h;
+  for (int32_t row = top; row < bottom; ++row) {
+    const uint32_t* from = pixels + row * pitch;
+    uint32_t* to = canvas.screen + (y + row) * kScreenWidth + x;
+    for (int32_t column = left; column < right; ++column) {
+      const uint32_t pixel = from[column];
+      if (keyed && (pixel & 0xFFFFFFu) == 0) continue;
+      to[column] = pixel;
+    }
+  }
+}
+
+int32_t LoadImage(const char* file) {
+  const int32_t sheet = LoadImageSheet(file);
+  if (sheet < 0) return -1;
+  return AddImage(sheet, 0, 0, canvas.sheets[sheet].w, canvas.sheets[sheet].h);
+}
+
+void LoadImageFrames(const char* file, int32_t count, int32_t across, int32_t w, int32_t h,
+                     int32_t* handles) {
+  for (int32_t i = 0; i < count; ++i) handles[i] = -1;
+  if (count <= 0 || across <= 0 || w <= 0 || h <= 0) return;
+  const int32_t sheet = LoadImageSheet(file);
+  if (sheet < 0) return;
+  const int32_t down = (count + across - 1) / across;
+  if (canvas.sheets[sheet].w < across * w || canvas.sheets[sheet].h < down * h) return;
+  for (int32_t i = 0; i < count; ++i) {
+    handles[i] = AddImage(sheet, (i % across) * w, (i / across) * h, w, h);
+  }
+}
+
+void DrawImage(int32_t x, int32_t y, int32_t handle, bool transparent) {
+  if (!KitDrawing() || handle < 0 || handle >= canvas.imageCount) return;
+  const Image& image = canvas.images[handle];
+  const Sheet& sheet = canvas.sheets[image.sheet];
+  if (sheet.pixels.empty()) return;
+  Blit(sheet.pixels.data() + image.y * sheet.w + image.x, sheet.w, image.w, image.h, x, y,
+       transparent);
+}
+
+// Pictures are the page's to show; the simulator built for wasm writes traces only.
+bool SaveScreenshot(const char*) { return false; }
+
+uint32_t ScreenPixel(int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
+  return canvas.screen[y * kScreenWidth + x] & 0xFFFFFFu;
+}

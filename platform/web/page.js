@@ -1,0 +1,210 @@
+// The page around the game: the canvas at the largest whole multiple of 400 x 300 that fits in
+// device pixels, the pictures and sounds decoded by the browser before the game starts, and
+// WebAudio. Loaded before mipo.js, which finds everything here in Module.
+'use strict';
+var Module = (() => {
+  const query = new URLSearchParams(location.search);
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', {alpha: false});
+  const frame = context.createImageData(400, 300);
+  const status = document.getElementById('status');
+  // The desktop mixes at 44.1 kHz; the same rate puts the music's loop point on the same sample.
+  const audio = new AudioContext({sampleRate: 44100});
+  const master = audio.createGain();
+  master.connect(audio.destination);
+  const kRamp = 0.005;  // a stop over 5 ms, as on the desktop
+  const kMusicVolume = 100 / 128;
+
+  const mipo = {
+    pictures: {}, sounds: {}, captures: {}, keysText: undefined, done: false, effectNode: null,
+    musicNode: null, audio,
+    show(bytes) {
+      const out = frame.data;
+      for (let i = 0; i < out.length; i += 4) {
+        out[i] = bytes[i + 2];
+        out[i + 1] = bytes[i + 1];
+        out[i + 2] = bytes[i];
+        out[i + 3] = 255;
+      }
+      context.putImageData(frame, 0, 0);
+    },
+    // The picture as shown, for the tests.
+    capture(number) { mipo.captures[number] = context.getImageData(0, 0, 400, 300).data; },
+    resumeAudio() { if (audio.state !== 'running') audio.resume(); },
+    stopNode(node) {
+      if (!node) return;
+      const at = audio.currentTime;
+      node.gain.gain.setValueAtTime(node.gain.gain.value, at);
+      node.gain.gain.linearRampToValueAtTime(0, at + kRamp);
+      node.source.stop(at + kRamp);
+    },
+    play(name, volume, loopMs) {
+      const buffer = mipo.sounds[name];
+      if (!buffer) return null;
+      const source = audio.createBufferSource();
+      const gain = audio.createGain();
+      source.buffer = buffer;
+      gain.gain.value = volume;
+      if (loopMs !== undefined) {
+        source.loop = true;
+        source.loopStart = loopMs / 1000;
+        source.loopEnd = buffer.duration;
+      }
+      source.connect(gain).connect(master);
+      source.start();
+      return {source, gain};
+    },
+    effectsPlayed: [],
+    effect(name) {
+      mipo.effectsPlayed.push(name);
+      mipo.stopNode(mipo.effectNode);
+      mipo.effectNode = mipo.play(name, 1);
+    },
+    music(name, loopMs, on) {
+      mipo.stopNode(mipo.musicNode);
+      mipo.musicNode = on ? mipo.play(name, kMusicVolume, loopMs) : null;
+    },
+    mute(muted) {
+      master.gain.value = muted ? 0 : 1;
+      document.getElementById('mute').textContent = muted ? 'Sound on' : 'Mute';
+    },
+    ended(verdict) {
+      mipo.done = true;
+      mipo.verdict = verdict;
+      status.textContent = verdict || 'Thanks for playing. Reload the page to play again.';
+    },
+    // The saves folder into the browser's storage, in the background.
+    save() {
+      return MipoSaves.save(FS).catch((error) => {
+        console.warn('mipo: the saves could not be kept: ' + error);
+      });
+    },
+  };
+
+  async function decode(name, bytes) {
+    if (/\.mp3$/i.test(name)) {
+      mipo.sounds[name] = await audio.decodeAudioData(bytes.slice().buffer);
+    } else if (/\.(bmp|jpe?g|png)$/i.test(name)) {
+      const bitmap = await createImageBitmap(new Blob([bytes]),
+          {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+      const work = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+      work.drawImage(bitmap, 0, 0);
+      mipo.pictures['deta/' + name] = work.getImageData(0, 0, bitmap.width, bitmap.height);
+    }
+  }
+
+  // Every data file into the game's file system, each decoded by the browser as it arrives; the
+  // saves from the browser's storage; a replay the player chose to watch.
+  async function load() {
+    await MipoSaves.load(FS).catch((error) => {
+      console.warn('mipo: the saves could not be read: ' + error);
+    });
+    const watch = sessionStorage.getItem('mipo-watch');
+    if (watch !== null) {
+      sessionStorage.removeItem('mipo-watch');
+      FS.writeFile('/watch.replay', Uint8Array.from(atob(watch), (c) => c.charCodeAt(0)));
+      mipo.watching = true;
+    }
+    const names = await (await fetch('deta/files.json')).json();
+    FS.mkdir('/deta');
+    await Promise.all(names.map(async (name) => {
+      const response = await fetch('deta/' + encodeURIComponent(name));
+      if (!response.ok) throw new Error(name + ': ' + response.status);
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      FS.writeFile('/deta/' + name, bytes);
+      await decode(name, bytes);
+    }));
+    const keys = query.get('keys');
+    if (keys) mipo.keysText = await (await fetch(keys)).text();
+  }
+
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const bar = document.getElementById('bar').offsetHeight +
+        document.getElementById('touch').offsetHeight;
+    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / 400,
+                                                  (window.innerHeight - bar) * ratio / 300)));
+    canvas.style.width = 400 * scale / ratio + 'px';
+    canvas.style.height = 300 * scale / ratio + 'px';
+  }
+  window.addEventListener('resize', fit);
+  fit();
+
+  document.getElementById('fullscreen').onclick = () => {
+    mipo.resumeAudio();
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen();
+  };
+  function download(file, name) {
+    let bytes;
+    try {
+      bytes = FS.readFile(file);
+    } catch {
+      status.textContent = 'No such replay yet: play a run first.';
+      return;
+    }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+  document.getElementById('best').onclick = () => download('/saves/best.replay', 'best.replay');
+  document.getElementById('last').onclick = () => {
+    let names = [];
+    try {
+      names = FS.readdir('/saves/replays').filter((n) => n.endsWith('.replay')).sort();
+    } catch {}
+    const last = names.length ? names[names.length - 1] : 'none';
+    download('/saves/replays/' + last, last);
+  };
+  // A chosen replay is watched from a fresh start of the page.
+  document.getElementById('watch').onclick = () => document.getElementById('open').click();
+  document.getElementById('open').onchange = async (event) => {
+    const file = event.target.files[0];
+    if (!file) return;
+    if (file.size > 4 << 20) {
+      status.textContent = 'That file is too large to be a replay.';
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    let text = '';
+    for (const byte of bytes) text += String.fromCharCode(byte);
+    sessionStorage.setItem('mipo-watch', btoa(text));
+    location.reload();
+  };
+  // Touch buttons, shown once the screen is touched: each holds a key of the game's while down.
+  const touch = document.getElementById('touch');
+  window.addEventListener('touchstart', () => {
+    touch.hidden = false;
+    fit();
+  }, {once: true, passive: true});
+  for (const button of touch.querySelectorAll('button')) {
+    const key = Number(button.dataset.key);
+    const press = (down) => (event) => {
+      event.preventDefault();
+      if (down) mipo.resumeAudio();
+      Module._mipo_touch(key, down ? 1 : 0);
+    };
+    button.addEventListener('pointerdown', press(true));
+    for (const end of ['pointerup', 'pointercancel', 'pointerleave']) {
+      button.addEventListener(end, press(false));
+    }
+  }
+  document.getElementById('mute').onclick = () => {
+    mipo.resumeAudio();
+    Module._mipo_toggle_mute();
+  };
+
+  return {
+    canvas, mipo,
+    preRun: [() => {
+      addRunDependency('mipo-data');
+      load().then(() => removeRunDependency('mipo-data'), (error) => {
+        status.textContent = 'The game could not load its data: ' + error.message;
+      });
+    }],
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+  };
+})();

@@ -1,0 +1,58 @@
+// The few SDL names platform/bindings.cpp uses, for the browser build, which has no SDL: the
+// numbers are SDL2's own (scancodes are USB usage numbers), so a settings file reads the same.
+#pragma once
+
+#include <cstdint>
+
+enum SDL_Scancode : int32_t {
+  SDL_SCANCODE_UNKNOWN = 0,
+  SDL_SCANCODE_A = 4,
+  SDL_SCANCODE_M = 16,
+  SDL_SCANCODE_X = 27,
+  SDL_SCANCODE_Z = 29,
+  SDL_SCANCODE_RETURN = 40,
+  SDL_SCANCODE_ESCAPE = 41,
+  SDL_SCANCODE_SPACE = 44,
+  SDL_SCANCODE_COMMA = 54,
+  SDL_SCANCODE_F11 = 68,
+  SDL_SCANCODE_RIGHT = 79,
+  SDL_SCANCODE_LEFT = 80,
+  SDL_SCANCODE_DOWN = 81,
+  SDL_SCANCODE_UP = 82,
+  SDL_SCANCODE_KP_ENTER = 88,
+  SDL_SCANCODE_KP_COMMA = 133,
+  SDL_NUM_SCANCODES = 512,
+};
+
+enum SDL_GameControllerButton : int32_t {
+  SDL_CONTROLLER_BUTTON_INVALID = -1,
+  SDL_CONTROLLER_BUTTON_A,
+  SDL_CONTROLLER_BUTTON_B,
+  SDL_CONTROLLER_BUTTON_X,
+  SDL_CONTROLLER_BUTTON_Y,
+  SDL_CONTROLLER_BUTTON_BACK,
+  SDL_CONTROLLER_BUTTON_GUIDE,
+  SDL_CONTROLLER_BUTTON_START,
+  SDL_CONTROLLER_BUTTON_LEFTSTICK,
+  SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+  SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+  SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+  SDL_CONTROLLER_BUTTON_DPAD_UP,
+  SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+  SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+  SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+  SDL_CONTROLLER_BUTTON_MISC1,
+  SDL_CONTROLLER_BUTTON_PADDLE1,
+  SDL_CONTROLLER_BUTTON_PADDLE2,
+  SDL_CONTROLLER_BUTTON_PADDLE3,
+  SDL_CONTROLLER_BUTTON_PADDLE4,
+  SDL_CONTROLLER_BUTTON_TOUCHPAD,
+  SDL_CONTROLLER_BUTTON_MAX
+};
+
+// platform/web/key_names.cpp
+const char* SDL_GetScancodeName(SDL_Scancode code);
+SDL_Scancode SDL_GetScancodeFromName(const char* name);
+const char* SDL_GameControllerGetStringForButton(SDL_GameControllerButton button);
+SDL_GameControllerButton SDL_GameControllerGetButtonFromString(const char* name);
+int SDL_strcasecmp(const char* a, const char* b);

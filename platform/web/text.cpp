@@ -1,0 +1,193 @@
+// Text from the glyph atlas the desktop kit drew (tools/assetgen writes it into deta/): each
+// glyph's ink and metrics, put side by side as the desktop kit composes a line.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host.h"
+#include "platform/platform.h"
+#include "platform/web/web_parts.h"
+
+namespace {
+
+constexpr int32_t kMaxFonts = 4;
+constexpr int32_t kMaxGlyphs = 160;
+constexpr int32_t kMaxTextGlyphs = 512;
+
+struct Glyph {
+  uint32_t codepoint;
+  int32_t left;  // ink's left edge right of the pen (may be negative)
+  int32_t rise;  // top of the glyph above the ascent (positive: above)
+  int32_t advance;
+  int32_t inkX, inkY;  // the ink's box, from where the glyph is put when drawn alone
+  int32_t w, h;
+  const uint8_t* ink;  // w * h bytes, 1 for ink
+};
+
+struct Font {
+  int32_t size;
+  Glyph glyphs[kMaxGlyphs];
+  int32_t glyphCount;
+};
+
+struct Text {
+  Font fonts[kMaxFonts] = {};
+  int32_t fontCount = 0;
+  int32_t fontSize = 16;
+};
+
+Text state;
+
+int32_t Read16(const uint8_t*& at) {
+  const int32_t value = static_cast<int16_t>(at[0] | (at[1] << 8));
+  at += 2;
+  return value;
+}
+
+uint32_t Read32(const uint8_t*& at) {
+  const uint32_t value =
+      at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24);
+  at += 4;
+  return value;
+}
+
+// "MGL1", a font count, then for each font its size and glyph count and for each glyph its
+// codepoint, metrics, ink box and ink bytes. False, keeping nothing, for anything else.
+bool ReadAtlas(const uint8_t* bytes, int32_t size) {
+  const uint8_t* at = bytes;
+  const uint8_t* end = bytes + size;
+  auto has = [&](int64_t n) { return end - at >= n; };
+  if (!has(6) || std::memcmp(at, "MGL1", 4) != 0) return false;
+  at += 4;
+  const int32_t fonts = Read16(at);
+  if (fonts < 0 || fonts > kMaxFonts) return false;
+  for (int32_t f = 0; f < fonts; ++f) {
+    if (!has(4)) return false;
+    Font& font = state.fonts[f];
+    font.size = Read16(at);
+    font.glyphCount = Read16(at);
+    if (font.glyphCount < 0 || font.glyphCount > kMaxGlyphs) return false;
+    for (int32_t g = 0; g < font.glyphCount; ++g) {
+      if (!has(18)) return false;
+      Glyph& glyph = font.glyphs[g];
+      glyph.codepoint = Read32(at);
+      glyph.left = Read16(at);
+      glyph.rise = Read16(at);
+      glyph.advance = Read16(at);
+      glyph.inkX = Read16(at);
+      glyph.inkY = Read16(at);
+      glyph.w = Read16(at);
+      glyph.h = Read16(at);
+      if (glyph.w < 0 || glyph.h < 0 || glyph.w > 256 || glyph.h > 256) return false;
+      if (!has(static_cast<int64_t>(glyph.w) * glyph.h)) return false;
+      glyph.ink = at;
+      at += glyph.w * glyph.h;
+    }
+  }
+  if (at != end) return false;
+  state.fontCount = fonts;
+  return true;
+}
+
+uint32_t NextCodepoint(const char*& text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  const uint8_t lead = bytes[0];
+  const int32_t length = lead < 0x80         ? 1
+                         : (lead >> 5) == 6  ? 2
+                         : (lead >> 4) == 14 ? 3
+                         : (lead >> 3) == 30 ? 4
+                                             : 0;
+  if (length == 0) return 0xFFFFFFFFu;
+  uint32_t codepoint = length == 1 ? lead : lead & (0x7Fu >> length);
+  for (int32_t i = 1; i < length; ++i) {
+    if ((bytes[i] & 0xC0) != 0x80) return 0xFFFFFFFFu;
+    codepoint = (codepoint << 6) | (bytes[i] & 0x3Fu);
+  }
+  text += length;
+  return codepoint;
+}
+
+Font* CurrentFont() {
+  for (int32_t i = 0; i < state.fontCount; ++i) {
+    if (state.fonts[i].size == state.fontSize) return &state.fonts[i];
+  }
+  return nullptr;
+}
+
+const Glyph* FindGlyph(const Font& font, uint32_t codepoint) {
+  for (int32_t i = 0; i < font.glyphCount; ++i) {
+    if (font.glyphs[i].codepoint == codepoint) return &font.glyphs[i];
+  }
+  return nullptr;
+}
+
+void DrawGlyphs(const Font& font, int32_t x, int32_t y, uint32_t color, const char* text) {
+  const Glyph* line[kMaxTextGlyphs];
+  int32_t pens[kMaxTextGlyphs];
+  int32_t count = 0, pen = 0, left = 0, rise = 0;
+  while (*text) {
+    const uint32_t codepoint = NextCodepoint(text);
+    const Glyph* glyph =
+        codepoint == 0xFFFFFFFFu || count >= kMaxTextGlyphs ? nullptr : FindGlyph(font, codepoint);
+    if (!glyph) return;  // the desktop would draw the line whole; the game never asks
+    line[count] = glyph;
+    pens[count++] = pen;
+    if (pen + glyph->left < left) left = pen + glyph->left;
+    if (glyph->rise > rise) rise = glyph->rise;
+    pen += glyph->advance;
+  }
+  const uint32_t ink = 0xFF000000u | (color & 0xFFFFFFu);
+  uint32_t* screen = KitPixels();
+  for (int32_t i = 0; i < count; ++i) {
+    const Glyph& glyph = *line[i];
+    // Where the desktop puts the glyph's surface; the ink box is measured from its corner.
+    const int32_t penX = glyph.left < 0 ? -glyph.left : 0;
+    const int32_t lineY = glyph.rise > 0 ? glyph.rise : 0;
+    const int32_t gx = x - left + pens[i] - penX + glyph.inkX;
+    const int32_t gy = y + rise - lineY + glyph.inkY;
+    for (int32_t row = 0; row < glyph.h; ++row) {
+      const int32_t sy = gy + row;
+      if (sy < 0 || sy >= kScreenHeight) continue;
+      for (int32_t column = 0; column < glyph.w; ++column) {
+        const int32_t sx = gx + column;
+        if (sx < 0 || sx >= kScreenWidth || !glyph.ink[row * glyph.w + column]) continue;
+        screen[sy * kScreenWidth + sx] = ink;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void OpenText() {
+  state = Text();
+  int32_t size = 0;
+  const uint8_t* bytes = SideGlyphs(size);
+  if (bytes && !ReadAtlas(bytes, size)) {
+    state = Text();
+    Warn("the glyph atlas is damaged: the game plays without text");
+  }
+}
+
+void CloseText() { state = Text(); }
+
+void SetFontSize(int32_t size) { state.fontSize = size; }
+
+void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...) {
+  if (!KitDrawing()) return;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  const Font* font = CurrentFont();
+  if (!text[0] || !font) return;
+  DrawGlyphs(*font, x, y, color, text);
+}
+
+bool TextFromGlyphs() { return KitDrawing() && CurrentFont() != nullptr; }
+
+void DrawWholeText(int32_t x, int32_t y, uint32_t color, const char* text) {
+  const Font* font = KitDrawing() && text[0] ? CurrentFont() : nullptr;
+  if (font) DrawGlyphs(*font, x, y, color, text);
+}

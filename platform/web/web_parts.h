@@ -1,0 +1,53 @@
+// How the browser kit's files reach each other. The kit itself (core, canvas, text, sound) is
+// the same for the page and for the simulator built for wasm; what differs is the side it runs
+// beside, a page (page_*.cpp) or nothing (headless.cpp), reached through the Side* calls.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host.h"
+
+// kit.cpp
+const HostConfig& KitConfig();
+bool KitDrawing();
+void RecordEffect(const char* file);
+void RecordMusic(const char* command);
+const char* BaseName(const char* file);
+void MarkClosing(bool byPlayer);
+
+// canvas.cpp: 400 x 300 pixels, 0xAARRGGBB, kept between frames.
+uint32_t* KitPixels();
+void OpenCanvas();
+void CloseCanvas();
+// Copies a picture's pixels 1:1 with its top-left corner at (x, y), clipped; with `keyed`, pure
+// black is skipped (SDL's colour key on the desktop).
+void Blit(const uint32_t* pixels, int32_t pitch, int32_t w, int32_t h, int32_t x, int32_t y,
+          bool keyed);
+
+// text.cpp
+void OpenText();
+void CloseText();
+
+// audio.cpp
+void OpenAudio();
+void CloseAudio();
+
+// The side: a page or nothing.
+bool SideOpen();
+void SideClose();
+void SidePump();
+uint32_t SideHeld();
+// The keys for a frame: those held, and those pressed and let go since the last frame's.
+uint32_t SideSample();
+uint32_t SideTakePressed();
+bool SideActive();
+bool SideHasWindow();
+void SideShow(const uint32_t* pixels);
+// A picture's size, and its pixels (0xAARRGGBB) into `pixels` when not null (w * h of them).
+bool SidePicture(const char* file, int32_t& w, int32_t& h, uint32_t* pixels);
+// The glyph atlas's bytes, or null when there is none.
+const uint8_t* SideGlyphs(int32_t& size);
+// Sound: decoded by the side before the game starts, played by name.
+void SideEffect(const char* file);
+void SideMusic(const char* file, int32_t loopMs, bool on);
+void SideMute(bool muted);

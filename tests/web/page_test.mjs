@@ -1,0 +1,310 @@
+// The page in Debian's chromium, headless: scripted sessions show frames pixel-identical to the
+// native simulator's pictures, and the sound runs once a key is pressed.
+// A session played with key events downloads as a replay the native simulator passes, the high
+// score survives a reload, and a replay recorded on the desktop plays in the page to its scores.
+// usage: node page_test.mjs SITE SCRIPTS REFS NATIVE_SIM REPLAY   (REFS/NAME/ holds mipo-sim's
+// frame-*.png and frames.txt, its frame count, for each session; page_test.sh makes them)
+import {spawn, spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {chromium} from 'playwright-core';
+
+const [site, scripts, refs, nativeSim, committedReplay] = process.argv.slice(2);
+const here = path.dirname(fileURLToPath(import.meta.url));
+const serveScript = path.join(here, '../../platform/web/serve.mjs');
+const kEvery = 30;
+const sessions = [
+  {name: 'moves', seed: 4},
+  {name: 'game-over', seed: 1},
+  {name: 'menu-walk', seed: 1},
+].filter((s) => !process.env.ONLY || s.name === process.env.ONLY);
+
+let failures = 0;
+function check(ok, message) {
+  console.log(`${ok ? 'ok' : 'FAIL'} ${message}`);
+  if (!ok) failures++;
+}
+
+function startServer() {
+  const server = spawn(process.execPath,
+      [serveScript, site, `/scripts=${scripts}`, `/refs=${refs}`], {stdio: ['ignore', 'pipe', 'inherit']});
+  return new Promise((resolve, reject) => {
+    server.stdout.once('data', (data) => resolve({server, address: data.toString().trim()}));
+    server.once('exit', (code) => reject(new Error(`the server stopped: ${code}`)));
+  });
+}
+
+// Differing pixels between each captured frame and the simulator's picture of it.
+async function compareSession(page, address, session) {
+  const frames = Number(fs.readFileSync(path.join(refs, session.name, 'frames.txt'), 'utf8'));
+  const url = `${address}?seed=${session.seed}&keys=/scripts/${session.name}.keys` +
+      `&every=${kEvery}&speed=4&frames=${frames}`;
+  const started = Date.now();
+  await page.goto(url);
+  await page.waitForFunction(() => Module.mipo.done, null, {timeout: 120000, polling: 200});
+  const result = await page.evaluate(async ({name, frames, every}) => {
+    const out = {compared: 0, differing: 0, missing: [], first: []};
+    for (let frame = 0; frame < frames; frame += every) {
+      const shot = Module.mipo.captures[frame];
+      const file = `/refs/${name}/frame-${String(frame).padStart(6, '0')}.png`;
+      const response = await fetch(file);
+      if (!shot || !response.ok) {
+        out.missing.push(frame);
+        continue;
+      }
+      const bitmap = await createImageBitmap(await response.blob(),
+          {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+      const work = new OffscreenCanvas(400, 300).getContext('2d');
+      work.drawImage(bitmap, 0, 0);
+      const want = work.getImageData(0, 0, 400, 300).data;
+      for (let i = 0; i < want.length; i += 4) {
+        if (want[i] !== shot[i] || want[i + 1] !== shot[i + 1] || want[i + 2] !== shot[i + 2]) {
+          if (out.first.length < 8) {
+            const at = i / 4;
+            out.first.push(`frame ${frame} (${at % 400}, ${Math.floor(at / 400)}): ` +
+                `${want.slice(i, i + 3).join(',')} shown ${shot.slice(i, i + 3).join(',')}`);
+          }
+          out.differing++;
+        }
+      }
+      out.compared++;
+    }
+    return out;
+  }, {name: session.name, frames, every: kEvery});
+  check(result.missing.length === 0 && result.compared > 2 && result.differing === 0,
+      `${session.name}: ${result.compared} frames of ${frames} compared, ` +
+      `${result.differing} pixels differ, missing ${JSON.stringify(result.missing)} ` +
+      `(${Date.now() - started} ms)`);
+  for (const line of result.first) console.log(`  ${line}`);
+}
+
+async function checkAudio(page, address) {
+  await page.goto(address);
+  await page.waitForFunction(() => typeof Module.mipo.audio === 'object' && Module.calledRun);
+  const before = await page.evaluate(() => Module.mipo.audio.state);
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => Module.mipo.audio.state === 'running', null, {timeout: 10000})
+      .catch(() => {});
+  const after = await page.evaluate(() => Module.mipo.audio.state);
+  check(before !== 'running' && after === 'running',
+      `sound: ${before} before the first key, ${after} after`);
+}
+
+// The server serves what it should and nothing else, and outlives a malformed request.
+async function checkServer(address) {
+  const cases = [
+    ['index.html', 200], ['deta/mipo%20tabo.bmp', 200], ['scripts/moves.keys', 200],
+    ['no-such-file', 404], ['..%2f..%2fetc%2fpasswd', 403], ['scripts/..%2f..%2f..%2fetc%2fpasswd', 403],
+    ['%E0%A4%A', 400], ['deta%00.png', 403], ['', 200],
+  ];
+  const got = [];
+  for (const [name, status] of cases) {
+    // fetch would tidy up the dots; the raw path goes as written.
+    const answer = await new Promise((resolve) => {
+      http.get(address + name, (response) => {
+        response.resume();
+        resolve(response.statusCode);
+      }).on('error', () => resolve('no answer'));
+    });
+    if (answer !== status) got.push(`${name}: ${answer}, not ${status}`);
+  }
+  check(got.length === 0, `the server: ${got.length ? got.join('; ') : 'every case answered as meant'}`);
+}
+
+// The native simulator's verdict on a replay: its status and what it printed.
+function nativeReplay(file) {
+  const run = spawnSync(nativeSim, ['--replay', file], {cwd: path.dirname(refs), encoding: 'utf8'});
+  return {status: run.status, out: run.stdout, err: run.stderr};
+}
+
+const readSaved = (file) => page.evaluate((f) => {
+  try {
+    return Array.from(FS.readFile(f));
+  } catch {
+    return null;
+  }
+}, file);
+let page;
+
+async function playAndDownload(context, address) {
+  page = await context.newPage();
+  await page.goto(address);
+  await page.waitForFunction(() => Module.calledRun);
+  // Starts, then Easy; a jump and some turbo, then the run plays out to its end.
+  for (const [key, wait] of [['z', 400], ['z', 400], ['Space', 300], ['ArrowUp', 600], ['x', 300]]) {
+    await page.waitForTimeout(wait);
+    await page.keyboard.press(key, {delay: key === 'ArrowUp' ? 100 : 0});
+  }
+  await page.waitForFunction(() => {
+    try {
+      return FS.readdir('/saves/replays').some((n) => n.endsWith('.replay'));
+    } catch {
+      return false;
+    }
+  }, null, {timeout: 120000, polling: 250});
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#last')]);
+  const file = path.join(refs, 'played.replay');
+  await download.saveAs(file);
+  const verdict = nativeReplay(file);
+  check(verdict.status === 0 && /score/.test(verdict.out),
+      `a session played in the page passes the native check: status ${verdict.status}, ` +
+      `${verdict.out.trim().replace(/\n/g, '; ')} ${verdict.err.trim()}`);
+  // The high score is kept across a reload of the page.
+  await page.waitForTimeout(500);  // the storage write runs beside the game
+  const before = await readSaved('/saves/deta.dat');
+  await page.reload();
+  await page.waitForFunction(() => Module.calledRun);
+  const after = await readSaved('/saves/deta.dat');
+  check(before !== null && before.some((b) => b !== 0) && JSON.stringify(before) === JSON.stringify(after),
+      `the high score survives a reload: ${JSON.stringify(before)} then ${JSON.stringify(after)}`);
+  await page.close();
+}
+
+// Watches `file` in the page; its verdict line.
+async function watch(context, address, file) {
+  page = await context.newPage();
+  await page.goto(address);
+  await page.waitForFunction(() => Module.calledRun);
+  await Promise.all([page.waitForNavigation(), page.setInputFiles('#open', file)]);
+  await page.waitForFunction(() => Module.mipo.done, null, {timeout: 120000, polling: 250});
+  const verdict = await page.evaluate(() => Module.mipo.verdict);
+  await page.close();
+  return verdict;
+}
+
+async function checkWatching(context, address) {
+  const native = nativeReplay(committedReplay);
+  const verdict = await watch(context, address, committedReplay);
+  check(native.status === 0 && verdict === native.out + 'The replay matches this game.',
+      `the committed replay plays in the page to the native scores: ${JSON.stringify(verdict)}`);
+  const text = fs.readFileSync(committedReplay, 'latin1');
+  const at = text.lastIndexOf('224');
+  const forged = path.join(refs, 'forged.replay');
+  fs.writeFileSync(forged, text.slice(0, at) + '225' + text.slice(at + 3), 'latin1');
+  const forgedVerdict = await watch(context, address, forged);
+  check(/does not match/.test(forgedVerdict), `a forged score is caught: ${forgedVerdict}`);
+  const garbage = path.join(refs, 'garbage.replay');
+  fs.writeFileSync(garbage, Buffer.from([0, 255, 1, 2, 3, 10, 10]));
+  const garbageVerdict = await watch(context, address, garbage);
+  check(/not a replay/.test(garbageVerdict), `a file of garbage is refused: ${garbageVerdict}`);
+}
+
+async function openGame(context, address) {
+  const tab = await context.newPage();
+  await tab.goto(address);
+  await tab.waitForFunction(() => Module.calledRun);
+  return tab;
+}
+
+// Two tabs saving at once: the last writer keeps the higher score (and the lower tab takes it);
+// entries forged into storage that the game never writes are never read.
+async function checkTwoTabs(context, address) {
+  const a = await openGame(context, address);
+  const b = await openGame(context, address);
+  const write = (tab, bytes) => tab.evaluate((v) => {
+    FS.writeFile('/saves/deta.dat', new Uint8Array(v));
+    return Module.mipo.save();
+  }, bytes);
+  await write(a, [100, 1, 0, 0]);
+  await write(b, [50, 0, 0, 0]);
+  const lower = await b.evaluate(() => Array.from(FS.readFile('/saves/deta.dat')));
+  await a.evaluate(async () => {
+    const db = await new Promise((resolve) => {
+      const r = indexedDB.open('mipo', 1);
+      r.onsuccess = () => resolve(r.result);
+    });
+    const transaction = db.transaction('files', 'readwrite');
+    const store = transaction.objectStore('files');
+    store.put('not bytes', 'best.replay');
+    store.put(new Uint8Array([1]), '../escape');
+    store.put(new Uint8Array([1]), 'replays/../../deta/glyphs.dat');
+    store.put(new Uint8Array([1]), 'replays/mine.replay');
+    await new Promise((resolve) => transaction.oncomplete = resolve);
+    db.close();
+  });
+  const c = await openGame(context, address);
+  const seen = await c.evaluate(() => {
+    const exists = (f) => FS.analyzePath(f).exists;
+    return {
+      score: Array.from(FS.readFile('/saves/deta.dat')),
+      forged: ['/saves/best.replay', '/escape', '/saves/replays/mine.replay'].filter(exists),
+      glyphs: FS.readFile('/deta/glyphs.dat').length,
+    };
+  });
+  check(JSON.stringify(lower) === '[100,1,0,0]' && JSON.stringify(seen.score) === '[100,1,0,0]' &&
+        seen.forged.length === 0 && seen.glyphs > 1,
+      `two tabs keep the higher score (${JSON.stringify(lower)}, then ${JSON.stringify(seen.score)}); ` +
+      `forged entries read: ${JSON.stringify(seen.forged)}`);
+  await Promise.all([a.close(), b.close(), c.close()]);
+}
+
+// A page that loses the focus holds the game still, as an inactive window does, and goes on
+// when it has it back.
+async function checkHoldStill(browser, address) {
+  const context = await browser.newContext();
+  const tab = await openGame(context, address);
+  const frames = () => tab.evaluate(() => Module._mipo_frames());
+  await tab.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  const held = await frames();
+  await tab.waitForTimeout(600);
+  const stillHeld = await frames();
+  await tab.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
+  await tab.waitForTimeout(600);
+  const going = await frames();
+  check(held === stillHeld && going > stillHeld + 10,
+      `the game holds still without the focus: ${held}, ${stillHeld}, then ${going} frames`);
+  await context.close();
+}
+
+// On a phone: the touch buttons show once the screen is touched, and Jump jumps.
+async function checkTouch(browser, address) {
+  const context = await browser.newContext({
+    viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  });
+  const tab = await openGame(context, address);
+  await tab.touchscreen.tap(200, 100);
+  const played = () => tab.evaluate(() => Module.mipo.effectsPlayed.join(' '));
+  // Starts, Easy, then jumps until the run is under way and one is heard.
+  for (let i = 0; i < 40 && !/zyanpu/.test(await played()); i++) {
+    await tab.waitForTimeout(300);
+    await tab.tap('#touch-jump', {timeout: 5000});
+  }
+  const effects = await played();
+  const shape = await tab.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    // Layout rounds to 1/64 of a CSS pixel, so a third of one is not exact.
+    return `${Math.round(box.width * devicePixelRatio)}x${Math.round(box.height * devicePixelRatio)}`;
+  });
+  check(/kettei.*zyanpu/.test(effects) && shape === '800x600',
+      `a touch on Jump chooses and jumps: ${effects}; the picture is ${shape} device pixels`);
+  if (process.env.SHOTS) await tab.screenshot({path: path.join(process.env.SHOTS, 'phone.png')});
+  await context.close();
+}
+
+const {server, address} = await startServer();
+process.on('exit', () => server.kill());  // also when a check throws
+await checkServer(address);
+const browser = await chromium.launch({
+  executablePath: '/usr/lib/chromium/chromium',
+  args: ['--no-sandbox', '--autoplay-policy=document-user-activation-required'],
+});
+try {
+  page = await browser.newPage({viewport: {width: 1280, height: 800}});
+  page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+  page.on('console', (message) => console.log(`  page: ${message.text()}`));
+  for (const session of sessions) await compareSession(page, address, session);
+  if (process.env.SHOTS) await page.screenshot({path: path.join(process.env.SHOTS, 'desktop.png')});
+  await checkAudio(page, address);
+  await page.close();
+  await playAndDownload(await browser.newContext({acceptDownloads: true}), address);
+  await checkWatching(await browser.newContext(), address);
+  await checkTwoTabs(await browser.newContext(), address);
+  await checkTouch(browser, address);
+  await checkHoldStill(browser, address);
+} finally {
+  await browser.close();
+  server.kill();
+}
+process.exit(failures ? 1 : 0);

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# usage: page_test.sh NATIVE_SIM REPO WEB_BUILD
+# The page in headless chromium against the native simulator's pictures (page_test.mjs).
+set -euo pipefail
+native=$(realpath "$1")
+repo=$2
+export BUILD_WEB=$3
+bash "$repo/tools/web.sh" build >/dev/null
+(cd "$repo/tests/web" && npm ci --no-audit --no-fund --silent)
+
+work=$(mktemp -d)
+[[ -n "${KEEP:-}" ]] || trap 'rm -rf "$work"' EXIT; echo "$work" >&2
+mkdir "$work/deta" "$work/refs"
+for f in "$repo"/deta/*; do
+  case $(basename "$f") in deta.dat | best.replay | replays) ;; *) ln -s "$f" "$work/deta/" ;; esac
+done
+for c in moves:4 game-over:1 menu-walk:1; do
+  name=${c%%:*}
+  rm -f "$work/deta/deta.dat"
+  (cd "$work" && "$native" --seed "${c##*:}" --keys "$repo/tests/scripts/$name.keys" \
+    --shots "refs/$name" --shot-every 30 --trace trace.jsonl)
+  wc -l <"$work/trace.jsonl" | tr -d ' ' >"$work/refs/$name/frames.txt"
+done
+node "$repo/tests/web/page_test.mjs" "$BUILD_WEB/site" "$repo/tests/scripts" "$work/refs" \
+  "$native" "$repo/tests/replays/two-runs.replay"

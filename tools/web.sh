@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The game in a browser: `bash tools/web.sh [build]` installs what it needs (Debian's
+# emscripten) and builds the page into build-web/site/, a folder any static host can serve;
+# `sim` builds only the simulator for node (build-web/mipo-sim.js); `serve` builds, then serves
+# the page on 127.0.0.1 at a free port and prints the address; `test` also installs chromium and
+# the test driver (npm ci) and runs the browser tests against NATIVE_SIM (default
+# build/mipo-sim). BUILD_WEB names another folder.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+out=${BUILD_WEB:-$repo/build-web}
+command=${1:-build}
+
+install() {
+  local missing=()
+  for package in "$@"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  local sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+build() {
+  install emscripten cmake ninja-build nodejs
+  # The optimiser needs Debian's acorn, which node finds only here.
+  export NODE_PATH=/usr/share/nodejs
+  if [[ ! -f "$out/CMakeCache.txt" ]]; then
+    emcmake cmake -S "$repo/platform/web" -B "$out" -G Ninja >/dev/null
+  fi
+  cmake --build "$out" -j 2 "$@"
+}
+
+case "$command" in
+  build) build ;;
+  sim) build --target mipo-sim --target mipo-web-kit-test ;;
+  serve)
+    build >&2  # standard output is the address alone
+    exec node "$repo/platform/web/serve.mjs" "$out/site"
+    ;;
+  test)
+    install chromium npm python3
+    build
+    (cd "$repo/tests/web" && npm ci --no-audit --no-fund --silent)
+    native=${NATIVE_SIM:-$repo/build/mipo-sim}
+    bash "$repo/tests/web_sim.sh" "$native" "$repo" "$out"
+    bash "$repo/tests/web/page_test.sh" "$native" "$repo" "$out"
+    ;;
+  *)
+    echo "usage: web.sh [build|sim|serve|test]" >&2
+    exit 2
+    ;;
+esac
