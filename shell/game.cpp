@@ -43,7 +43,7 @@ void LoadAssets(Assets& assets) {
     files[i] = effects[i];
   }
   SetEffectFiles(files, kSfxCount);
-  // Last: the music decodes while the title shows.
+  // Last: the music is read while the title shows.
   DataPath(kMusicFile, path);
   assets.music = LoadMusic(path, kMusicLoopMs);
 }
