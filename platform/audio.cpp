@@ -194,13 +194,10 @@ void OpenAudio() {
   }
   Mix_QuerySpec(&audio.rate, &audio.format, &audio.channels);
   audio.mix = {};
-  if (!OpenVoice(audio.mix.playing, audio.rate, audio.channels) ||
-      !OpenVoice(audio.mix.fading, audio.rate, audio.channels) ||
-      !OpenVoice(audio.mix.preview, audio.rate, audio.channels)) {
-    CloseVoices();
-    Mix_CloseAudio();
-    SDL_DestroyMutex(audio.musicLock);
-    return;
+  // A voice without a decoder (a device of more than two channels, say) plays MP3 music as
+  // silence; the effects are heard all the same.
+  for (MusicVoice* voice : {&audio.mix.playing, &audio.mix.fading, &audio.mix.preview}) {
+    OpenVoice(*voice, audio.rate, audio.channels);
   }
   audio.open = true;
   Mix_AllocateChannels(kEffectChannels + 1);

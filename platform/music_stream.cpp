@@ -30,6 +30,7 @@ bool TunePlays(const MusicTune& tune) { return tune.chunk || !tune.mp3.empty(); 
 bool OpenVoice(MusicVoice& voice, int32_t rate, int32_t channels) {
   voice = {};
   voice.cueFrame = -1;
+  if (channels < 1 || channels > 2) return false;  // the decoder gives mono or stereo only
   mpg123_init();
   mpg123_handle* decoder = mpg123_new(nullptr, nullptr);
   if (!decoder) return false;
@@ -76,6 +77,7 @@ namespace {
 bool Cue(MusicVoice& voice) {
   const int64_t frame = voice.cueFrame;
   voice.cueFrame = -1;
+  if (!voice.decoder) return false;
   mpg123_close(voice.decoder);
   voice.file = {voice.tune->mp3.data(), voice.tune->mp3.size(), 0};
   if (mpg123_open_handle(voice.decoder, &voice.file) != MPG123_OK) return false;

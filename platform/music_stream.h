@@ -37,7 +37,8 @@ struct MusicVoice {
   LoopedPcm pcm;  // a chunk's
 };
 
-// Makes the voice's decoder for `rate` frames a second of `channels` 16-bit samples.
+// Makes the voice's decoder for `rate` frames a second of `channels` (1 or 2) 16-bit samples;
+// false without one.
 bool OpenVoice(MusicVoice& voice, int32_t rate, int32_t channels);
 void CloseVoice(MusicVoice& voice);
 // Sets the voice to play `tune` from `frame` on; the decoder moves there on the next fill.
