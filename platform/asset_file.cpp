@@ -135,32 +135,6 @@ SoundHeader WavHeader(const uint8_t* bytes, size_t size) {
   return {SoundType::Wav, dataBytes * 1000 / (int64_t{rate} * blockBytes)};
 }
 
-struct MemoryFile {
-  const uint8_t* bytes;
-  size_t size;
-  size_t at;
-};
-
-ssize_t ReadMemory(void* handle, void* buffer, size_t count) {
-  MemoryFile& file = *static_cast<MemoryFile*>(handle);
-  const size_t left = file.size - file.at;
-  if (count > left) count = left;
-  std::memcpy(buffer, file.bytes + file.at, count);
-  file.at += count;
-  return static_cast<ssize_t>(count);
-}
-
-off_t SeekMemory(void* handle, off_t offset, int whence) {
-  MemoryFile& file = *static_cast<MemoryFile*>(handle);
-  const off_t from = whence == SEEK_SET   ? 0
-                     : whence == SEEK_CUR ? static_cast<off_t>(file.at)
-                     : whence == SEEK_END ? static_cast<off_t>(file.size)
-                                          : -1;
-  if (from < 0 || offset < -from || offset > static_cast<off_t>(file.size) - from) return -1;
-  file.at = static_cast<size_t>(from + offset);
-  return static_cast<off_t>(file.at);
-}
-
 // SDL_mixer decodes MP3 with libmpg123; its scan reads every frame header the decoder will
 // find, without decoding any, so the length is known before the cost of decoding is paid.
 SoundHeader Mp3Header(const uint8_t* bytes, size_t size) {
@@ -187,6 +161,26 @@ SoundHeader Mp3Header(const uint8_t* bytes, size_t size) {
 }
 
 }  // namespace
+
+ssize_t ReadMemory(void* handle, void* buffer, size_t count) {
+  MemoryFile& file = *static_cast<MemoryFile*>(handle);
+  const size_t left = file.size - file.at;
+  if (count > left) count = left;
+  std::memcpy(buffer, file.bytes + file.at, count);
+  file.at += count;
+  return static_cast<ssize_t>(count);
+}
+
+off_t SeekMemory(void* handle, off_t offset, int whence) {
+  MemoryFile& file = *static_cast<MemoryFile*>(handle);
+  const off_t from = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? static_cast<off_t>(file.at)
+                     : whence == SEEK_END ? static_cast<off_t>(file.size)
+                                          : -1;
+  if (from < 0 || offset < -from || offset > static_cast<off_t>(file.size) - from) return -1;
+  file.at = static_cast<size_t>(from + offset);
+  return static_cast<off_t>(file.at);
+}
 
 bool ReadAssetFile(const char* path, std::vector<uint8_t>& bytes) {
   int error = 0;

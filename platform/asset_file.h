@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,15 @@ struct SoundHeader {
   int64_t milliseconds;
 };
 SoundHeader ReadSoundHeader(const uint8_t* bytes, size_t size);
+
+// Bytes read as a file by libmpg123's reader callbacks (ReadMemory, SeekMemory).
+struct MemoryFile {
+  const uint8_t* bytes;
+  size_t size;
+  size_t at;
+};
+ssize_t ReadMemory(void* file, void* buffer, size_t count);
+off_t SeekMemory(void* file, off_t offset, int whence);
 
 // A memory stream over `bytes`, which must outlive it.
 SDL_RWops* AssetStream(const std::vector<uint8_t>& bytes);

@@ -1,16 +1,19 @@
 // Sound: effects on a few SDL_mixer channels, one at a time, each replaced over a short ramp;
-// the music decoded once beside the title and looped by the mixer's music hook from its loop
-// point, ramped down when stopped or restarted. The player's volumes, a pause that holds both
-// where they are, and previews for the settings screen that the game's records never see.
+// the music read beside the title, then decoded as it plays by the mixer's music hook and
+// looped from its loop point, ramped down when stopped or restarted. The player's volumes, a pause
+// that holds both where they are, and previews for the settings screen that the game's records
+// never see.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 #include "platform/asset_file.h"
 #include "platform/kit_parts.h"
 #include "platform/music_loop.h"
+#include "platform/music_stream.h"
 #include "platform/platform.h"
 #include "platform/ramp.h"
 
@@ -22,20 +25,19 @@ constexpr int32_t kMaxPath = 1024;
 
 struct Music {
   char file[kMaxPath];
-  Mix_Chunk* chunk;  // null until decoded, and if the file would not decode
-  int32_t loopMs;
+  MusicTune tune;  // plays nothing until read, nor if the file would not decode
 };
 
 // What the music hook plays: the music asked for, and the one it replaced while that one
 // ramps down. Guarded by Kit::musicLock.
 struct MusicMix {
-  LoopedPcm playing;
+  MusicVoice playing;
   bool on;
-  LoopedPcm fading;
+  MusicVoice fading;
   int32_t fadeDone;  // frames of its stop ramp played
   bool fadingOn;
   bool held;  // playing and fading stay where they are, silent
-  LoopedPcm preview;
+  MusicVoice preview;
   int32_t previewLeft;  // frames still to play, the last kPreviewFadeFrames fading out
   bool previewOn;
 };
@@ -66,7 +68,7 @@ struct Audio {
   int32_t effectFileCount = 0;
   Music music[kMaxMusic] = {};
   int32_t musicCount = 0;
-  SDL_Thread* musicDecoder = nullptr;  // decoding music[musicCount - 1]
+  SDL_Thread* musicDecoder = nullptr;  // reading music[musicCount - 1]
   int32_t musicPlaying = -1;           // handle of the music the mixer is playing
   SDL_mutex* musicLock = nullptr;
   MusicMix mix = {};
@@ -88,19 +90,8 @@ bool RampBytes(Uint8* bytes, int32_t count, int32_t& done) {
 
 // The preview's next `count` bytes, faded out over its last part; ends it when done.
 void FillPreview(MusicMix& mix, Uint8* buffer, uint32_t count) {
-  FillLooped(mix.preview, buffer, count);
-  auto* samples = reinterpret_cast<int16_t*>(buffer);
-  const int32_t frames = static_cast<int32_t>(count) / FrameBytes();
-  const int32_t fadeFrames = audio.rate * kPreviewFadeMs / 1000;
-  for (int32_t f = 0; f < frames; ++f) {
-    const int32_t left = mix.previewLeft - f;
-    if (left >= fadeFrames) continue;
-    for (int32_t c = 0; c < audio.channels; ++c) {
-      int16_t& sample = samples[f * audio.channels + c];
-      sample = left <= 0 ? 0 : static_cast<int16_t>(sample * left / fadeFrames);
-    }
-  }
-  mix.previewLeft -= frames;
+  mix.previewLeft = FillEnding(mix.preview, buffer, count, FrameBytes(), mix.previewLeft,
+                               audio.rate * kPreviewFadeMs / 1000);
   mix.previewOn = mix.previewLeft > 0;
 }
 
@@ -119,11 +110,11 @@ void MusicHook(void* context, Uint8* stream, int length) {
     if (mix.held) {
       // Only the preview sounds.
     } else if (mix.on) {
-      FillLooped(mix.playing, buffer, count);
+      FillVoice(mix.playing, buffer, count, FrameBytes());
       SDL_MixAudioFormat(stream, buffer, audio.format, count, musicVolume);
     }
     if (!mix.held && mix.fadingOn) {
-      FillLooped(mix.fading, buffer, count);
+      FillVoice(mix.fading, buffer, count, FrameBytes());
       mix.fadingOn = !RampBytes(buffer, static_cast<int32_t>(count), mix.fadeDone);
       SDL_MixAudioFormat(stream, buffer, audio.format, count, musicVolume);
     }
@@ -143,7 +134,7 @@ void FadeEffect(int channel, void* stream, int length, void*) {
 // Moves the playing music, if any, to the ramp down. Called with musicLock held.
 void FadeOutMusic() {
   if (!audio.mix.on) return;
-  audio.mix.fading = audio.mix.playing;
+  std::swap(audio.mix.fading, audio.mix.playing);  // decoders and all
   audio.mix.fadeDone = 0;
   audio.mix.fadingOn = true;
   audio.mix.on = false;
@@ -152,7 +143,7 @@ void FadeOutMusic() {
 int DecodeMusic(void* music) {
   Music& decoded = *static_cast<Music*>(music);
   bool tooLong = false;
-  decoded.chunk = LoadCheckedSound(decoded.file, kMaxMusicMilliseconds, tooLong);
+  LoadTune(decoded.file, kMaxMusicMilliseconds, decoded.tune, tooLong);
   if (tooLong) {
     Warn("%s plays longer than %d minutes: the game plays without music", decoded.file,
          static_cast<int>(kMaxMusicMilliseconds / 60'000));
@@ -160,11 +151,17 @@ int DecodeMusic(void* music) {
   return 0;
 }
 
-// Waits for the music being decoded, if any; its chunk is set or null afterwards.
+// Waits for the music being read, if any; its tune is ready afterwards.
 void FinishMusicDecode() {
   if (!audio.musicDecoder) return;
   SDL_WaitThread(audio.musicDecoder, nullptr);
   audio.musicDecoder = nullptr;
+}
+
+void CloseVoices() {
+  CloseVoice(audio.mix.playing);
+  CloseVoice(audio.mix.fading);
+  CloseVoice(audio.mix.preview);
 }
 
 void FreeEffects() {
@@ -195,10 +192,15 @@ void OpenAudio() {
     Mix_CloseAudio();
     return;
   }
-  audio.open = true;
   Mix_QuerySpec(&audio.rate, &audio.format, &audio.channels);
-  Mix_AllocateChannels(kEffectChannels + 1);
   audio.mix = {};
+  // A voice without a decoder (a device of more than two channels, say) plays MP3 music as
+  // silence; the effects are heard all the same.
+  for (MusicVoice* voice : {&audio.mix.playing, &audio.mix.fading, &audio.mix.preview}) {
+    OpenVoice(*voice, audio.rate, audio.channels);
+  }
+  audio.open = true;
+  Mix_AllocateChannels(kEffectChannels + 1);
   Mix_HookMusic(MusicHook, &audio.mix);
 }
 
@@ -208,10 +210,9 @@ void CloseAudio() {
     Mix_HookMusic(nullptr, nullptr);
     Mix_HaltChannel(-1);
     FreeEffects();
-    for (int32_t i = 0; i < audio.musicCount; ++i) {
-      if (audio.music[i].chunk) Mix_FreeChunk(audio.music[i].chunk);
-    }
     Mix_CloseAudio();
+    CloseVoices();
+    for (int32_t i = 0; i < audio.musicCount; ++i) FreeTune(audio.music[i].tune);
     SDL_DestroyMutex(audio.musicLock);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
@@ -234,18 +235,17 @@ void ApplyVolumes() {
 
 int32_t Level(int32_t level) { return level < 0 ? 0 : level > kFullLevel ? kFullLevel : level; }
 
-// The looped stream of decoded music `handle`, from its start; nothing when it did not decode.
-bool MusicLoop(int32_t handle, LoopedPcm& loop) {
-  if (!audio.open || handle < 0 || handle >= audio.musicCount) return false;
+// Music `handle`, read; null when there is none or it would not decode (silence).
+const MusicTune* Tune(int32_t handle) {
+  if (!audio.open || handle < 0 || handle >= audio.musicCount) return nullptr;
   FinishMusicDecode();
-  const Music& music = audio.music[handle];
-  if (!music.chunk) return false;  // the file would not decode: silence
-  const int32_t frameBytes = FrameBytes();
-  loop.data = music.chunk->abuf;
-  loop.length = music.chunk->alen - music.chunk->alen % static_cast<uint32_t>(frameBytes);
-  loop.loopStart = LoopStartBytes(music.loopMs, audio.rate, frameBytes, loop.length);
-  loop.position = 0;
-  return true;
+  const MusicTune& tune = audio.music[handle].tune;
+  return TunePlays(tune) ? &tune : nullptr;
+}
+
+// Sets `voice` to play `tune` from `frame`. Called with musicLock held.
+void Cue(MusicVoice& voice, const MusicTune& tune, int64_t frame) {
+  CueVoice(voice, tune, frame, audio.rate, FrameBytes());
 }
 
 }  // namespace
@@ -283,14 +283,14 @@ void PreviewEffect(int32_t effect) {
 }
 
 void PreviewMusic(int32_t handle) {
-  LoopedPcm loop;
-  if (!MusicLoop(handle, loop)) return;
+  const MusicTune* tune = Tune(handle);
+  if (!tune) return;
   SDL_LockMutex(audio.musicLock);
   MusicMix& mix = audio.mix;
   const bool playing = handle == audio.musicPlaying && mix.on;
   // Playing and not held, it is heard already; held, a copy plays on from where it stands.
   if (!playing || mix.held) {
-    mix.preview = playing ? mix.playing : loop;
+    Cue(mix.preview, *tune, playing ? mix.playing.frame : 0);
     mix.previewLeft = audio.rate * kPreviewMs / 1000;
     mix.previewOn = true;
   }
@@ -363,9 +363,9 @@ int32_t LoadMusic(const char* file, int32_t loopMs) {
   FinishMusicDecode();
   Music& music = audio.music[audio.musicCount];
   std::snprintf(music.file, sizeof music.file, "%s", file);
-  music.chunk = nullptr;
-  music.loopMs = loopMs;
-  // Half a minute of music takes 50 ms or more to decode, and the title plays none: decode it
+  FreeTune(music.tune);
+  music.tune.loopMs = loopMs;
+  // Reading and checking the music takes a few milliseconds, and the title plays none: do it
   // beside the title instead of before it. StartMusic waits for it.
   audio.musicDecoder = SDL_CreateThread(DecodeMusic, "mipo music", &music);
   if (!audio.musicDecoder) DecodeMusic(&music);
@@ -374,11 +374,11 @@ int32_t LoadMusic(const char* file, int32_t loopMs) {
 
 void StartMusic(int32_t handle) {
   RecordMusic("start");
-  LoopedPcm loop;
-  if (!MusicLoop(handle, loop)) return;
+  const MusicTune* tune = Tune(handle);
+  if (!tune) return;
   SDL_LockMutex(audio.musicLock);
   FadeOutMusic();  // a restart ramps the old pass down under the new one's first sample
-  audio.mix.playing = loop;
+  Cue(audio.mix.playing, *tune, 0);
   audio.mix.on = true;
   SDL_UnlockMutex(audio.musicLock);
   audio.musicPlaying = handle;

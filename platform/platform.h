@@ -58,6 +58,8 @@ void ClearScreen();
 // and keeping time are up to the program that drives the frames.
 void PresentFrame();
 
+// Whether frames are drawn: not headless without pictures, where images need not be loaded.
+bool FramesDrawn();
 // Loads a BMP or JPEG image; -1 on failure.
 int32_t LoadImage(const char* file);
 // Loads an image and cuts it into `count` frames of w x h, left to right then top to bottom,

@@ -9,14 +9,21 @@
 
 void LoadAssets(Assets& assets) {
   char path[kMaxPath];
-  auto sheet = [&path](Picture picture, int32_t* handles) {
+  // Nobody sees a headless run without pictures (a replay verified, say): it reads none, and
+  // the rules never look inside one.
+  const bool drawn = FramesDrawn();
+  auto sheet = [&path, drawn](Picture picture, int32_t* handles) {
     const PictureFile& file = PictureOf(picture);
+    if (!drawn) {
+      for (int32_t i = 0; i < file.frames; ++i) handles[i] = -1;
+      return;
+    }
     DataPath(file.name, path);
     LoadImageFrames(path, file.frames, file.frames, file.frameWidth, file.frameHeight, handles);
   };
-  auto image = [&path](Picture picture) {
+  auto image = [&path, drawn](Picture picture) {
     DataPath(PictureOf(picture).name, path);
-    return LoadImage(path);
+    return drawn ? LoadImage(path) : -1;
   };
   DataPath(kWindowIconFile, path);
   SetWindowIcon(path);
@@ -36,7 +43,7 @@ void LoadAssets(Assets& assets) {
     files[i] = effects[i];
   }
   SetEffectFiles(files, kSfxCount);
-  // Last: the music decodes while the title shows.
+  // Last: the music is read while the title shows.
   DataPath(kMusicFile, path);
   assets.music = LoadMusic(path, kMusicLoopMs);
 }

@@ -55,8 +55,9 @@ void EndGame(Game& game);
 void DataPath(const char* name, char (&path)[kMaxPath]);
 // Where the game keeps `name` (the high score, replays) in its save folder.
 void SavePath(const char* name, char (&path)[kMaxPath]);
-// Loads every image in the order the game has always loaded them, then the effects (decoded
-// once, played by number through PlayEffect), then the music (decoded beside the title).
+// Loads every image (none when frames are not drawn) in the order the game has always loaded
+// them, then the effects (decoded once, played by number through PlayEffect), then the music
+// (read beside the title, decoded as it plays).
 void LoadAssets(Assets& assets);
 
 // Work done on every entry to the title screen, before its first frame.

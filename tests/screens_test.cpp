@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -320,3 +321,27 @@ TEST(Player, TheCommandLineIsNotSavedButChangesAre) {
 }
 
 }  // namespace
+
+// A headless run without pictures (a replay verified) reads none of the game's pictures: every
+// handle stays -1. Drawn, the same call loads them all.
+TEST(LoadAssets, PicturesAreReadOnlyForFramesThatAreDrawn) {
+  const std::string data = (fs::path(MIPO_SOURCE_DIR) / kDataFolder).string();
+  SetFolders(data.c_str(), data.c_str());
+  for (const bool draw : {false, true}) {
+    SCOPED_TRACE(draw ? "drawn" : "not drawn");
+    HeadlessHost kit;
+    ASSERT_TRUE(kit.Start(/*audio=*/false, draw));
+    Assets assets;
+    std::memset(&assets, 0x55, sizeof assets);  // neither -1 nor a handle the kit gives out
+    LoadAssets(assets);
+    std::vector<int32_t> pictures(assets.runFrames, assets.runFrames + kRunFrames);
+    pictures.insert(pictures.end(), assets.turboFrames, assets.turboFrames + kTurboFrames);
+    pictures.insert(pictures.end(), {assets.title, assets.background, assets.slide,
+                                     assets.turboIcon, assets.lifeIcon, assets.gameOver});
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      EXPECT_EQ(pictures[i] >= 0, draw) << "picture " << i << " handle " << pictures[i];
+      EXPECT_GE(pictures[i], -1) << "picture " << i;
+    }
+  }
+  SetFolders(kDataFolder, kDataFolder);
+}

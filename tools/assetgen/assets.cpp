@@ -24,9 +24,9 @@ constexpr int kJpegQuality = 100;
 constexpr int kEffectKbps = 160;
 // Mono at 96 kbps is plenty for square waves and keeps the loop near 400 KB.
 constexpr int kMusicKbps = 96;
-// An effect at its peak over the music at its peak (at the kit's music volume) stays under
-// -1 dBFS, with room for the MP3 coder's overshoot on sharp edges.
-constexpr double kEffectPeak = 0.46;
+// Effects stand about 7 dB over the music under them: heard, without a jump a second drowning
+// the tune (at 0.46 they stood 11 dB over).
+constexpr double kEffectPeak = 0.285;
 constexpr double kMusicPeak = 0.5;
 
 struct Asset {

@@ -467,11 +467,12 @@ TEST_F(AssetsSound, EffectsAreShortCleanAndTrimmed) {
     const int peak = Peak(pcm);
     EXPECT_GT(peak, 8000) << "too quiet";
     EXPECT_LT(peak, 32767) << "clipped";
-    // Faded in and out: no click at either end.
-    if (frames > 0) {
-      EXPECT_LT(std::abs(pcm.front()), 1500);
-      EXPECT_LT(std::abs(pcm.back()), 1500);
-    }
+    // Faded in, and faded out to silence: nothing over 0.01 in the last 2 ms, so no tick
+    // where it ends.
+    ASSERT_GT(frames, 88);
+    EXPECT_LT(std::abs(pcm.front()), 1500);
+    const std::vector<std::int16_t> tail(pcm.end() - 2 * 88, pcm.end());
+    EXPECT_LE(Peak(tail), 327) << "still sounding as it ends";
   }
 }
 
@@ -587,10 +588,11 @@ TEST_F(AssetsSound, StopsRampDownWithoutAClick) {
   }
 }
 
-// Every effect is heard over the music: in the octave band where it is strongest, its level
-// while it sounds stands at least 6 dB over the music's loud moments (the level the music
-// stays under nine tenths of the time) at the volume the kit plays the music. And an effect
-// at its peak over the music at its peak stays under -1 dBFS, so nothing clips.
+// Every effect is heard over the music without drowning it: in the octave band where it is
+// strongest, its level while it sounds stands at least 5 dB over the music's loud moments (the
+// level the music stays under nine tenths of the time) at the volume the kit plays the music,
+// the effects' median between 6 and 8 dB. And an effect at its peak over the music at its peak
+// stays under -1 dBFS, so nothing clips.
 TEST_F(AssetsSound, EffectsCutThroughTheMusic) {
   const std::vector<std::int16_t> musicPcm = Decode(kMusicFile);
   const long musicFrames = static_cast<long>(musicPcm.size() / 2);
@@ -599,6 +601,7 @@ TEST_F(AssetsSound, EffectsCutThroughTheMusic) {
   const auto musicLoud =
       assetgen::BandPercentile(assetgen::BandPowerWindows(music, 0, musicFrames), 0.9);
   const double musicPeak = Peak(musicPcm) * kMusicVolume / 128.0;
+  std::vector<double> overs;
   for (const char* name : kSfxFiles) {
     SCOPED_TRACE(name);
     const std::vector<std::int16_t> pcm = Decode(name);
@@ -613,9 +616,14 @@ TEST_F(AssetsSound, EffectsCutThroughTheMusic) {
     std::printf("%-18s %6.0f Hz %+6.1f dB over the music, peak with it %.2f dBFS\n", name,
                 assetgen::BandCentre(band), over,
                 20 * std::log10((Peak(pcm) + musicPeak) / 32768.0));
-    EXPECT_GE(over, 6.0) << "in the " << assetgen::BandCentre(band) << " Hz band";
+    EXPECT_GE(over, 5.0) << "in the " << assetgen::BandCentre(band) << " Hz band";
     EXPECT_LE(Peak(pcm) + musicPeak, 0.891 * 32768) << "would clip over the music";
+    overs.push_back(over);
   }
+  std::sort(overs.begin(), overs.end());
+  const double median = (overs[(overs.size() - 1) / 2] + overs[overs.size() / 2]) / 2;
+  EXPECT_GE(median, 6.0) << "the effects are lost in the music";
+  EXPECT_LE(median, 8.0) << "the effects drown the music";
 }
 
 }  // namespace

@@ -44,6 +44,13 @@ Signal Render(double seconds, double drive, F&& sample) {
     v = lastOut;
   }
   FadeEdges(s, 0.002);
+  // Every effect fades out and ends on a little silence, long enough for the MP3 coder's
+  // ringing to die away before the file does: no tick where it ends.
+  const std::size_t fade = std::min<std::size_t>(Samples(0.012), s.size() / 2);
+  for (std::size_t i = 0; i < fade; ++i) {
+    s[s.size() - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * static_cast<double>(i) / fade);
+  }
+  s.resize(s.size() + Samples(0.008), 0.0);
   return s;
 }
 
