@@ -43,6 +43,8 @@ const HostConfig& KitConfig() { return core.config; }
 
 bool KitDrawing() { return core.drawing; }
 
+bool FramesDrawn() { return core.drawing; }
+
 const char* BaseName(const char* file) {
   const char* slash = std::strrchr(file, '/');
   return slash ? slash + 1 : file;
