@@ -27,6 +27,8 @@ esac
 
 missing=()
 for package in "${packages[@]}"; do
+  # Node.js from elsewhere brings its own npm, which Debian's npm package would conflict with.
+  [[ "$package" == npm ]] && command -v npm >/dev/null && continue
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done

@@ -13,6 +13,8 @@ command=${1:-build}
 install() {
   local missing=()
   for package in "$@"; do
+    # Node.js from elsewhere brings its own npm, which Debian's npm package would conflict with.
+    [[ "$package" == npm ]] && command -v npm >/dev/null && continue
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$package")
   done
