@@ -166,6 +166,7 @@ ssize_t ReadMemory(void* handle, void* buffer, size_t count) {
   MemoryFile& file = *static_cast<MemoryFile*>(handle);
   const size_t left = file.size - file.at;
   if (count > left) count = left;
+  if (count == 0) return 0;  // an empty file may have no bytes at all
   std::memcpy(buffer, file.bytes + file.at, count);
   file.at += count;
   return static_cast<ssize_t>(count);

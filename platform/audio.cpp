@@ -135,6 +135,8 @@ void FadeEffect(int channel, void* stream, int length, void*) {
 void FadeOutMusic() {
   if (!audio.mix.on) return;
   std::swap(audio.mix.fading, audio.mix.playing);  // decoders and all
+  RebindVoice(audio.mix.fading);
+  RebindVoice(audio.mix.playing);
   audio.mix.fadeDone = 0;
   audio.mix.fadingOn = true;
   audio.mix.on = false;

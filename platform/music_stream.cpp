@@ -55,6 +55,10 @@ void CloseVoice(MusicVoice& voice) {
   voice = {};
 }
 
+void RebindVoice(MusicVoice& voice) {
+  if (voice.tune && !voice.tune->chunk && voice.cueFrame < 0) voice.cueFrame = voice.frame;
+}
+
 void CueVoice(MusicVoice& voice, const MusicTune& tune, int64_t frame, int32_t rate,
               int32_t frameBytes) {
   voice.tune = &tune;

@@ -41,6 +41,9 @@ struct MusicVoice {
 // false without one.
 bool OpenVoice(MusicVoice& voice, int32_t rate, int32_t channels);
 void CloseVoice(MusicVoice& voice);
+// A voice moved to another place (swapped): its decoder reads through the file of the place it
+// was opened in, so it is opened again where it stands on the next fill.
+void RebindVoice(MusicVoice& voice);
 // Sets the voice to play `tune` from `frame` on; the decoder moves there on the next fill.
 void CueVoice(MusicVoice& voice, const MusicTune& tune, int64_t frame, int32_t rate,
               int32_t frameBytes);
