@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +39,47 @@ std::vector<int16_t> DecodeWhole(const fs::path& file) {
   return pcm;
 }
 
-// What the kit's mixer writes while `file` plays as the music with `loopMs`, once `bytes` or
-// more have been written (or after `seconds`), both channels.
+size_t FirstSound(const std::vector<int16_t>& pcm) {
+  size_t at = 0;
+  while (at < pcm.size() && pcm[at] == 0) ++at;
+  return at & ~size_t{1};
+}
+
+std::vector<int16_t> ReadPcm(const fs::path& capture) {
+  std::vector<int16_t> pcm;
+  FILE* in = std::fopen(capture.c_str(), "rb");
+  if (!in) return pcm;
+  int16_t block[1 << 15];
+  size_t got = 0;
+  while ((got = std::fread(block, 2, std::size(block), in)) > 0) {
+    pcm.insert(pcm.end(), block, block + got);
+  }
+  std::fclose(in);
+  return pcm;
+}
+
+// Where the first sound starts in `capture`, read on from `scanned` bytes (which it moves on):
+// a byte offset on a whole frame of both channels, or none yet.
+std::optional<uintmax_t> ScanForSound(FILE* capture, uintmax_t& scanned) {
+  unsigned char block[1 << 16];
+  std::fseek(capture, static_cast<long>(scanned), SEEK_SET);
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, capture)) > 0) {
+    for (size_t i = 0; i < got; ++i) {
+      if (block[i] != 0) return (scanned + i) & ~uintmax_t{3};
+    }
+    scanned += got;
+  }
+  std::clearerr(capture);
+  return std::nullopt;
+}
+
+// What the kit's mixer writes while `file` plays as the music with `loopMs`, both channels,
+// once `bytes` or more have been written (with `afterSound`, counted from its first sound),
+// or after `seconds`. The silence before the first sound may be long on a slow machine: the
+// driver writes it as fast as it can, so it is scanned as it comes, never read twice.
 std::vector<int16_t> CaptureMusic(const fs::path& capture, const fs::path& file, int32_t loopMs,
-                                  uintmax_t bytes, int seconds) {
+                                  uintmax_t bytes, int seconds, bool afterSound) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
   setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -49,23 +89,20 @@ std::vector<int16_t> CaptureMusic(const fs::path& capture, const fs::path& file,
     StartMusic(LoadMusic(file.c_str(), loopMs));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::error_code error;
-    while (std::chrono::steady_clock::now() < end && fs::file_size(capture, error) < bytes) {
+    FILE* scan = std::fopen(capture.c_str(), "rb");
+    uintmax_t scanned = 0;
+    std::optional<uintmax_t> first = afterSound ? std::nullopt : std::optional<uintmax_t>(0);
+    while (std::chrono::steady_clock::now() < end) {
       usleep(20000);
+      if (!first && scan) first = ScanForSound(scan, scanned);
+      if (first && fs::file_size(capture, error) >= *first + bytes) break;
     }
+    if (scan) std::fclose(scan);
     EndKit();
   }
   unsetenv("SDL_DISKAUDIODELAY");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const std::string raw = ReadFile(capture);
-  std::vector<int16_t> pcm(raw.size() / 2);
-  std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
-  return pcm;
-}
-
-size_t FirstSound(const std::vector<int16_t>& pcm) {
-  size_t at = 0;
-  while (at < pcm.size() && pcm[at] == 0) ++at;
-  return at & ~size_t{1};
+  return ReadPcm(capture);
 }
 
 // The first pass of the game's tune, then two more from the loop point, as played: the whole
@@ -84,9 +121,8 @@ TEST(MusicStream, TwoLoopsMatchTheFileDecodedWholeSampleForSample) {
                      reinterpret_cast<const Uint8*>(pass.data()), AUDIO_S16SYS,
                      static_cast<Uint32>(pass.size() * 2), kMusicVolume);
 
-  // A few seconds of silence may come first, while the kit starts.
-  const std::vector<int16_t> heard = CaptureMusic(dir / "capture.raw", file, kMusicLoopMs,
-                                                  expected.size() * 2 + 44100 * 4 * 5, 120);
+  const std::vector<int16_t> heard =
+      CaptureMusic(dir / "capture.raw", file, kMusicLoopMs, expected.size() * 2, 120, true);
   const size_t from = FirstSound(heard), wanted = FirstSound(expected);
   ASSERT_GE(heard.size() - from, expected.size() - wanted) << "the capture ended early";
   size_t differ = 0, first = 0;
@@ -122,7 +158,7 @@ TEST(MusicStream, ShortBrokenAndForgedTunesPlayWhatTheyHoldOrSilence) {
     WriteFile(dir / "tune.mp3", c.bytes);
     const auto start = std::chrono::steady_clock::now();
     const std::vector<int16_t> heard =
-        CaptureMusic(dir / "capture.raw", dir / "tune.mp3", kMusicLoopMs, 44100 * 4 * 3, 20);
+        CaptureMusic(dir / "capture.raw", dir / "tune.mp3", kMusicLoopMs, 44100 * 4 * 3, 20, false);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_GE(heard.size(), 44100u * 2 * 3);
     EXPECT_EQ(FirstSound(heard) < heard.size(), c.sounds);
