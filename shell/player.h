@@ -17,6 +17,9 @@ struct Player {
 
 // Reads the settings (a missing or bad file gives the defaults) and lays `options` over them.
 void LoadPlayer(Player& player, const Options& options);
+// --scores and --name: the player's own choice, kept in the settings (their file when there is
+// one). False, with `problem` set, when sending is asked for without a name given or kept.
+bool TakeScoresOptions(Player& player, const Options& options, char (&problem)[128]);
 // What the kit needs before it starts: the window's size, fullscreen, mute.
 void ConfigureFromPlayer(const Player& player, int32_t& scale, bool& fullscreen, bool& muted);
 // Once the kit runs: volumes, bindings, filling the screen.
