@@ -108,7 +108,9 @@ int main(int argc, char** argv) {
           player.file.writable && SettingsPathFromEnvironment(settingsPath)
               ? TokenFileBeside(settingsPath)
               : "";
-      SendFromLaunch(sender, player.shown, tokenFile, saves, launch);
+      if (SendFromLaunch(sender, player.shown, tokenFile, saves, launch)) {
+        player.sendSwitch = &sender.enabled;
+      }
     } else {
       launch.memoryOnly = true;  // the high score lasts as long as the game
       SetFolders(dataFolder, dataFolder);

@@ -84,6 +84,10 @@ void ChangePlayer(Player& player, const Settings& chosen) {
     SetFillScreen(chosen.fillScreen);
     kept.fillScreen = chosen.fillScreen;
   }
+  if (chosen.scoresSend != was.scoresSend) {
+    kept.scoresSend = chosen.scoresSend;
+    if (player.sendSwitch) *player.sendSwitch = SendsScores(chosen);
+  }
   if (!(chosen.bindings == was.bindings)) {
     SetBindings(chosen.bindings);
     kept.bindings = chosen.bindings;

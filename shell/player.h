@@ -3,6 +3,7 @@
 // changes one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "shell/options.h"
@@ -13,6 +14,9 @@ struct Player {
   SettingsSaver saver;
   Settings shown;           // in effect now: the file's, with the command line's over them
   bool firstStart = false;  // no settings file yet
+  // Told at once when the player turns sending runs on or off (the launch's sender checks it
+  // before each run it queues or sends); none when nothing is hooked up.
+  std::atomic<bool>* sendSwitch = nullptr;
 };
 
 // Reads the settings (a missing or bad file gives the defaults) and lays `options` over them.

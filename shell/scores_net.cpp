@@ -244,10 +244,17 @@ void SenderThread(ScoresSender* sender) {
   sender->wake.notify_all();
 }
 
-void OnBegin(void* context) { StartSending(*static_cast<ScoresSender*>(context)); }
+void OnBegin(void* context) {
+  auto* sender = static_cast<ScoresSender*>(context);
+  if (sender->enabled) StartSending(*sender);
+}
 
+// From the replay writer; the thread starts here when sending was turned on during the session.
 void OnBest(void* context, const Launch& launch, const std::string& text, size_t runs) {
-  QueueRun(*static_cast<ScoresSender*>(context), text, OutboxName(launch.fileName, runs));
+  auto* sender = static_cast<ScoresSender*>(context);
+  if (!sender->enabled) return;
+  QueueRun(*sender, text, OutboxName(launch.fileName, runs));
+  StartSending(*sender);
 }
 
 }  // namespace
@@ -313,7 +320,7 @@ void SendOutbox(ScoresSender& sender) {
   closedir(dir);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    if (sender.abort.load()) return;
+    if (sender.abort.load() || !sender.enabled.load()) return;
     if (SendQueued(sender, sender.outbox + "/" + name) == Sent::Kept) return;
   }
 }
@@ -349,9 +356,10 @@ void StopSending(ScoresSender& sender, int32_t waitMs) {
   sender.thread.join();
 }
 
-void SendFromLaunch(ScoresSender& sender, const Settings& settings, const std::string& tokenFile,
+bool SendFromLaunch(ScoresSender& sender, const Settings& settings, const std::string& tokenFile,
                     const std::string& saveFolder, Launch& launch) {
-  if (!SendsScores(settings) || !launch.record) return;
+  if (settings.scoresServer.empty() || settings.scoresName.empty() || !launch.record) return false;
+  sender.enabled = settings.scoresSend;
   sender.server = ServerBase(settings.scoresServer);
   sender.name = settings.scoresName;
   sender.tokenFile = tokenFile;
@@ -359,6 +367,7 @@ void SendFromLaunch(ScoresSender& sender, const Settings& settings, const std::s
   launch.hookContext = &sender;
   launch.onBegin = OnBegin;
   launch.onBest = OnBest;
+  return true;
 }
 
 bool DailySeed(const Settings& settings, int32_t difficulty, uint32_t& seed, int32_t timeoutMs) {

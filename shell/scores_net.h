@@ -35,7 +35,8 @@ struct ScoresSender {
   std::string tokenFile;  // where tokens are kept; "" keeps them for this launch only
   std::string outbox;     // the folder of files waiting to be sent
 
-  std::atomic<bool> abort{false};  // set to give up a send under way at once
+  std::atomic<bool> abort{false};   // set to give up a send under way at once
+  std::atomic<bool> enabled{true};  // the player's switch: off, nothing is queued or sent
   std::atomic<int32_t> accepted{0};
   std::atomic<int32_t> refused{0};
   std::atomic<int32_t> kept{0};
@@ -66,9 +67,10 @@ void QueueRun(ScoresSender& sender, const std::string& text, const std::string& 
 // (it stays in the outbox) and joins it.
 void StopSending(ScoresSender& sender, int32_t waitMs);
 
-// When `settings` send scores: hooks `launch` so that the outbox in `saveFolder` is sent once
-// the session begins and each new best is queued and sent as it is saved. Nothing otherwise.
-void SendFromLaunch(ScoresSender& sender, const Settings& settings, const std::string& tokenFile,
+// When `settings` name a server and a player: hooks `launch` so that, while sending is on (from
+// the settings, then `enabled`), the outbox in `saveFolder` is sent once the session begins and
+// each new best is queued and sent as it is saved. False, hooking nothing, otherwise.
+bool SendFromLaunch(ScoresSender& sender, const Settings& settings, const std::string& tokenFile,
                     const std::string& saveFolder, Launch& launch);
 
 // --daily: today's seed for `difficulty` from the settings' server, within `timeoutMs`. False,

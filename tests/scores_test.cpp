@@ -28,6 +28,7 @@
 #include "shell/player.h"
 #include "shell/replay.h"
 #include "shell/scores_net.h"
+#include "shell/screens.h"
 #include "shell/settings.h"
 #include "tests/support.h"
 
@@ -426,16 +427,68 @@ TEST(SettingsFile, KeepsTheHighScoreServerOnlyOnceChosen) {
   fs::remove_all(dir);
 }
 
+// With a server and a name set, the settings screen has a row that turns sending on and off,
+// and the launch's sender hears of it at once; without them the page is as it always was.
+TEST(SettingsScreen, TurnsSendingOnAndOffOnceAServerAndNameAreSet) {
+  Settings settings;
+  Screens screens;
+  OpenScreen(screens, Page::Settings, false);
+  PressOnScreens(screens, settings, 0, RawPress{0, 0});
+  const int32_t plain = PageLineCount(screens);
+  char text[64];
+  for (int32_t line = 0; line < plain; ++line) {
+    PageLine(screens, settings, line, text, sizeof text);
+    EXPECT_EQ(std::string(text).find("Send"), std::string::npos) << text;
+  }
+  settings = Sending("http://h:1");
+  settings.scoresSend = false;
+  OpenScreen(screens, Page::Settings, false);
+  PressOnScreens(screens, settings, 0, RawPress{0, 0});
+  ASSERT_EQ(PageLineCount(screens), plain + 1);
+  int32_t row = -1;
+  for (int32_t line = 0; line < plain + 1; ++line) {
+    PageLine(screens, settings, line, text, sizeof text);
+    if (std::string(text) == "Send best runs  off") row = line;
+  }
+  ASSERT_GE(row, 0);
+  for (int32_t i = 0; i < row; ++i) PressOnScreens(screens, settings, kKeyDown, RawPress{0, 0});
+  ScreenOutcome outcome = PressOnScreens(screens, settings, kKeyZ, RawPress{0, 0});
+  EXPECT_TRUE(outcome.changed);
+  EXPECT_TRUE(settings.scoresSend);
+  // The line after it still opens the keys page, and coming back lands on that line.
+  PressOnScreens(screens, settings, kKeyDown, RawPress{0, 0});
+  PressOnScreens(screens, settings, kKeyZ, RawPress{0, 0});
+  EXPECT_EQ(screens.page, Page::Keys);
+  PressOnScreens(screens, settings, kKeyX, RawPress{0, 0});
+  EXPECT_EQ(screens.cursor, row + 1);
+
+  Player player;
+  std::atomic<bool> sendSwitch{false};
+  player.sendSwitch = &sendSwitch;
+  player.shown = Sending("http://h:1");
+  player.shown.scoresSend = false;
+  Settings chosen = player.shown;
+  chosen.scoresSend = true;
+  ChangePlayer(player, chosen);
+  EXPECT_TRUE(sendSwitch);
+  EXPECT_TRUE(player.file.settings.scoresSend);
+  chosen.scoresSend = false;
+  ChangePlayer(player, chosen);
+  EXPECT_FALSE(sendSwitch);
+}
+
 TEST_F(Online, NothingIsSentOrQueuedUnlessTurnedOn) {
   Stub stub;
   Settings off = Sending(stub.Url());
   off.scoresSend = false;
   Settings nameless = Sending(stub.Url(), "");
-  for (const Settings& settings : {off, nameless, Settings{}}) {
+  const Settings cases[] = {off, nameless, Settings{}};
+  for (const Settings& settings : cases) {
     fs::remove_all(dir_ / kDataFolder);
     fs::create_directories(dir_ / kDataFolder);
     Play(Runs({300}), settings);
-    EXPECT_FALSE(hooked_);
+    // With a server and a name it is hooked up, for the settings screen to turn on.
+    EXPECT_EQ(hooked_, &settings == &cases[0]);
     EXPECT_FALSE(Best().empty()) << "the run set a best";
     EXPECT_FALSE(fs::exists(Outbox()));
   }
