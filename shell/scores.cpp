@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/regular_file.h"
@@ -144,7 +145,9 @@ std::string OutboxName(const std::string& sessionFile, size_t runs) {
           0) {
     stem.resize(stem.size() - std::strlen(kReplaySuffix));
   }
-  return stem + "-" + std::to_string(runs) + kReplaySuffix;
+  char count[24];
+  std::snprintf(count, sizeof count, "-%04zu", runs);
+  return stem + count + kReplaySuffix;
 }
 
 bool IsOutboxName(std::string_view name) {

@@ -13,6 +13,8 @@ inline constexpr size_t kMaxServerLength = 200;
 inline constexpr size_t kTokenLength = 64;
 inline constexpr const char* kOutboxFolderName = "outbox";
 inline constexpr const char* kTokenFileName = "scores-tokens";
+// Runs kept waiting for a server that stays away: the newest, as each later best outdoes them.
+inline constexpr size_t kMaxOutbox = 50;
 // Far above any number of servers and names one player uses.
 inline constexpr int64_t kMaxTokenFileBytes = 64 << 10;
 
@@ -51,7 +53,7 @@ std::vector<TokenEntry> ReadTokenFile(const std::string& path);
 bool WriteTokenFile(const std::string& path, const std::vector<TokenEntry>& entries);
 
 // The outbox file of a submission: the session's file name with the number of its runs, so a
-// session that sets a best twice queues both.
+// session that sets a best twice queues both; names sort oldest first.
 std::string OutboxName(const std::string& sessionFile, size_t runs);
 // Whether `name` in the outbox is a submission (not a temporary file or anything else).
 bool IsOutboxName(std::string_view name);

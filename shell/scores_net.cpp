@@ -70,7 +70,7 @@ Answer Request(const std::string& url, const std::string* post, int32_t timeoutM
                const std::atomic<bool>* abort) {
   Answer answer;
   if (abort && abort->load()) {
-    answer.failure = "given up";
+    answer.failure = "no answer yet";
     return answer;
   }
   CurlReady();
@@ -132,7 +132,8 @@ Answer Request(const std::string& url, const std::string* post, int32_t timeoutM
     answer.tooBig = true;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
   } else {
-    answer.failure = result == CURLE_ABORTED_BY_CALLBACK ? "given up" : curl_easy_strerror(result);
+    answer.failure =
+        result == CURLE_ABORTED_BY_CALLBACK ? "no answer yet" : curl_easy_strerror(result);
   }
   curl_multi_remove_handle(multi, easy);
   curl_easy_cleanup(easy);
@@ -229,6 +230,24 @@ bool TakeAcceptance(ScoresSender& sender, const Answer& answer) {
 
 void Remove(const std::string& file) { unlink(file.c_str()); }
 
+// The submissions in the outbox, oldest first; only plain files named as the game names them.
+std::vector<std::string> Waiting(const std::string& outbox) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(outbox.c_str());
+  if (!dir) return names;
+  const int dirFd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    struct stat info;
+    if (IsOutboxName(entry->d_name) &&
+        fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void SenderThread(ScoresSender* sender) {
   RemoveStaleTemporaries(sender->outbox.c_str(), ".replay");
   std::unique_lock<std::mutex> hold(sender->lock);
@@ -278,9 +297,7 @@ Sent SendQueued(ScoresSender& sender, const std::string& file) {
       Request(sender.server + "/api/v1/runs", &body, kSendTimeoutMs, &sender.abort);
   const char* server = sender.server.c_str();
   if (!answer.reached) {
-    if (!sender.abort.load()) {
-      Warn("could not reach %s (%s): kept to send later", server, answer.failure.c_str());
-    }
+    Warn("could not reach %s (%s): kept to send later", server, answer.failure.c_str());
     ++sender.kept;
     return Sent::Kept;
   }
@@ -306,19 +323,7 @@ Sent SendQueued(ScoresSender& sender, const std::string& file) {
 }
 
 void SendOutbox(ScoresSender& sender) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(sender.outbox.c_str());
-  if (!dir) return;
-  const int dirFd = dirfd(dir);
-  while (const dirent* entry = readdir(dir)) {
-    struct stat info;
-    if (IsOutboxName(entry->d_name) &&
-        fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
-      names.emplace_back(entry->d_name);
-    }
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
+  const std::vector<std::string> names = Waiting(sender.outbox);
   for (const std::string& name : names) {
     if (sender.abort.load() || !sender.enabled.load()) return;
     if (SendQueued(sender, sender.outbox + "/" + name) == Sent::Kept) return;
@@ -337,6 +342,8 @@ void QueueRun(ScoresSender& sender, const std::string& text, const std::string& 
          QuoteForMessage(sender.outbox, kShownReason).c_str(), std::strerror(errno));
     return;
   }
+  const std::vector<std::string> names = Waiting(sender.outbox);
+  for (size_t i = 0; i + kMaxOutbox < names.size(); ++i) Remove(sender.outbox + "/" + names[i]);
   std::lock_guard<std::mutex> hold(sender.lock);
   ++sender.queued;
   sender.wake.notify_all();

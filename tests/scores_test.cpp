@@ -550,6 +550,25 @@ TEST_F(Online, AnUnreachableServerKeepsTheRunAndTheNextStartSendsIt) {
   EXPECT_TRUE(Listing(Outbox()).empty());
 }
 
+// A server away for good: the outbox keeps the newest runs only, and leaves alone what is not
+// one of its own.
+TEST_F(Online, TheOutboxKeepsTheNewestRunsOnly) {
+  ScoresSender sender;
+  sender.outbox = Outbox().string();
+  fs::create_directories(Outbox());
+  WriteFile(Outbox() / "notes.txt", "mine");
+  WriteFile(Outbox() / ".20261214-090000Z-0001.replay.AbC123", "half");
+  for (size_t runs = 1; runs <= kMaxOutbox + 5; ++runs) {
+    QueueRun(sender, "run " + std::to_string(runs), OutboxName("20261214-100000Z.replay", runs));
+  }
+  const std::vector<std::string> names = Listing(Outbox());
+  ASSERT_EQ(names.size(), kMaxOutbox + 2);
+  EXPECT_EQ(names[0], ".20261214-090000Z-0001.replay.AbC123");
+  EXPECT_EQ(names[1], "20261214-100000Z-0006.replay");
+  EXPECT_EQ(names[kMaxOutbox], "20261214-100000Z-0055.replay");
+  EXPECT_EQ(names.back(), "notes.txt");
+}
+
 TEST_F(Online, AServerThatNeverAnswersHoldsUpTheEndOnlyAMoment) {
   Stub stub;
   stub.hang = true;
