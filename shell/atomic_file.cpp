@@ -37,6 +37,10 @@ bool FolderOf(const char* file, char* folder, size_t size) {
 }
 
 bool ReplaceFile(const char* file, const void* data, size_t size) {
+  return ReplaceFileWithMode(file, data, size, 0644);
+}
+
+bool ReplaceFileWithMode(const char* file, const void* data, size_t size, unsigned mode) {
   char folder[1024];
   if (!FolderOf(file, folder, sizeof folder)) return false;
   const char* slash = std::strrchr(file, '/');
@@ -56,7 +60,7 @@ bool ReplaceFile(const char* file, const void* data, size_t size) {
     ok = n > 0;
     if (ok) done += static_cast<size_t>(n);
   }
-  ok = ok && fchmod(fd, 0644) == 0;
+  ok = ok && fchmod(fd, static_cast<mode_t>(mode)) == 0;
   ok = ok && fsync(fd) == 0;
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(temporary, file) == 0;

@@ -9,6 +9,8 @@ bool FolderOf(const char* file, char* folder, size_t size);
 // Writes `size` bytes as `file` (mode 0644). False, with the old file untouched and no
 // temporary file left, when any step fails.
 bool ReplaceFile(const char* file, const void* data, size_t size);
+// The same with the file's permission bits: 0600 for what only its owner may read.
+bool ReplaceFileWithMode(const char* file, const void* data, size_t size, unsigned mode);
 // Removes the temporary files a killed writer left in `folder` for files whose names end in
 // `suffix`. Only while holding the folder's lock: a live writer's file looks the same.
 void RemoveStaleTemporaries(const char* folder, const char* suffix);

@@ -94,6 +94,7 @@ Presses TakePresses(Shell& shell) {
 void ShowScreens(Game& game, Player& player, Shell& shell, Page page) {
   const bool inRun = game.screen == Screen::Run;
   OpenScreen(shell.screens, page, inRun);
+  shell.screens.online = ShowsScoresRow(player.shown) ? 1 : 0;
   if (inRun) HoldSound(true);
   Settings chosen = player.shown;
   DrawScreens(shell.screens, chosen, PadConnected());

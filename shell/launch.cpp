@@ -39,6 +39,7 @@ void Begin(Launch& launch) {
   // the one before it.
   std::strftime(text, sizeof text, "%Y%m%d-%H%M%SZ", &parts);
   launch.fileName = std::string(text) + ".replay";
+  if (launch.onBegin) launch.onBegin(launch.hookContext);
 }
 
 // A session's name as the game gives it, "YYYYMMDD-HHMMSS.replay" (local time, from older
@@ -84,7 +85,7 @@ void Prune(const std::string& folder, const std::string& current) {
   closedir(dir);
 }
 
-void Write(Launch& launch, std::string text, bool best) {
+void Write(Launch& launch, std::string text, bool best, size_t runs) {
   const std::string folder = SaveFile(kReplayFolderName);
   bool ok = mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
   int error = ok ? 0 : errno;
@@ -102,17 +103,19 @@ void Write(Launch& launch, std::string text, bool best) {
     launch.warned = true;
     Warn("cannot save replays in %s (%s); playing on", folder.c_str(), std::strerror(error));
   }
+  if (best && launch.onBest) launch.onBest(launch.hookContext, launch, text, runs);
 }
 
 // Writes happen beside the game so a slow disk never holds up a frame.
 void StartWriting(Launch& launch) {
   if (launch.writer.joinable()) launch.writer.join();
   if (!launch.record || launch.pendingText.empty()) return;
+  const size_t runs = launch.replay.runs.size();
   if (launch.writeAtOnce) {
-    Write(launch, std::move(launch.pendingText), launch.pendingBest);
+    Write(launch, std::move(launch.pendingText), launch.pendingBest, runs);
   } else {
-    launch.writer =
-        std::thread(Write, std::ref(launch), std::move(launch.pendingText), launch.pendingBest);
+    launch.writer = std::thread(Write, std::ref(launch), std::move(launch.pendingText),
+                                launch.pendingBest, runs);
   }
   launch.pendingText.clear();
   launch.pendingBest = false;

@@ -32,6 +32,12 @@ struct Launch {
   std::thread writer;
   bool writeAtOnce = false;  // written before the frame goes on: a browser page has no threads
   bool warned = false;       // one line about an unwritable folder is enough
+  // Told when the session begins (its first frame, with the save folder's lock held) and of
+  // every best as it is saved, from the writer, never on a frame: `runs` runs are in `text`.
+  void* hookContext = nullptr;
+  void (*onBegin)(void* context) = nullptr;
+  void (*onBest)(void* context, const Launch& launch, const std::string& text,
+                 size_t runs) = nullptr;
 
   // Playback: the recorded session whose checks are compared as they pass; the first that
   // fails ends the session at once.

@@ -13,6 +13,9 @@
 #include "shell/options.h"
 #include "shell/playback.h"
 #include "shell/player.h"
+#include "shell/scores.h"
+#include "shell/scores_net.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -76,6 +79,10 @@ int main(int argc, char** argv) {
   static Replay replay;
   static Player player;
   LoadPlayer(player, options);
+  if (!TakeScoresOptions(player, options, problem)) {
+    std::fprintf(stderr, "mipo: %s\n%s", problem, UsageText());
+    return kExitBadInput;
+  }
   HostConfig config;
   ConfigureFromPlayer(player, config.scale, config.fullscreen, config.muted);
   Drive drive;
@@ -85,17 +92,34 @@ int main(int argc, char** argv) {
     game.launch = &launch;
     char saves[kMaxPath];
     static char lockFile[kMaxPath];
+    // Today's course is asked for before the window opens, and only when the player says so.
+    if (uint32_t seed = 0; options.daily > 0 && DailySeed(player.shown, options.daily, seed)) {
+      config.seeded = true;
+      config.seed = seed;
+    }
+    static ScoresSender sender;
     if (ChooseSaveFolder(dataFolder, saves)) {
       launch.record = true;
       SetFolders(dataFolder, saves);
       SavePath(".lock", lockFile);
       drive.lockFile = lockFile;
+      std::string settingsPath;
+      const std::string tokenFile =
+          player.file.writable && SettingsPathFromEnvironment(settingsPath)
+              ? TokenFileBeside(settingsPath)
+              : "";
+      if (SendFromLaunch(sender, player.shown, tokenFile, saves, launch)) {
+        player.sendSwitch = &sender.enabled;
+      }
     } else {
       launch.memoryOnly = true;  // the high score lasts as long as the game
       SetFolders(dataFolder, dataFolder);
+      if (SendsScores(player.shown)) Warn("no folder to keep runs in: none is sent");
     }
     ConfigureHost(config);
-    return DriveGame(game, drive) == Ended::CannotStart ? kExitCannotRun : kExitOk;
+    const Ended ended = DriveGame(game, drive);
+    StopSending(sender, kFinishWaitMs);
+    return ended == Ended::CannotStart ? kExitCannotRun : kExitOk;
   }
 
   if (const int32_t refused = OpenReplay(replayFile, replay); refused != kExitOk) return refused;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "shell/integer.h"
+#include "shell/scores.h"
 
 namespace {
 
@@ -19,6 +20,12 @@ const char kUsage[] =
     "                 Right held plays four times as fast)\n"
     "  --data DIR     read the pictures and sounds from DIR (or DIR/deta) when the\n"
     "                 working folder has no deta/ of its own; MIPO_DATA_DIR does the same\n"
+    "  --scores URL   send each run that beats your best to the high-score server at URL,\n"
+    "                 under --name NAME (1-16 letters, digits, spaces, - or _); both are\n"
+    "                 kept in the settings, so later launches send too\n"
+    "  --scores off   stop sending (nothing is sent unless turned on)\n"
+    "  --daily[=D]    play today's course of difficulty D (1-4, default 1), from the\n"
+    "                 server, for its daily board: the session's first run counts there\n"
     "  --version      print the version and exit\n"
     "  --help         show this and exit\n"
     "Keys (a pad's buttons in brackets), as they start; the settings change them:\n"
@@ -75,6 +82,31 @@ Parsed ParseOptions(int argc, char** argv, Options& options, char (&problem)[128
         return Parsed::Bad;
       }
       options.dataFolder = folder;
+    } else if (const char* server = ValueOf("--scores", argc, argv, i)) {
+      options.scoresOff = std::strcmp(server, "off") == 0;
+      options.scoresServer = options.scoresOff ? nullptr : server;
+      if (!options.scoresOff && !ValidScoresServer(server)) {
+        std::snprintf(problem, sizeof problem,
+                      "--scores needs a server's http:// or https:// address, or off");
+        return Parsed::Bad;
+      }
+    } else if (const char* name = ValueOf("--name", argc, argv, i)) {
+      if (!ValidScoresName(name)) {
+        std::snprintf(problem, sizeof problem,
+                      "--name needs 1 to 16 letters, digits, spaces, - or _");
+        return Parsed::Bad;
+      }
+      options.scoresName = name;
+    } else if (std::strcmp(arg, "--daily") == 0) {
+      options.daily = 1;
+    } else if (std::strncmp(arg, "--daily=", 8) == 0) {
+      int64_t value = 0;
+      if (!ParseInteger(arg + 8, 1, kDifficulties, value)) {
+        std::snprintf(problem, sizeof problem, "--daily=D needs a difficulty from 1 to %d",
+                      kDifficulties);
+        return Parsed::Bad;
+      }
+      options.daily = static_cast<int32_t>(value);
     } else if (const char* scale = ValueOf("--scale", argc, argv, i)) {
       int64_t value = 0;
       if (!ParseInteger(scale, 1, kMaxScale, value)) {
@@ -87,6 +119,14 @@ Parsed ParseOptions(int argc, char** argv, Options& options, char (&problem)[128
       std::snprintf(problem, sizeof problem, "unknown option '%.40s'", arg);
       return Parsed::Bad;
     }
+  }
+  if (options.scoresName && !options.scoresServer) {
+    std::snprintf(problem, sizeof problem, "--name goes with --scores URL");
+    return Parsed::Bad;
+  }
+  if (options.replayFile && (options.daily || options.scoresServer || options.scoresOff)) {
+    std::snprintf(problem, sizeof problem, "--replay plays a recording: no --daily or --scores");
+    return Parsed::Bad;
   }
   return Parsed::Play;
 }

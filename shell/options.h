@@ -10,11 +10,18 @@ struct Options {
                       // that fits the screen
   bool fullscreen = false;
   bool mute = false;
+  // The high-score server: --scores URL turns sending on (kept in the settings) under --name,
+  // --scores off turns it off.
+  const char* scoresServer = nullptr;
+  bool scoresOff = false;
+  const char* scoresName = nullptr;
+  int32_t daily = 0;  // --daily: today's course of this difficulty; 0 for none
 };
 
 enum class Parsed : int32_t { Play, Help, Version, Bad };
 
 inline constexpr int32_t kMaxScale = 16;
+inline constexpr int32_t kDifficulties = 4;
 
 // Reads argv into `options`. On Bad, `problem` holds one line naming the fault.
 Parsed ParseOptions(int argc, char** argv, Options& options, char (&problem)[128]);

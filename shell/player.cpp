@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/host.h"
@@ -20,6 +21,29 @@ void LoadPlayer(Player& player, const Options& options) {
   if (options.scale > 0) player.shown.scale = options.scale;
   if (options.fullscreen) player.shown.fullscreen = true;
   if (options.mute) player.shown.mute = true;
+}
+
+bool TakeScoresOptions(Player& player, const Options& options, char (&problem)[128]) {
+  Settings& kept = player.file.settings;
+  if (options.scoresOff) {
+    kept.scoresSend = false;
+  } else if (options.scoresServer) {
+    const std::string name = options.scoresName ? options.scoresName : kept.scoresName;
+    if (name.empty()) {
+      std::snprintf(problem, sizeof problem, "--scores needs --name NAME: no name is kept yet");
+      return false;
+    }
+    kept.scoresServer = options.scoresServer;
+    kept.scoresName = name;
+    kept.scoresSend = true;
+  } else {
+    return true;
+  }
+  player.shown.scoresServer = kept.scoresServer;
+  player.shown.scoresName = kept.scoresName;
+  player.shown.scoresSend = kept.scoresSend;
+  if (!player.saver.path.empty()) RequestSave(player.saver, player.file);
+  return true;
 }
 
 void ConfigureFromPlayer(const Player& player, int32_t& scale, bool& fullscreen, bool& muted) {
@@ -59,6 +83,10 @@ void ChangePlayer(Player& player, const Settings& chosen) {
   if (chosen.fillScreen != was.fillScreen) {
     SetFillScreen(chosen.fillScreen);
     kept.fillScreen = chosen.fillScreen;
+  }
+  if (chosen.scoresSend != was.scoresSend) {
+    kept.scoresSend = chosen.scoresSend;
+    if (player.sendSwitch) *player.sendSwitch = SendsScores(chosen);
   }
   if (!(chosen.bindings == was.bindings)) {
     SetBindings(chosen.bindings);

@@ -3,6 +3,7 @@
 // changes one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "shell/options.h"
@@ -13,10 +14,16 @@ struct Player {
   SettingsSaver saver;
   Settings shown;           // in effect now: the file's, with the command line's over them
   bool firstStart = false;  // no settings file yet
+  // Told at once when the player turns sending runs on or off (the launch's sender checks it
+  // before each run it queues or sends); none when nothing is hooked up.
+  std::atomic<bool>* sendSwitch = nullptr;
 };
 
 // Reads the settings (a missing or bad file gives the defaults) and lays `options` over them.
 void LoadPlayer(Player& player, const Options& options);
+// --scores and --name: the player's own choice, kept in the settings (their file when there is
+// one). False, with `problem` set, when sending is asked for without a name given or kept.
+bool TakeScoresOptions(Player& player, const Options& options, char (&problem)[128]);
 // What the kit needs before it starts: the window's size, fullscreen, mute.
 void ConfigureFromPlayer(const Player& player, int32_t& scale, bool& fullscreen, bool& muted);
 // Once the kit runs: volumes, bindings, filling the screen.

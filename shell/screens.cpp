@@ -17,6 +17,7 @@ enum SettingsLine : int32_t {
   kScale,
   kFullscreen,
   kFill,
+  kOnline,  // only with a high-score server and a name set
   kKeysPage,
   kControlsPage,
   kSettingsBack,
@@ -29,12 +30,21 @@ constexpr int32_t kColumns = 4;  // two keyboard keys, two pad buttons
 const char* const kActionNames[kActions] = {"End run", "Jump",  "Back", "Turbo",
                                             "Up",      "Slide", "Left", "Right"};
 
+// The settings page's line at `cursor`, and the cursor of `line`: without the server's row the
+// lines below it move up one.
+int32_t SettingsLineAt(const Screens& screens, int32_t cursor) {
+  return !screens.online && cursor >= kOnline ? cursor + 1 : cursor;
+}
+int32_t CursorAt(const Screens& screens, int32_t line) {
+  return !screens.online && line > kOnline ? line - 1 : line;
+}
+
 int32_t Lines(const Screens& screens) {
   switch (screens.page) {
     case Page::Pause:
       return kPauseLines;
     case Page::Settings:
-      return kSettingsLines;
+      return screens.online ? kSettingsLines : kSettingsLines - 1;
     case Page::Keys:
       return kKeysBack + 1;
     case Page::Controls:
@@ -57,13 +67,13 @@ void Back(Screens& screens, ScreenOutcome& outcome) {
   switch (screens.page) {
     case Page::Keys:
       Go(screens, Page::Settings);
-      screens.cursor = kKeysPage;
+      screens.cursor = CursorAt(screens, kKeysPage);
       return;
     case Page::Controls:
       if (screens.settingsBack == Page::Settings) {
         screens.settingsBack = Page::None;
         Go(screens, Page::Settings);
-        screens.cursor = kControlsPage;
+        screens.cursor = CursorAt(screens, kControlsPage);
         return;
       }
       [[fallthrough]];
@@ -89,7 +99,7 @@ int32_t Step(int32_t value, int32_t by, int32_t low, int32_t high) {
 }
 
 void ChangeSetting(Screens& screens, Settings& settings, int32_t by, ScreenOutcome& outcome) {
-  switch (screens.cursor) {
+  switch (SettingsLineAt(screens, screens.cursor)) {
     case kMusic:
       settings.musicVolume = Step(settings.musicVolume, by, 0, kMaxVolume);
       outcome.previewMusic = true;
@@ -110,6 +120,9 @@ void ChangeSetting(Screens& screens, Settings& settings, int32_t by, ScreenOutco
     case kFill:
       settings.fillScreen = !settings.fillScreen;
       break;
+    case kOnline:
+      settings.scoresSend = !settings.scoresSend;
+      break;
     default:
       return;
   }
@@ -117,7 +130,7 @@ void ChangeSetting(Screens& screens, Settings& settings, int32_t by, ScreenOutco
 }
 
 void ChooseOnSettings(Screens& screens, Settings& settings, ScreenOutcome& outcome) {
-  switch (screens.cursor) {
+  switch (SettingsLineAt(screens, screens.cursor)) {
     case kKeysPage:
       Go(screens, Page::Keys);
       return;
@@ -181,8 +194,13 @@ void OpenScreen(Screens& screens, Page page, bool inRun) {
   Go(screens, page);
 }
 
+bool ShowsScoresRow(const Settings& settings) {
+  return !settings.scoresServer.empty() && !settings.scoresName.empty();
+}
+
 ScreenOutcome PressOnScreens(Screens& screens, Settings& settings, uint32_t pressed, RawPress raw) {
   ScreenOutcome outcome{false, false, false, -1, false};
+  screens.online = ShowsScoresRow(settings) ? 1 : 0;
   if (screens.page == Page::None) return outcome;
   if (screens.page == Page::Keys && screens.waiting) {
     BindPressed(screens, settings, pressed, raw, outcome);
@@ -263,7 +281,7 @@ void PageLine(const Screens& screens, const Settings& settings, int32_t line, ch
     const char* const labels[kPauseLines] = {"Resume", "Settings", "Controls", "End run"};
     if (line >= 0 && line < kPauseLines) std::snprintf(text, out, "%s", labels[line]);
   } else if (screens.page == Page::Settings) {
-    switch (line) {
+    switch (SettingsLineAt(screens, line)) {
       case kMusic:
         std::snprintf(text, out, "Music volume    %d", settings.musicVolume);
         break;
@@ -285,6 +303,9 @@ void PageLine(const Screens& screens, const Settings& settings, int32_t line, ch
         break;
       case kFill:
         std::snprintf(text, out, "Fill the screen %s", onOff(settings.fillScreen));
+        break;
+      case kOnline:
+        std::snprintf(text, out, "Send best runs  %s", onOff(settings.scoresSend));
         break;
       case kKeysPage:
         std::snprintf(text, out, "Keys and buttons");

@@ -18,6 +18,8 @@ struct Screens {
   int32_t cursor;
   int32_t column;   // on the keys page: 0 and 1 keyboard keys, 2 and 3 pad buttons
   int32_t waiting;  // on the keys page: the next key or button pressed is bound
+  int32_t online;   // the settings page has the row that turns sending runs on and off: a
+                    // high-score server and a name are set
 };
 
 // What a press on a screen asks of the program around it.
@@ -34,6 +36,8 @@ inline constexpr int32_t kPageLines = 12;
 // Opens `page` over the game. In a run every page goes back to the pause screen; from the title
 // the last one closed goes back to the title.
 void OpenScreen(Screens& screens, Page page, bool inRun);
+// Whether the settings page shows the row that turns sending runs on and off.
+bool ShowsScoresRow(const Settings& settings);
 // Handles the presses (TakePressedKeys bits) and the raw key or button pressed since the last
 // call, changing `settings` in place.
 ScreenOutcome PressOnScreens(Screens& screens, Settings& settings, uint32_t pressed, RawPress raw);

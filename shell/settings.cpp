@@ -17,12 +17,17 @@
 #include "shell/integer.h"
 #include "shell/key_script.h"
 #include "shell/options.h"
+#include "shell/scores.h"
 
 namespace {
 
-// The names in a file: six settings, then the eight actions' keys, then their pad buttons.
+// The names in a file: six settings, then the eight actions' keys, then their pad buttons, then
+// the high-score server's three.
 constexpr int32_t kScalarNames = 6;
-constexpr int32_t kNames = kScalarNames + 2 * kActions;
+constexpr int32_t kScoresFirst = kScalarNames + 2 * kActions;
+constexpr int32_t kScoresNames = 3;
+constexpr int32_t kNames = kScoresFirst + kScoresNames;
+constexpr const char* kScoresName[kScoresNames] = {"scores_server", "scores_name", "scores_send"};
 constexpr const char* kScalarName[kScalarNames] = {
     "music_volume", "effects_volume", "mute", "scale", "fullscreen", "fill_screen",
 };
@@ -61,6 +66,12 @@ constexpr const char* kHeader =
     "dpleft\n"
     "# dpright misc1 paddle1 paddle2 paddle3 paddle4 touchpad. start pauses and guide is the\n"
     "# system's: neither can be taken. The left stick always works as the arrows too.\n"
+    "#\n"
+    "# High scores online, off unless turned on (mipo --scores URL --name NAME does it):\n"
+    "# scores_server: the server's address (http:// or https://); empty for none\n"
+    "# scores_name: the name your runs go under, 1 to 16 letters, digits, spaces, - or _\n"
+    "# scores_send: on or off; on, a run that beats your best is sent to the server (your name,\n"
+    "#   its token and the session's replay), and nothing is sent while it is off\n"
     "\n";
 
 std::string Quoted(std::string_view text) {
@@ -81,6 +92,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::string NameOf(int32_t index) {
   if (index < kScalarNames) return kScalarName[index];
+  if (index >= kScoresFirst) return kScoresName[index - kScoresFirst];
   const int32_t action = (index - kScalarNames) % kActions;
   return std::string(index < kScalarNames + kActions ? "key." : "pad.") + kActionName[action];
 }
@@ -185,6 +197,24 @@ bool Apply(int32_t index, std::string_view value, Settings& settings, std::strin
       return onOff(settings.fullscreen, defaults.fullscreen);
     case 5:
       return onOff(settings.fillScreen, defaults.fillScreen);
+    case kScoresFirst:
+      if (value.empty() || ValidScoresServer(value)) {
+        settings.scoresServer = value;
+        return true;
+      }
+      settings.scoresServer.clear();
+      why = Quoted(value) + " is no http:// or https:// address";
+      return false;
+    case kScoresFirst + 1:
+      if (value.empty() || ValidScoresName(value)) {
+        settings.scoresName = value;
+        return true;
+      }
+      settings.scoresName.clear();
+      why = Quoted(value) + " is not 1 to 16 letters, digits, spaces, - or _";
+      return false;
+    case kScoresFirst + 2:
+      return onOff(settings.scoresSend, defaults.scoresSend);
     default:
       break;
   }
@@ -208,6 +238,12 @@ std::string ValueOf(int32_t index, const Settings& settings) {
       return onOff(settings.fullscreen);
     case 5:
       return onOff(settings.fillScreen);
+    case kScoresFirst:
+      return settings.scoresServer;
+    case kScoresFirst + 1:
+      return settings.scoresName;
+    case kScoresFirst + 2:
+      return onOff(settings.scoresSend);
     default:
       break;
   }
@@ -242,6 +278,10 @@ bool IsText(std::string_view text, int32_t& badLine) {
 }
 
 }  // namespace
+
+bool SendsScores(const Settings& settings) {
+  return settings.scoresSend && !settings.scoresServer.empty() && !settings.scoresName.empty();
+}
 
 void ParseSettings(std::string_view text, SettingsFile& file, SettingsProblems& problems) {
   file.settings = Settings{};
@@ -300,7 +340,12 @@ std::string FormatSettings(const SettingsFile& file) {
       text += LineOf(index, file.settings) + end;
     }
   }
+  const Settings defaults;
   for (int32_t index = 0; index < kNames; ++index) {
+    // The server's lines appear once the player has chosen one: the header tells of them.
+    if (index >= kScoresFirst && ValueOf(index, file.settings) == ValueOf(index, defaults)) {
+      continue;
+    }
     if (last[index] < 0) text += LineOf(index, file.settings) + end;
   }
   return text;

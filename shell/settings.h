@@ -27,6 +27,11 @@ struct Settings {
   bool fullscreen = false;
   bool fillScreen = false;
   Bindings bindings = DefaultBindings();
+  // The high-score server: off unless the player turns it on, and then only with a server and
+  // a name.
+  std::string scoresServer;  // "" or a ValidScoresServer address
+  std::string scoresName;    // "" or a ValidScoresName
+  bool scoresSend = false;
 
   bool operator==(const Settings&) const = default;
 };
@@ -48,6 +53,9 @@ struct SettingsProblems {
   std::string first;      // what was wrong on that line
   bool binary = false;    // not text at all: nothing was read
 };
+
+// Whether runs go to the high-score server: turned on, with a server and a name.
+bool SendsScores(const Settings& settings);
 
 // Reads the text of a settings file over the defaults. Known names take their value (the last
 // line wins); a bad value leaves the default and is counted. A file holding NUL bytes or other

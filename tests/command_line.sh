@@ -12,13 +12,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" --help) || fail "--help exited $?"
 [[ "$out" == usage:* && "$out" == *--fullscreen* && "$out" == *--scale* ]] || fail "--help: $out"
 # A newcomer learns the keys there too.
-for key in "Z, Return (A)" "X (B)" "Space" "Escape" "Down slides" "P, Pause (Start)" "F1" "settings.ini"; do
+for key in "Z, Return (A)" "X (B)" "Space" "Escape" "Down slides" "P, Pause (Start)" "F1" "settings.ini" \
+  "--scores URL" "--scores off" "--daily"; do
   [[ "$out" == *"$key"* ]] || fail "--help does not mention $key: $out"
 done
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" --version) || fail "--version exited $?"
 [[ "$out" == "mipo $version" ]] || fail "--version printed: $out"
 
-for bad in --bogus "--scale 0" "--scale x" --replay; do
+for bad in --bogus "--scale 0" "--scale x" --replay "--scores ftp://x" "--name Mia" "--daily=9"; do
   set +e
   # shellcheck disable=SC2086
   err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" $bad 2>&1 >/dev/null)
@@ -45,4 +46,13 @@ for edit in 's/^# version 1$/# version 2/' 's/^# version 1$/# version 1\n# rules
     fail "'$edit': status $status: $err"
   [[ "$err" == *"version 2"* || "$err" == *"rules 2"* ]] || fail "'$edit' said: $err"
 done
+# Sending asked for without a name given or kept: refused before any window, the settings
+# untouched.
+set +e
+err=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" "$game" --data "$repo/deta" \
+  --scores http://127.0.0.1:9 2>&1 >/dev/null)
+status=$?
+set -e
+[[ $status -eq 2 && "$err" == "mipo: --scores needs --name"* ]] || fail "--scores alone: $status: $err"
+[[ ! -e "$work/config/mipo/settings.ini" ]] || fail "--scores alone wrote the settings"
 echo "command line: ok"

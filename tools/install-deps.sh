@@ -6,13 +6,14 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libmpg123-dev
-  libfontconfig-dev fonts-ipafont-gothic
+  libfontconfig-dev fonts-ipafont-gothic libcurl4-openssl-dev nlohmann-json3-dev
 )
 case "${1:-play}" in
   play) ;;
   test)
     packages+=(
       clang-format libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev libjpeg-dev
+      libcpp-httplib-dev
       xvfb xdotool x11-utils x11-apps imagemagick openbox
       clang-14 libclang-rt-14-dev
       desktop-file-utils appstream dpkg-dev fakeroot file lintian

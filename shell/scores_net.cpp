@@ -1,0 +1,414 @@
+#include "shell/scores_net.h"
+
+#include <curl/curl.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/regular_file.h"
+#include "shell/atomic_file.h"
+#include "shell/key_script.h"
+#include "shell/launch.h"
+#include "shell/options.h"
+#include "shell/replay.h"
+#include "shell/scores.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr size_t kShownReason = 200;
+
+struct Answer {
+  bool reached = false;  // an HTTP answer came back
+  long status = 0;
+  std::string body;
+  bool tooBig = false;
+  std::string failure;  // why nothing came back
+};
+
+struct Transfer {
+  std::string* body;
+  bool tooBig;
+  const std::atomic<bool>* abort;
+};
+
+size_t Collect(char* data, size_t size, size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  const size_t bytes = size * count;
+  if (transfer->body->size() + bytes > kMaxAnswerBytes) {
+    transfer->tooBig = true;
+    return 0;  // ends the transfer
+  }
+  transfer->body->append(data, bytes);
+  return bytes;
+}
+
+int Progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* transfer = static_cast<Transfer*>(context);
+  return transfer->abort && transfer->abort->load() ? 1 : 0;
+}
+
+void CurlReady() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// One request, given up within a moment of `abort` being set: the transfer is driven here in
+// short polls rather than left to curl_easy_perform's own.
+Answer Request(const std::string& url, const std::string* post, int32_t timeoutMs,
+               const std::atomic<bool>* abort) {
+  Answer answer;
+  if (abort && abort->load()) {
+    answer.failure = "no answer yet";
+    return answer;
+  }
+  CurlReady();
+  CURL* easy = curl_easy_init();
+  CURLM* multi = curl_multi_init();
+  if (!easy || !multi) {
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+    answer.failure = "no network library";
+    return answer;
+  }
+  Transfer transfer{&answer.body, false, abort};
+  curl_slist* headers = nullptr;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeoutMs));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, Progress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "mipo");
+  if (post) {
+    headers = curl_slist_append(headers, "Content-Type: application/json");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, post->data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post->size()));
+  }
+  curl_multi_add_handle(multi, easy);
+  CURLcode result = CURLE_OK;
+  bool finished = false;
+  while (!finished) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg == CURLMSG_DONE) {
+        result = message->data.result;
+        finished = true;
+      }
+    }
+    if (finished) break;
+    if (abort && abort->load()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+  }
+  if (result == CURLE_OK) {
+    answer.reached = true;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
+  } else if (transfer.tooBig) {
+    answer.reached = true;
+    answer.tooBig = true;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
+  } else {
+    answer.failure =
+        result == CURLE_ABORTED_BY_CALLBACK ? "no answer yet" : curl_easy_strerror(result);
+  }
+  curl_multi_remove_handle(multi, easy);
+  curl_easy_cleanup(easy);
+  curl_multi_cleanup(multi);
+  curl_slist_free_all(headers);
+  return answer;
+}
+
+// A JSON object from the server's answer, or a discarded value.
+Json ParseObject(const std::string& body) {
+  Json json = Json::parse(body, nullptr, false);
+  if (!json.is_object()) return Json(Json::value_t::discarded);
+  return json;
+}
+
+bool IntegerAt(const Json& object, const char* key, int64_t low, int64_t high, int64_t& value) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_number_integer()) return false;
+  value = found->get<int64_t>();
+  return value >= low && value <= high;
+}
+
+// What the answer's "error" says, safe to print; the status when it says nothing.
+std::string ReasonOf(const Answer& answer) {
+  const Json json = ParseObject(answer.body);
+  if (!json.is_discarded()) {
+    const auto error = json.find("error");
+    if (error != json.end() && error->is_string() && !error->get<std::string>().empty()) {
+      return QuoteForMessage(error->get<std::string>(), kShownReason);
+    }
+  }
+  return "status " + std::to_string(answer.status);
+}
+
+std::string TokenOf(ScoresSender& sender) {
+  if (sender.tokenFile.empty())
+    return FindToken(ParseTokens(sender.launchTokens), sender.server, sender.name);
+  return FindToken(ReadTokenFile(sender.tokenFile), sender.server, sender.name);
+}
+
+void KeepToken(ScoresSender& sender, const std::string& token) {
+  const bool inFile = !sender.tokenFile.empty();
+  std::vector<TokenEntry> entries =
+      inFile ? ReadTokenFile(sender.tokenFile) : ParseTokens(sender.launchTokens);
+  if (!SetToken(entries, sender.server, sender.name, token)) return;
+  if (!inFile) {
+    sender.launchTokens = FormatTokens(entries);
+    Warn("no settings folder: the token for %s lasts until the game closes", sender.name.c_str());
+  } else if (!WriteTokenFile(sender.tokenFile, entries)) {
+    Warn("cannot keep the token for %s in %s (%s): later runs under that name will be refused",
+         sender.name.c_str(), QuoteForMessage(sender.tokenFile, kShownReason).c_str(),
+         std::strerror(errno));
+  }
+}
+
+// A 200 answer: the runs as the server placed them. False when it is not the server's answer.
+bool TakeAcceptance(ScoresSender& sender, const Answer& answer) {
+  const Json json = ParseObject(answer.body);
+  if (json.is_discarded()) return false;
+  const auto runs = json.find("runs");
+  if (runs == json.end() || !runs->is_array() || runs->empty() || !runs->back().is_object()) {
+    return false;
+  }
+  // The run that set the best is the last one sent.
+  const Json& run = runs->back();
+  int64_t score = 0, difficulty = 0, place = 0, dailyPlace = 0;
+  if (!IntegerAt(run, "score", 0, INT32_MAX, score) ||
+      !IntegerAt(run, "difficulty", 1, kDifficulties, difficulty)) {
+    return false;
+  }
+  const bool placed = IntegerAt(run, "place", 1, INT32_MAX, place);
+  const bool placedToday = IntegerAt(run, "daily_place", 1, INT32_MAX, dailyPlace);
+
+  const auto token = json.find("token");
+  if (token != json.end() && !(token->is_string() && token->get<std::string>().empty())) {
+    if (token->is_string() && ValidToken(token->get<std::string>())) {
+      KeepToken(sender, token->get<std::string>());
+    } else {
+      Warn("%s sent a token that is not 64 hexadecimal digits: it is not kept",
+           sender.server.c_str());
+    }
+  }
+  const auto duplicate = json.find("duplicate");
+  const bool again = duplicate != json.end() && duplicate->is_boolean() && duplicate->get<bool>();
+  std::string where =
+      placed ? ", place " + std::to_string(place) + " of all time" : ", not your best there";
+  if (placedToday) where += ", place " + std::to_string(dailyPlace) + " today";
+  const std::string what =
+      again ? sender.server + " already had your run" : "sent your run to " + sender.server;
+  Warn("%s: score %lld, difficulty %lld%s", what.c_str(), static_cast<long long>(score),
+       static_cast<long long>(difficulty), where.c_str());
+  return true;
+}
+
+void Remove(const std::string& file) { unlink(file.c_str()); }
+
+// The submissions in the outbox, oldest first; only plain files named as the game names them.
+std::vector<std::string> Waiting(const std::string& outbox) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(outbox.c_str());
+  if (!dir) return names;
+  const int dirFd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    struct stat info;
+    if (IsOutboxName(entry->d_name) &&
+        fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void SenderThread(ScoresSender* sender) {
+  RemoveStaleTemporaries(sender->outbox.c_str(), ".replay");
+  std::unique_lock<std::mutex> hold(sender->lock);
+  for (;;) {
+    sender->queued = 0;
+    hold.unlock();
+    SendOutbox(*sender);
+    hold.lock();
+    sender->wake.wait(hold, [sender] { return sender->queued > 0 || sender->stopping; });
+    if (sender->queued == 0 || sender->abort.load()) break;
+  }
+  sender->done = true;
+  sender->wake.notify_all();
+}
+
+void OnBegin(void* context) {
+  auto* sender = static_cast<ScoresSender*>(context);
+  if (sender->enabled) StartSending(*sender);
+}
+
+// From the replay writer; the thread starts here when sending was turned on during the session.
+void OnBest(void* context, const Launch& launch, const std::string& text, size_t runs) {
+  auto* sender = static_cast<ScoresSender*>(context);
+  if (!sender->enabled) return;
+  QueueRun(*sender, text, OutboxName(launch.fileName, runs));
+  StartSending(*sender);
+}
+
+}  // namespace
+
+ScoresSender::~ScoresSender() { StopSending(*this, 0); }
+
+Sent SendQueued(ScoresSender& sender, const std::string& file) {
+  std::vector<uint8_t> bytes;
+  int error = 0;
+  if (!ReadRegularFile(file.c_str(), kMaxReplayBytes, bytes, error)) {
+    Warn("cannot read %s: left where it is", QuoteForMessage(file, kShownReason).c_str());
+    ++sender.kept;
+    return Sent::Kept;
+  }
+  Json request = {{"name", sender.name}, {"replay", std::string(bytes.begin(), bytes.end())}};
+  if (const std::string token = TokenOf(sender); !token.empty()) request["token"] = token;
+  // The replay is ASCII: anything else in the file is not a replay of ours, and the server says
+  // so; replacing odd bytes keeps the request valid JSON all the same.
+  const std::string body = request.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const Answer answer =
+      Request(sender.server + "/api/v1/runs", &body, kSendTimeoutMs, &sender.abort);
+  const char* server = sender.server.c_str();
+  if (!answer.reached) {
+    Warn("could not reach %s (%s): kept to send later", server, answer.failure.c_str());
+    ++sender.kept;
+    return Sent::Kept;
+  }
+  const long status = answer.status;
+  if (status == 200 && !answer.tooBig && TakeAcceptance(sender, answer)) {
+    Remove(file);
+    ++sender.accepted;
+    return Sent::Accepted;
+  }
+  if (status == 400 || status == 403 || status == 413 || status == 422) {
+    Warn("%s refused your run: %s", server, ReasonOf(answer).c_str());
+    Remove(file);
+    ++sender.refused;
+    return Sent::Refused;
+  }
+  if (status == 200) {
+    Warn("%s gave an answer that is not a high-score server's: kept to send later", server);
+  } else {
+    Warn("%s answered %s: kept to send later", server, ReasonOf(answer).c_str());
+  }
+  ++sender.kept;
+  return Sent::Kept;
+}
+
+void SendOutbox(ScoresSender& sender) {
+  const std::vector<std::string> names = Waiting(sender.outbox);
+  for (const std::string& name : names) {
+    if (sender.abort.load() || !sender.enabled.load()) return;
+    if (SendQueued(sender, sender.outbox + "/" + name) == Sent::Kept) return;
+  }
+}
+
+void StartSending(ScoresSender& sender) {
+  if (sender.thread.joinable()) return;
+  sender.thread = std::thread(SenderThread, &sender);
+}
+
+void QueueRun(ScoresSender& sender, const std::string& text, const std::string& name) {
+  const bool made = mkdir(sender.outbox.c_str(), 0755) == 0 || errno == EEXIST;
+  if (!made || !ReplaceFile((sender.outbox + "/" + name).c_str(), text.data(), text.size())) {
+    Warn("cannot queue the run in %s (%s): it is not sent",
+         QuoteForMessage(sender.outbox, kShownReason).c_str(), std::strerror(errno));
+    return;
+  }
+  const std::vector<std::string> names = Waiting(sender.outbox);
+  for (size_t i = 0; i + kMaxOutbox < names.size(); ++i) Remove(sender.outbox + "/" + names[i]);
+  std::lock_guard<std::mutex> hold(sender.lock);
+  ++sender.queued;
+  sender.wake.notify_all();
+}
+
+void StopSending(ScoresSender& sender, int32_t waitMs) {
+  if (!sender.thread.joinable()) return;
+  {
+    std::unique_lock<std::mutex> hold(sender.lock);
+    sender.stopping = true;
+    sender.wake.notify_all();
+    if (!sender.wake.wait_for(hold, std::chrono::milliseconds(waitMs),
+                              [&sender] { return sender.done; })) {
+      sender.abort = true;
+    }
+  }
+  sender.thread.join();
+}
+
+bool SendFromLaunch(ScoresSender& sender, const Settings& settings, const std::string& tokenFile,
+                    const std::string& saveFolder, Launch& launch) {
+  if (settings.scoresServer.empty() || settings.scoresName.empty() || !launch.record) return false;
+  sender.enabled = settings.scoresSend;
+  sender.server = ServerBase(settings.scoresServer);
+  sender.name = settings.scoresName;
+  sender.tokenFile = tokenFile;
+  sender.outbox = saveFolder + "/" + kOutboxFolderName;
+  launch.hookContext = &sender;
+  launch.onBegin = OnBegin;
+  launch.onBest = OnBest;
+  return true;
+}
+
+bool DailySeed(const Settings& settings, int32_t difficulty, uint32_t& seed, int32_t timeoutMs) {
+  if (settings.scoresServer.empty()) {
+    Warn("--daily needs a high-score server (--scores URL --name NAME): playing as usual");
+    return false;
+  }
+  const std::string server = ServerBase(settings.scoresServer);
+  const Answer answer = Request(server + "/api/v1/daily", nullptr, timeoutMs, nullptr);
+  if (!answer.reached) {
+    Warn("could not reach %s for today's course (%s): playing as usual", server.c_str(),
+         answer.failure.c_str());
+    return false;
+  }
+  const Json json = answer.status == 200 && !answer.tooBig ? ParseObject(answer.body)
+                                                           : Json(Json::value_t::discarded);
+  int64_t value = 0;
+  const std::string key = std::to_string(difficulty);
+  const bool good = !json.is_discarded() && json.contains("seeds") && json["seeds"].is_object() &&
+                    IntegerAt(json["seeds"], key.c_str(), 0, UINT32_MAX, value);
+  if (!good) {
+    Warn("%s gave no seed for today's course (%s): playing as usual", server.c_str(),
+         answer.status == 200 ? "a strange answer" : ReasonOf(answer).c_str());
+    return false;
+  }
+  seed = static_cast<uint32_t>(value);
+  std::string date;
+  if (const auto found = json.find("date"); found != json.end() && found->is_string()) {
+    date = " (" + QuoteForMessage(found->get<std::string>(), 20) + ")";
+  }
+  Warn(
+      "today's course for difficulty %d%s: the daily board counts the session's first run if "
+      "it is of difficulty %d",
+      difficulty, date.c_str(), difficulty);
+  if (!SendsScores(settings)) Warn("sending is off: the session stays on this computer");
+  return true;
+}
