@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,6 +190,19 @@ void KeepToken(ScoresSender& sender, const std::string& token) {
   }
 }
 
+// 32 random bytes from the kernel as 64 hexadecimal digits; false when there are none to have.
+bool NewToken(std::string& token) {
+  unsigned char bytes[kTokenLength / 2];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
+  static const char kHex[] = "0123456789abcdef";
+  token.clear();
+  for (const unsigned char byte : bytes) {
+    token += kHex[byte >> 4];
+    token += kHex[byte & 15];
+  }
+  return true;
+}
+
 // A 200 answer: the runs as the server placed them. False when it is not the server's answer.
 bool TakeAcceptance(ScoresSender& sender, const Answer& answer) {
   const Json json = ParseObject(answer.body);
@@ -289,7 +303,11 @@ Sent SendQueued(ScoresSender& sender, const std::string& file) {
     return Sent::Kept;
   }
   Json request = {{"name", sender.name}, {"replay", std::string(bytes.begin(), bytes.end())}};
-  if (const std::string token = TokenOf(sender); !token.empty()) request["token"] = token;
+  // A first claim brings a token of its own, kept before it is sent: an answer lost at quitting
+  // must not leave the name claimed with a token nobody has.
+  std::string token = TokenOf(sender);
+  if (token.empty() && NewToken(token)) KeepToken(sender, token);
+  if (!token.empty()) request["token"] = token;
   // The replay is ASCII: anything else in the file is not a replay of ours, and the server says
   // so; replacing odd bytes keeps the request valid JSON all the same.
   const std::string body = request.dump(-1, ' ', false, Json::error_handler_t::replace);

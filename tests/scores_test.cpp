@@ -77,8 +77,10 @@ struct Stub {
       Json answer = {{"id", "x"}, {"name", name}, {"duplicate", false}, {"daily", nullptr}};
       const auto claim = claims.find(name);
       if (claim == claims.end()) {
-        claims[name] = kToken;
-        answer["token"] = kToken;
+        // A first claim keeps the token it brings, as the server does.
+        const std::string token = json.value("token", "");
+        claims[name] = ValidToken(token) ? token : kToken;
+        answer["token"] = claims[name];
       } else if (json.value("token", "") != claim->second) {
         reply.status = 403;
         reply.set_content(R"({"error": "the name is taken: send its token"})", "application/json");
@@ -505,12 +507,14 @@ TEST_F(Online, EachNewBestIsSentOnceWithTheTokenFromTheFirst) {
   ASSERT_EQ(stub.Posts(), 1u);
   Json post = stub.Post(0);
   EXPECT_EQ(post["name"], "Mia");
-  EXPECT_FALSE(post.contains("token")) << "a first submission claims the name";
+  // A first submission claims the name with a fresh token, kept before it is sent.
+  const std::string token = post.value("token", "");
+  EXPECT_TRUE(ValidToken(token)) << token;
   EXPECT_EQ(post["replay"], Best()) << "the session as it was saved when it set the best";
   EXPECT_NE(Best().find("# run 1 difficulty 1 score " + std::to_string(first.runs[0].score)),
             std::string::npos);
   EXPECT_TRUE(Listing(Outbox()).empty());
-  EXPECT_EQ(ReadFile(tokens_), kToken + " " + stub.Url() + " Mia\n");
+  EXPECT_EQ(ReadFile(tokens_), token + " " + stub.Url() + " Mia\n");
   struct stat info;
   ASSERT_EQ(stat(tokens_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -521,7 +525,7 @@ TEST_F(Online, EachNewBestIsSentOnceWithTheTokenFromTheFirst) {
   const Replay third = Play(Runs({600}), settings);
   ASSERT_EQ(stub.Posts(), 2u);
   post = stub.Post(1);
-  EXPECT_EQ(post["token"], kToken);
+  EXPECT_EQ(post["token"], token);
   EXPECT_EQ(post["replay"], Best());
   EXPECT_EQ(sent_, 1);
   EXPECT_TRUE(Listing(Outbox()).empty());
@@ -540,7 +544,8 @@ TEST_F(Online, AnUnreachableServerKeepsTheRunAndTheNextStartSendsIt) {
   ASSERT_EQ(waiting.size(), 1u);
   EXPECT_TRUE(IsOutboxName(waiting[0])) << waiting[0];
   EXPECT_EQ(ReadFile(Outbox() / waiting[0]), Best());
-  EXPECT_FALSE(fs::exists(tokens_));
+  // The token the first claim proposes is kept even though the claim never arrived.
+  EXPECT_TRUE(fs::exists(tokens_));
 
   // The next start, with the server up and no new best: the outbox goes first thing.
   Stub stub;
@@ -653,17 +658,17 @@ TEST_F(Online, AnswersGoodBadAndHostileEndWellAndKeepOnlyProperTokens) {
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 2) << said;
     EXPECT_LT(said.size(), 600u);
-    if (c.tokenKept) {
-      EXPECT_EQ(ReadFile(tokens_), kToken + " " + stub.Url() + " Mia\n");
-    } else {
-      EXPECT_FALSE(fs::exists(tokens_)) << ReadFile(tokens_);
-    }
+    // The token proposed is kept before sending; only a proper token from the server
+    // replaces it.
+    const std::string proposed = stub.Post(stub.Posts() - 1).value("token", "");
+    EXPECT_TRUE(ValidToken(proposed)) << proposed;
+    EXPECT_EQ(ReadFile(tokens_), (c.tokenKept ? kToken : proposed) + " " + stub.Url() + " Mia\n");
   }
   // The request is the API's: the name, the replay's whole text, and a kept token.
   const Json last = stub.Post(stub.Posts() - 1);
   EXPECT_EQ(last["name"], "Mia");
   EXPECT_EQ(last["replay"], replay);
-  EXPECT_FALSE(last.contains("token"));
+  EXPECT_TRUE(last.contains("token"));
   WriteTokenFile(tokens_, {TokenEntry{stub.Url(), "Mia", kToken}});
   WriteFile(Outbox() / "a.replay", replay);
   SendQueued(sender, (Outbox() / "a.replay").string());
