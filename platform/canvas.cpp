@@ -30,7 +30,7 @@ struct Canvas {
   int32_t imageCount = 0;
 };
 
-Canvas canvas;
+thread_local Canvas canvas;  // per thread, as the kit's core
 
 int32_t LoadImageSheet(const char* file) {
   if (canvas.sheetCount >= kMaxSheets) return -1;
