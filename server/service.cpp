@@ -301,7 +301,7 @@ void GetDaily(Service& service, httplib::Response& res) {
 
 void GetPage(Service& service, httplib::Response& res) {
   const std::string today = UtcDate(NowMicros() / 1000000);
-  const char* names[] = {"Easy", "Normal", "Hard", "Very hard"};
+  const char* names[] = {"Easy", "Normal", "Hard", "Impossible"};
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<title>mipo high scores</title></head><body>\n<h1>mipo high scores</h1>\n";
