@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libmpg123-dev
   libfontconfig-dev fonts-ipafont-gothic
+  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev
 )
 case "${1:-play}" in
   play) ;;
@@ -17,6 +18,7 @@ case "${1:-play}" in
       clang-14 libclang-rt-14-dev
       desktop-file-utils appstream dpkg-dev fakeroot file lintian
       emscripten nodejs npm chromium
+      postgresql
     )
     ;;
   *)
