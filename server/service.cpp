@@ -96,7 +96,8 @@ std::string HtmlEscaped(const std::string& text) {
 
 void Answer(httplib::Response& res, int status, const json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  // A refusal may quote bytes of the replay: whatever they are, the answer stays valid JSON.
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
 void Refuse(httplib::Response& res, int status, const std::string& line) {

@@ -181,6 +181,10 @@ bool Store::PlaceRuns(Submitted& answer, const std::string& id) {
 
 Submitted Store::Duplicate(const std::string& id) {
   std::lock_guard<std::mutex> hold(lock_);
+  return DuplicateHeld(id);
+}
+
+Submitted Store::DuplicateHeld(const std::string& id) {
   Submitted answer;
   answer.duplicate = true;
   if (!db_->Begin().ok) {
@@ -227,20 +231,31 @@ Submitted Store::Submit(const Submission& submission, int64_t nowMicros) {
   if (player.rows.empty()) {
     answer.token = RandomHex(32);
     if (answer.token.empty()) return fail(500, "no random bytes for a token");
-    const SqlResult claimed =
-        db.Run("INSERT INTO players (name, token_hash, created) VALUES (?, ?, ?)",
-               {submission.name, Sha256Hex(answer.token), nowMicros});
+    // Another server may claim it at the same moment: the first to commit has it.
+    const SqlResult claimed = db.Run(
+        "INSERT INTO players (name, token_hash, created) VALUES (?, ?, ?) "
+        "ON CONFLICT (name) DO NOTHING",
+        {submission.name, Sha256Hex(answer.token), nowMicros});
     if (!claimed.ok) return fail(500, "the database is not answering");
+    if (claimed.changed == 0) {
+      return fail(403, "the name " + submission.name + " is taken: send its token");
+    }
   } else if (!player.rows[0][0] || !SameSecret(Sha256Hex(submission.token), *player.rows[0][0])) {
     return fail(403, "the name " + submission.name + " is taken: send its token");
   }
   const SqlValue daily =
       submission.daily ? SqlValue(*submission.daily) : SqlValue(std::nullptr_t{});
   const SqlResult kept = db.Run(
-      "INSERT INTO replays (id, text, name, submitted, seed, daily) VALUES (?, ?, ?, ?, ?, ?)",
+      "INSERT INTO replays (id, text, name, submitted, seed, daily) VALUES (?, ?, ?, ?, ?, ?) "
+      "ON CONFLICT (id) DO NOTHING",
       {submission.id, submission.text, submission.name, nowMicros, int64_t{submission.seed},
        daily});
   if (!kept.ok) return fail(500, "the database is not answering");
+  if (kept.changed == 0) {
+    // Kept by another server since this transaction looked: nothing of this one is added.
+    db.Run("ROLLBACK");
+    return DuplicateHeld(submission.id);
+  }
   for (size_t i = 0; i < submission.runs.size(); ++i) {
     // Only a daily session's first run counts there.
     const int64_t counts = submission.daily && i == 0 ? 1 : 0;

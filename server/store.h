@@ -72,6 +72,7 @@ class Store {
   std::optional<int64_t> Place(const std::string& name, const std::string& id, int32_t run,
                                int32_t difficulty, const std::optional<std::string>& daily);
   bool PlaceRuns(Submitted& answer, const std::string& id);
+  Submitted DuplicateHeld(const std::string& id);  // with lock_ held
 
   std::unique_ptr<Database> db_;
   std::mutex lock_;

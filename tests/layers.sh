@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The folders are layers: a folder's files include files of the folders below it, never of one
 # above, so the graph of `#include "folder/file.h"` between folders has no cycle. Also, only
-# the drivers (programs and the high-score server, the shell's frame loop, playback set-up and its own screens over the
-# game, tests, benchmarks, the kit itself) include platform/host.h; the rules and the title
-# menu never do.
+# the drivers (programs and the high-score server, the shell's frame loop, playback set-up and
+# its own screens over the game, tests, benchmarks, the kit itself) include platform/host.h; the
+# rules and the title menu never do.
 # usage: layers.sh ROOT
 set -euo pipefail
 root=$(cd "$1" && pwd)

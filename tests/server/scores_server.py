@@ -159,6 +159,12 @@ try:
     check(status == 400, "a name that is not a string: 400", body)
     status, body = server.request("POST", "/api/v1/runs", b"{not json")
     check(status == 400, "a body that is not JSON: 400", body)
+    status, body = server.request("POST", "/api/v1/runs",
+                                  b'{"name": "X", "replay": "# mipo replay\\n\xff\xfe"}')
+    check(status == 400 and "error" in body, "bytes that are not UTF-8: 400", body)
+    status, body = server.submit("X", replace(two_runs, "83\n", "83 \u00e9\u202e\n"))
+    check(status == 400 and "unknown key" in body.get("error", ""),
+          "a replay with odd characters: 400, said in valid JSON", body)
     # A name that slipped past the rule (an older server, a hand-edited database) is still
     # escaped on the page.
     hostile = "<script>x</script>\"'&"
