@@ -19,7 +19,7 @@ import scores_lib as lib  # noqa: E402
 SERVER, SIM = sys.argv[1:3]
 CLIENTS = int(sys.argv[3]) if len(sys.argv) > 3 else 8
 KINDS = (sys.argv[4] if len(sys.argv) > 4 else "sqlite,postgresql").split(",")
-COUNTS = {1: 400, 10: 120, 60: 16}
+COUNTS = {1: 200, 10: 100, 60: 12}
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -113,7 +113,7 @@ try:
             statuses, latencies, seconds = paced(server, texts, "half-", ten_rate / 2)
             used = cpu_seconds(pid) - cpu
             ok = statuses.count(200)
-            rows.append((kind, "10 min", f"{ten_rate / 2:.0f}/s", ok, len(texts), ok / seconds,
+            rows.append((kind, "10 min", f"paced {ten_rate / 2:.1f}/s", ok, len(texts), ok / seconds,
                          percentile(latencies, 50), percentile(latencies, 99), used,
                          used / max(ok, 1) * 1000, peak_mb(pid)))
         finally:

@@ -1,5 +1,7 @@
 #include "server/store.h"
 
+#include <algorithm>
+
 #include "server/crypto.h"
 
 namespace {
@@ -131,29 +133,37 @@ bool Store::Known(const std::string& id) {
   return found.ok && !found.rows.empty();
 }
 
-std::optional<int64_t> Store::Place(const std::string& name, const std::string& id, int32_t run,
-                                    int32_t difficulty, const std::optional<std::string>& daily) {
+std::optional<std::pair<int32_t, int64_t>> Store::Place(const std::string& name,
+                                                        const std::string& id, int32_t difficulty,
+                                                        const std::optional<std::string>& daily) {
+  const std::string board = daily ? " AND u.daily = 1 AND r.daily = ?" : "";
   std::vector<SqlValue> values = {int64_t{difficulty}};
   if (daily) values.emplace_back(*daily);
   std::vector<SqlValue> mine = values;
   mine.emplace_back(name);
-  const SqlResult best =
-      db_->Run("SELECT rid, run, score, submitted FROM (" + BestPerName(daily.has_value()) +
-                   ") b WHERE k = 1 AND name = ?",
-               mine);
+  // The name's best there, in the boards' order.
+  const SqlResult best = db_->Run(
+      "SELECT u.replay_id, u.run, u.score, r.submitted FROM runs u JOIN replays r "
+      "ON r.id = u.replay_id WHERE u.difficulty = ?" +
+          board + " AND r.name = ? ORDER BY u.score DESC, r.submitted, r.id, u.run LIMIT 1",
+      mine);
   if (!best.ok || best.rows.empty()) return std::nullopt;
   const SqlRow& row = best.rows[0];
-  if (!row[0] || *row[0] != id || Number(row[1]) != run) return std::nullopt;
+  if (!row[0] || *row[0] != id) return std::nullopt;
   const int64_t score = Number(row[2]);
   const int64_t submitted = Number(row[3]);
+  // The names ahead: those with any run ahead of this one (their best is ahead then too).
   values.insert(values.end(), {score, score, submitted, submitted, id});
-  const SqlResult ahead =
-      db_->Run("SELECT COUNT(*) FROM (" + BestPerName(daily.has_value()) +
-                   ") b WHERE k = 1 AND (score > ? OR (score = ? AND (submitted < ? OR "
-                   "(submitted = ? AND rid < ?))))",
-               values);
+  const SqlResult ahead = db_->Run(
+      "SELECT COUNT(DISTINCT r.name) FROM runs u JOIN replays r ON r.id = u.replay_id "
+      "WHERE u.difficulty = ?" +
+          board +
+          " AND (u.score > ? OR (u.score = ? AND (r.submitted < ? OR "
+          "(r.submitted = ? AND r.id < ?))))",
+      values);
   if (!ahead.ok || ahead.rows.empty()) return std::nullopt;
-  return Number(ahead.rows[0][0]) + 1;
+  return std::pair<int32_t, int64_t>{static_cast<int32_t>(Number(row[1])),
+                                     Number(ahead.rows[0][0]) + 1};
 }
 
 bool Store::PlaceRuns(Submitted& answer, const std::string& id) {
@@ -165,16 +175,32 @@ bool Store::PlaceRuns(Submitted& answer, const std::string& id) {
       "SELECT run, difficulty, score, daily FROM runs WHERE replay_id = ? ORDER BY run", {id});
   if (!runs.ok) return false;
   answer.runs.clear();
+  bool dailyRun = false;
   for (const SqlRow& row : runs.rows) {
     PlacedRun placed;
     placed.run = static_cast<int32_t>(Number(row[0]));
     placed.difficulty = static_cast<int32_t>(Number(row[1]));
     placed.score = static_cast<int32_t>(Number(row[2]));
-    placed.place = Place(answer.name, id, placed.run, placed.difficulty, std::nullopt);
-    if (Number(row[3]) != 0 && answer.daily) {
-      placed.dailyPlace = Place(answer.name, id, placed.run, placed.difficulty, answer.daily);
-    }
+    dailyRun = dailyRun || Number(row[3]) != 0;
     answer.runs.push_back(placed);
+  }
+  // At most one run a difficulty is the name's best there: one look per difficulty played.
+  for (int32_t difficulty = 1; difficulty <= 4; ++difficulty) {
+    const bool played =
+        std::any_of(answer.runs.begin(), answer.runs.end(),
+                    [difficulty](const PlacedRun& r) { return r.difficulty == difficulty; });
+    if (!played) continue;
+    for (const bool daily : {false, true}) {
+      if (daily && !(dailyRun && answer.daily && answer.runs[0].difficulty == difficulty)) {
+        continue;
+      }
+      const auto place = Place(answer.name, id, difficulty, daily ? answer.daily : std::nullopt);
+      if (!place) continue;
+      for (PlacedRun& run : answer.runs) {
+        if (run.run != place->first) continue;
+        (daily ? run.dailyPlace : run.place) = place->second;
+      }
+    }
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/db.h"
@@ -69,8 +70,10 @@ class Store {
 
  private:
   bool Migrate(std::string& error);
-  std::optional<int64_t> Place(const std::string& name, const std::string& id, int32_t run,
-                               int32_t difficulty, const std::optional<std::string>& daily);
+  // When the name's best on a board is in replay `id`: its run and its place.
+  std::optional<std::pair<int32_t, int64_t>> Place(const std::string& name, const std::string& id,
+                                                   int32_t difficulty,
+                                                   const std::optional<std::string>& daily);
   bool PlaceRuns(Submitted& answer, const std::string& id);
   Submitted DuplicateHeld(const std::string& id);  // with lock_ held
 

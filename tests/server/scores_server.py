@@ -63,6 +63,7 @@ daily_free = record(12345, 700)
 long_one = record(77, 60 * 60 * 60)  # an hour of play: a verifier is busy with it for a while
 
 server = lib.Server(SERVER, DB, "--rate", "10000", "--timeout", "2")
+tokens = {}
 try:
     # --- genuine, duplicate, tokens ---
     status, mia = server.submit("Mia", two_runs)
@@ -207,6 +208,31 @@ try:
           [e["name"] for e in board["entries"]] == ["Daily"], "the daily board", board)
     status, board = server.request("GET", "/api/v1/boards/daily/1")
     check(status == 200 and board["entries"] == [], "nothing on another day's board", board)
+
+    # --- places: each name's best once a board, and where the board shows it ---
+    for name, text in [("Placed", lib.redated(fresh, 7)), ("Placed", lib.redated(two_runs, 8)),
+                       ("Behind", lib.redated(two_runs, 9))]:
+        status, body = server.submit(name, text, tokens.get(name))
+        tokens.setdefault(name, body.get("token"))
+        check(status == 200, f"{name} is taken", body)
+        placed = [r for r in body["runs"] if r["place"] is not None]
+        check(len({r["difficulty"] for r in placed}) == len(placed),
+              "at most one placed run a difficulty", body)
+        for run in placed:
+            entries = server.request("GET", f"/api/v1/boards/all/{run['difficulty']}")[1]["entries"]
+            entry = entries[run["place"] - 1]
+            check(entry["name"] == name and entry["score"] == run["score"] and
+                  entry["place"] == run["place"], "a run's place is where the board has it",
+                  (run, entries[:5]))
+        best = {}
+        for run in body["runs"]:
+            best[run["difficulty"]] = max(best.get(run["difficulty"], -1), run["score"])
+        for run in placed:
+            check(run["score"] == best[run["difficulty"]], "the placed run is the best", body)
+    # A tie goes to the earlier submission: Behind's equal scores rank after Mia's.
+    entries = server.request("GET", "/api/v1/boards/all/2")[1]["entries"]
+    names = [e["name"] for e in entries if e["score"] == 146]
+    check(names.index("Mia") < names.index("Behind"), "ties: the earlier first", entries)
 
     # --- limits: a huge body, a slow client ---
     head = (b"POST /api/v1/runs HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
