@@ -8,6 +8,7 @@ import os
 import re
 import signal
 import sqlite3
+import subprocess
 import sys
 import tempfile
 import threading
@@ -61,6 +62,57 @@ two_runs = open(os.path.join(SOURCE, "tests/replays/two-runs.replay")).read()
 fresh = record(9, 1300)
 daily_free = record(12345, 700)
 long_one = record(77, 60 * 60 * 60)  # an hour of play: a verifier is busy with it for a while
+
+if KIND == "sqlite":
+    # mipo-scores verify: one file offline, its exit status by the table.
+    def verify_file(name, text):
+        path = os.path.join(work, name)
+        if text is not None:
+            with open(path, "w") as out:
+                out.write(text)
+        return subprocess.run([SERVER, "verify", path], capture_output=True, text=True)
+    os.mkdir(os.path.join(work, "a-folder.replay"))
+    for name, text, want, said in [
+            ("genuine.replay", two_runs, 0, "best score 224"),
+            ("higher.replay", replace(two_runs, "score 224", "score 225"), 1, "does not match"),
+            ("rules.replay", replace(two_runs, "# version 1\n", "# version 1\n# rules 2\n"), 1,
+             "this server plays rules 1"),
+            ("long.replay", replace(replace(two_runs, "# frames 670\n", "# frames 432001\n"),
+                                    "\n83\n", "\n431414\n"), 1, "too long"),
+            ("garbled.replay", "# mipo replay\nnonsense\n", 2, "garbled.replay"),
+            ("empty.replay", "", 2, "empty.replay"),
+            ("missing.replay", None, 2, "cannot read"),
+            ("a-folder.replay", None, 2, "a-folder.replay")]:
+        done = verify_file(name, text)
+        check(done.returncode == want, f"verify {name}: exit {want}",
+              f"got {done.returncode}: {done.stderr}")
+        check(said in (done.stdout if want == 0 else done.stderr), f"verify {name} says '{said}'",
+              done.stdout + done.stderr)
+    # The same options from a config file; a bad one stops the start.
+    config = os.path.join(work, "scores.conf")
+    with open(config, "w") as out:
+        out.write("# a test\nrate = 1\n  timeout=3  \n")
+    configured = lib.Server(SERVER, os.path.join(work, "config.sqlite"), "--config", config)
+    statuses = [configured.request("POST", "/api/v1/runs", {})[0] for _ in range(2)]
+    check(statuses == [400, 429], "options from --config", statuses)
+    check(configured.stop() == 0, "SIGTERM: exit 0")
+    with open(config, "w") as out:
+        out.write("rate = lots\n")
+    done = subprocess.run([SERVER, "--config", config], capture_output=True, text=True)
+    check(done.returncode == 2 and "scores.conf:1" in done.stderr, "a bad config line: exit 2",
+          done.stderr)
+    # --site: the browser build under /play/, and the page's links watch replays there.
+    site = os.path.join(work, "site")
+    os.mkdir(site)
+    with open(os.path.join(site, "index.html"), "w") as out:
+        out.write("the game's page")
+    served = lib.Server(SERVER, os.path.join(work, "site.sqlite"), "--site", site)
+    status, body = served.submit("Site", two_runs)
+    status, page = served.request("GET", "/play/index.html")
+    check(status == 200 and page == "the game's page", "--site serves the folder under /play/")
+    status, page = served.request("GET", "/")
+    check(f'href="/play/?replay=/api/v1/replays/{body["id"]}"' in page, "a watch link", page)
+    check(served.stop() == 0, "SIGTERM: exit 0")
 
 server = lib.Server(SERVER, DB, "--rate", "10000", "--timeout", "2")
 tokens = {}
