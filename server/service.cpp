@@ -447,13 +447,19 @@ int RunServer(const ServerOptions& options) {
   std::fflush(stdout);
 
   std::atomic<bool> signalled{false};
-  std::thread stopper([&server, &signalled, stops] {
+  std::atomic<bool> ended{false};
+  std::thread stopper([&server, &signalled, &ended, stops] {
     int taken = 0;
     sigwait(&stops, &taken);
     signalled = true;
+    // A stop before the server has begun to listen would be lost: it waits for that first.
+    while (!server.is_running() && !ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     server.stop();
   });
   const bool served = server.listen_after_bind();
+  ended = true;
   // The server failed on its own: the stopper is told to go.
   if (!signalled) pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();

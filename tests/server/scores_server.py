@@ -317,9 +317,12 @@ try:
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         futures = [pool.submit(server.submit, f"Long{i}", lib.redated(long_one, 1 + i))
                    for i in range(4)]
-        time.sleep(0.15)
+        # One verifier: once the first is answered the others have been read and wait.
+        concurrent.futures.wait(futures, return_when=concurrent.futures.FIRST_COMPLETED)
+        in_hand = sum(not f.done() for f in futures)
         check(server.stop() == 0, "SIGTERM while verifying: exit 0")
         statuses = [f.result()[0] for f in futures]
+    check(in_hand >= 2, "SIGTERM came with submissions in hand", in_hand)
     check(statuses == [200] * 4, "every submission in hand is answered", statuses)
     server = lib.Server(SERVER, DB, "--rate", "10000")
 
