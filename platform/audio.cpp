@@ -63,9 +63,7 @@ struct Audio {
   int channels = 2;
   Mix_Chunk* effect = nullptr;  // the effect PlayEffect started last (one of effectChunks)
   int32_t effectChannel = 0;    // the channel it was started on
-  char effectFiles[kMaxEffects][kMaxPath] = {};
   Mix_Chunk* effectChunks[kMaxEffects] = {};
-  int32_t effectFileCount = 0;
   Music music[kMaxMusic] = {};
   int32_t musicCount = 0;
   SDL_Thread* musicDecoder = nullptr;  // reading music[musicCount - 1]
@@ -75,6 +73,13 @@ struct Audio {
 };
 
 Audio audio;
+// The effects' files by number, kept for the frame's record even without a device: per thread,
+// as the kit's core, since soundless sessions may run on several threads at once.
+struct EffectNames {
+  char files[kMaxEffects][kMaxPath] = {};
+  int32_t count = 0;
+};
+thread_local EffectNames effectNames;
 // Read by the mixer's thread: the music's volume, zero while muted.
 std::atomic<int> musicVolume{kMusicVolume};
 // Frames of each effect channel's stop ramp played so far; advanced by the mixer's thread.
@@ -218,6 +223,12 @@ void CloseAudio() {
     SDL_DestroyMutex(audio.musicLock);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+  effectNames.count = 0;
+  // Never opened: nothing to forget, and nothing to write beside other soundless sessions.
+  if (!audio.open && audio.musicCount == 0 && audio.musicPlaying < 0 && !audio.effect &&
+      !audio.held) {
+    return;
+  }
   // The player's choices outlive the device.
   const Audio kept = audio;
   audio = Audio();
@@ -253,6 +264,9 @@ void Cue(MusicVoice& voice, const MusicTune& tune, int64_t frame) {
 }  // namespace
 
 void SetMuted(bool muted) {
+  // Every session starts by saying it; without a device and without a change nothing is
+  // written, so soundless sessions may start on several threads at once.
+  if (!audio.open && muted == audio.muted) return;
   audio.muted = muted;
   ApplyVolumes();
 }
@@ -279,7 +293,7 @@ void HoldSound(bool held) {
 }
 
 void PreviewEffect(int32_t effect) {
-  if (!audio.open || effect < 0 || effect >= audio.effectFileCount) return;
+  if (!audio.open || effect < 0 || effect >= effectNames.count) return;
   Mix_HaltChannel(kPreviewChannel);
   if (audio.effectChunks[effect]) Mix_PlayChannel(kPreviewChannel, audio.effectChunks[effect], 0);
 }
@@ -308,18 +322,18 @@ int32_t PlayingMusic() { return audio.musicPlaying; }
 void SetEffectFiles(const char* const* files, int32_t count) {
   // The mixer's decoders are not to be used from two threads at once.
   FinishMusicDecode();
-  FreeEffects();
-  audio.effectFileCount = 0;
+  if (audio.open) FreeEffects();  // without a device there are none, and nothing to write
+  effectNames.count = 0;
   int32_t tooLong = 0;
   const char* first = nullptr;
   for (int32_t i = 0; i < count && i < kMaxEffects; ++i) {
-    std::snprintf(audio.effectFiles[i], sizeof audio.effectFiles[i], "%s", files[i]);
+    std::snprintf(effectNames.files[i], sizeof effectNames.files[i], "%s", files[i]);
     bool refused = false;
     if (audio.open) {
       audio.effectChunks[i] = LoadCheckedSound(files[i], kMaxEffectMilliseconds, refused);
     }
     if (refused && tooLong++ == 0) first = files[i];
-    audio.effectFileCount = i + 1;
+    effectNames.count = i + 1;
   }
   if (tooLong == 1) {
     Warn("%s plays longer than %d seconds: that effect stays silent", first,
@@ -333,8 +347,8 @@ void SetEffectFiles(const char* const* files, int32_t count) {
 }
 
 void PlayEffect(int32_t effect) {
-  const bool known = effect >= 0 && effect < audio.effectFileCount;
-  const char* file = known ? audio.effectFiles[effect] : "";
+  const bool known = effect >= 0 && effect < effectNames.count;
+  const char* file = known ? effectNames.files[effect] : "";
   RecordEffect(file);
   if (!audio.open) return;
   // Only one effect sounds at a time: the previous one goes even if this file did not load,

@@ -30,7 +30,7 @@ struct Canvas {
   int32_t imageCount = 0;
 };
 
-Canvas canvas;
+thread_local Canvas canvas;  // per thread, as the kit's core
 
 int32_t LoadImageSheet(const char* file) {
   if (canvas.sheetCount >= kMaxSheets) return -1;
@@ -60,6 +60,9 @@ SDL_Surface* DrawingTarget() { return canvas.overlayOn ? canvas.overlay : canvas
 
 bool OpenCanvas() {
   canvas = Canvas();
+  // Undrawn, nothing is composed: no surface either, so sessions on several threads share
+  // nothing of SDL's (its pixel formats are shared between surfaces).
+  if (!KitDrawing()) return true;
   canvas.screen =
       SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!canvas.screen) {

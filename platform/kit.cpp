@@ -34,7 +34,9 @@ struct Core {
   std::mt19937 random;
 };
 
-Core core;
+// Per thread: the server verifies replays on several threads at once, each a headless session
+// without pictures or sound, which touches no other state of the kit's.
+thread_local Core core;
 // The player's keys outlive a session: the shell may set them before InitKit.
 Bindings bindings = DefaultBindings();
 
@@ -120,7 +122,10 @@ void EndKit() {
   CloseText();
   CloseCanvas();
   core.host->close();
-  if (core.initialised) SDL_Quit();
+  // A headless session without pictures or sound started nothing of SDL's, and SDL_Quit would
+  // write SDL's globals beside other such sessions on other threads.
+  const bool startedSdl = !core.config.headless || core.config.audio || core.drawing;
+  if (core.initialised && startedSdl) SDL_Quit();
   core.initialised = false;
 }
 

@@ -280,6 +280,12 @@ void OpenText() {
 }
 
 void CloseText() {
+  // Untouched (a session without pictures): nothing to close, and nothing to write beside other
+  // such sessions.
+  if (!state.fontSearched && state.fontCount == 0 && state.fontSize == Text().fontSize &&
+      !TTF_WasInit()) {
+    return;
+  }
   for (int32_t i = 0; i < state.fontCount; ++i) {
     for (int32_t g = 0; g < state.fonts[i].glyphCount; ++g) {
       if (state.fonts[i].glyphs[g].surface) SDL_FreeSurface(state.fonts[i].glyphs[g].surface);
@@ -293,7 +299,10 @@ void CloseText() {
   state = Text();
 }
 
-void SetFontSize(int32_t size) { state.fontSize = size; }
+void SetFontSize(int32_t size) {
+  // Nothing reads it undrawn, and undrawn sessions may run on several threads at once.
+  if (KitDrawing()) state.fontSize = size;
+}
 
 void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...) {
   if (!KitDrawing()) return;

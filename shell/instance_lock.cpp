@@ -54,6 +54,8 @@ bool LockSaveFolder(const char* file) {
 bool FolderLocked() { return lockFd >= 0; }
 
 void UnlockSaveFolder() {
-  if (lockFd >= 0) close(lockFd);
+  // Written only when held: sessions without a lock may end on several threads at once.
+  if (lockFd < 0) return;
+  close(lockFd);
   lockFd = -1;
 }

@@ -28,6 +28,12 @@ else
     libfontconfig1 fonts-ipafont-gothic; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
   done
+  # The high-score server rides in the same package, with the libraries it links.
+  if [[ -x $build/server/mipo-scores ]]; then
+    for needed in libsqlite3-0 libpq5 libssl3 libcpp-httplib0.11; do
+      [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
+    done
+  fi
   echo "Depends: $depends"
   if command -v lintian >/dev/null; then
     lintian --tag-display-limit 0 "${deb[0]}" >"$work/lintian.log" 2>&1 || true
@@ -39,6 +45,17 @@ else
   dpkg -x "${deb[0]}" "$work/root"
   game=$work/root/usr/games/mipo  # where Debian keeps games
   share=$work/root/usr/share
+fi
+
+# The high-score server, when built: it runs from where it is installed (/usr/bin in the package:
+# it is no game), and its service unit and config are there to copy.
+if [[ -x $build/server/mipo-scores ]]; then
+  scores=$work/root/usr/bin/mipo-scores
+  [[ $mode == install ]] && scores=$work/moved/bin/mipo-scores
+  "$scores" --version | grep -q '^mipo-scores ' || fail "the installed mipo-scores does not run"
+  for example in mipo-scores.service mipo-scores.conf; do
+    [[ -f $share/doc/mipo/examples/$example ]] || fail "no $example among the examples"
+  done
 fi
 
 # Every picture and sound, and nothing a player's own deta/ may hold beside them (nor the

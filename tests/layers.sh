@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The folders are layers: a folder's files include files of the folders below it, never of one
 # above, so the graph of `#include "folder/file.h"` between folders has no cycle. Also, only
-# the drivers (programs, the shell's frame loop, playback set-up and its own screens over the
-# game, tests, benchmarks, the kit itself) include platform/host.h; the rules and the title
-# menu never do.
+# the drivers (programs and the high-score server, the shell's frame loop, playback set-up and
+# its own screens over the game, tests, benchmarks, the kit itself) include platform/host.h; the
+# rules and the title menu never do.
 # usage: layers.sh ROOT
 set -euo pipefail
 root=$(cd "$1" && pwd)
@@ -43,7 +43,7 @@ fi
 
 hosts=$(cd "$root" && grep -rl --include='*.cpp' --include='*.h' '^#include "platform/host.h"' \
   --exclude-dir='build*' --exclude-dir=.git . |
-  grep -Ev '^\./(platform|tests|bench|tools)/|^\./shell/(main|drive|playback|player|screens|screens_draw)\.(cpp|h)$' || true)
+  grep -Ev '^\./(platform|tests|bench|tools|server)/|^\./shell/(main|drive|playback|player|screens|screens_draw)\.(cpp|h)$' || true)
 if [[ -n "$hosts" ]]; then
   echo "FAIL: game code includes platform/host.h, which only the drivers may:" >&2
   echo "$hosts" | sed 's/^/  /' >&2

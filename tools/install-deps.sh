@@ -6,18 +6,19 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libmpg123-dev
-  libfontconfig-dev fonts-ipafont-gothic libcurl4-openssl-dev nlohmann-json3-dev
+  libfontconfig-dev fonts-ipafont-gothic libcurl4-openssl-dev
+  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev
 )
 case "${1:-play}" in
   play) ;;
   test)
     packages+=(
       clang-format libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev libjpeg-dev
-      libcpp-httplib-dev
       xvfb xdotool x11-utils x11-apps imagemagick openbox
       clang-14 libclang-rt-14-dev
       desktop-file-utils appstream dpkg-dev fakeroot file lintian
       emscripten nodejs npm chromium
+      postgresql
     )
     ;;
   *)

@@ -1,0 +1,20 @@
+// The HTTP side of mipo-scores: the API, the boards' page, the limits, and a clean stop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ServerOptions {
+  std::string db = "scores.sqlite";
+  std::string host = "127.0.0.1";
+  int32_t port = 8080;
+  int32_t threads = 0;  // 0: one per core
+  int32_t queue = 64;
+  int32_t rate = 30;     // submissions a minute from one address; 0: no limit
+  double budget = 10;    // CPU seconds to verify one replay
+  int32_t timeout = 10;  // seconds a client may keep the server waiting
+  std::string site;      // the browser build, served under /play/
+};
+
+// Serves until SIGTERM or SIGINT, then finishes the requests in hand. Returns the exit status.
+int RunServer(const ServerOptions& options);

@@ -1,0 +1,332 @@
+#include "server/store.h"
+
+#include <algorithm>
+
+#include "server/crypto.h"
+
+namespace {
+
+// The schema, step by step; a database at version N runs the steps after N, each in its own
+// transaction with the version it reaches. Written for both SQLite and PostgreSQL.
+struct Step {
+  std::vector<const char*> statements;
+  bool makesSecret;  // the daily seeds' secret is drawn here, once for every server
+};
+
+const std::vector<Step>& Steps() {
+  static const std::vector<Step> steps = {
+      {{"CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+        "CREATE TABLE players (id AUTO_ID, name TEXT NOT NULL UNIQUE, token_hash TEXT NOT NULL, "
+        "created BIGINT NOT NULL)",
+        "CREATE TABLE replays (id TEXT PRIMARY KEY, text TEXT NOT NULL, "
+        "name TEXT NOT NULL REFERENCES players (name), submitted BIGINT NOT NULL, "
+        "seed BIGINT NOT NULL, daily TEXT)",
+        "CREATE TABLE runs (replay_id TEXT NOT NULL REFERENCES replays (id), run INTEGER NOT NULL, "
+        "difficulty INTEGER NOT NULL, score INTEGER NOT NULL, daily INTEGER NOT NULL, "
+        "PRIMARY KEY (replay_id, run))",
+        "CREATE INDEX runs_board ON runs (difficulty, daily, score)",
+        "CREATE INDEX replays_by_name ON replays (name)",
+        "CREATE INDEX replays_by_daily ON replays (daily)"},
+       true},
+  };
+  return steps;
+}
+
+// Each name's best run on a board, its first ranked 1: the best score, ties to the earlier
+// submission (then the replay's id and its run, so the order is total).
+std::string BestPerName(bool daily) {
+  return std::string(
+             "SELECT r.name AS name, u.score AS score, r.submitted AS submitted, r.id AS rid, "
+             "u.run AS run, ROW_NUMBER() OVER (PARTITION BY r.name ORDER BY u.score DESC, "
+             "r.submitted, r.id, u.run) AS k FROM runs u JOIN replays r ON r.id = u.replay_id "
+             "WHERE u.difficulty = ?") +
+         (daily ? " AND u.daily = 1 AND r.daily = ?" : "");
+}
+
+int64_t Number(const std::optional<std::string>& text) { return text ? std::stoll(*text) : 0; }
+
+}  // namespace
+
+std::unique_ptr<Store> Store::Open(const std::string& where, std::string& error) {
+  auto store = std::unique_ptr<Store>(new Store());
+  store->db_ = OpenDatabase(where, error);
+  if (!store->db_ || !store->Migrate(error)) return nullptr;
+  return store;
+}
+
+bool Store::Migrate(std::string& error) {
+  Database& db = *db_;
+  SqlResult made = db.Run("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+  if (!made.ok) {
+    error = made.error;
+    return false;
+  }
+  const std::vector<Step>& steps = Steps();
+  for (;;) {
+    SqlResult begun = db.Begin();
+    if (!begun.ok) {
+      error = begun.error;
+      return false;
+    }
+    auto fail = [&](const std::string& why) {
+      db.Run("ROLLBACK");
+      error = why;
+      return false;
+    };
+    if (!db.MigrationLock().empty()) {
+      if (const SqlResult locked = db.Run(db.MigrationLock()); !locked.ok) {
+        return fail(locked.error);
+      }
+    }
+    const SqlResult version = db.Run("SELECT MAX(version) FROM schema_version");
+    if (!version.ok) return fail(version.error);
+    const int64_t at = version.rows.empty() ? 0 : Number(version.rows[0][0]);
+    if (at > static_cast<int64_t>(steps.size())) {
+      return fail("the database is at schema version " + std::to_string(at) +
+                  ", newer than this server's " + std::to_string(steps.size()));
+    }
+    if (at == static_cast<int64_t>(steps.size())) {
+      db.Run("COMMIT");
+      break;
+    }
+    const Step& step = steps[static_cast<size_t>(at)];
+    for (const char* statement : step.statements) {
+      if (const SqlResult done = db.Run(db.Dialect(statement)); !done.ok) {
+        return fail("schema step " + std::to_string(at + 1) + ": " + done.error);
+      }
+    }
+    if (step.makesSecret) {
+      const std::string secret = RandomHex(32);
+      if (secret.empty()) return fail("no random bytes for the daily secret");
+      const SqlResult kept =
+          db.Run("INSERT INTO settings (key, value) VALUES ('daily_secret', ?)", {secret});
+      if (!kept.ok) return fail(kept.error);
+    }
+    const SqlResult noted = db.Run("INSERT INTO schema_version (version) VALUES (?)", {at + 1});
+    if (!noted.ok) return fail(noted.error);
+    if (const SqlResult committed = db.Run("COMMIT"); !committed.ok) return fail(committed.error);
+  }
+  const SqlResult secret = db.Run("SELECT value FROM settings WHERE key = 'daily_secret'");
+  if (!secret.ok || secret.rows.empty() || !secret.rows[0][0]) {
+    error = "the database holds no daily secret";
+    return false;
+  }
+  // The secret is kept as hex; the seeds are made from its bytes.
+  const std::string& hex = *secret.rows[0][0];
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    secret_.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return true;
+}
+
+std::string Store::TokenProblem(const std::string& name, const std::string& token) {
+  std::lock_guard<std::mutex> hold(lock_);
+  const SqlResult found = db_->Run("SELECT token_hash FROM players WHERE name = ?", {name});
+  if (!found.ok || found.rows.empty() || !found.rows[0][0]) return "";
+  if (SameSecret(Sha256Hex(token), *found.rows[0][0])) return "";
+  return "the name " + name + " is taken: send its token";
+}
+
+bool Store::Known(const std::string& id) {
+  std::lock_guard<std::mutex> hold(lock_);
+  const SqlResult found = db_->Run("SELECT 1 FROM replays WHERE id = ?", {id});
+  return found.ok && !found.rows.empty();
+}
+
+std::optional<std::pair<int32_t, int64_t>> Store::Place(const std::string& name,
+                                                        const std::string& id, int32_t difficulty,
+                                                        const std::optional<std::string>& daily) {
+  const std::string board = daily ? " AND u.daily = 1 AND r.daily = ?" : "";
+  std::vector<SqlValue> values = {int64_t{difficulty}};
+  if (daily) values.emplace_back(*daily);
+  std::vector<SqlValue> mine = values;
+  mine.emplace_back(name);
+  // The name's best there, in the boards' order.
+  const SqlResult best = db_->Run(
+      "SELECT u.replay_id, u.run, u.score, r.submitted FROM runs u JOIN replays r "
+      "ON r.id = u.replay_id WHERE u.difficulty = ?" +
+          board + " AND r.name = ? ORDER BY u.score DESC, r.submitted, r.id, u.run LIMIT 1",
+      mine);
+  if (!best.ok || best.rows.empty()) return std::nullopt;
+  const SqlRow& row = best.rows[0];
+  if (!row[0] || *row[0] != id) return std::nullopt;
+  const int64_t score = Number(row[2]);
+  const int64_t submitted = Number(row[3]);
+  // The names ahead: those with any run ahead of this one (their best is ahead then too).
+  values.insert(values.end(), {score, score, submitted, submitted, id});
+  const SqlResult ahead = db_->Run(
+      "SELECT COUNT(DISTINCT r.name) FROM runs u JOIN replays r ON r.id = u.replay_id "
+      "WHERE u.difficulty = ?" +
+          board +
+          " AND (u.score > ? OR (u.score = ? AND (r.submitted < ? OR "
+          "(r.submitted = ? AND r.id < ?))))",
+      values);
+  if (!ahead.ok || ahead.rows.empty()) return std::nullopt;
+  return std::pair<int32_t, int64_t>{static_cast<int32_t>(Number(row[1])),
+                                     Number(ahead.rows[0][0]) + 1};
+}
+
+bool Store::PlaceRuns(Submitted& answer, const std::string& id) {
+  const SqlResult replay = db_->Run("SELECT name, daily FROM replays WHERE id = ?", {id});
+  if (!replay.ok || replay.rows.empty()) return false;
+  answer.name = replay.rows[0][0].value_or("");
+  answer.daily = replay.rows[0][1];
+  const SqlResult runs = db_->Run(
+      "SELECT run, difficulty, score, daily FROM runs WHERE replay_id = ? ORDER BY run", {id});
+  if (!runs.ok) return false;
+  answer.runs.clear();
+  bool dailyRun = false;
+  for (const SqlRow& row : runs.rows) {
+    PlacedRun placed;
+    placed.run = static_cast<int32_t>(Number(row[0]));
+    placed.difficulty = static_cast<int32_t>(Number(row[1]));
+    placed.score = static_cast<int32_t>(Number(row[2]));
+    dailyRun = dailyRun || Number(row[3]) != 0;
+    answer.runs.push_back(placed);
+  }
+  // At most one run a difficulty is the name's best there: one look per difficulty played.
+  for (int32_t difficulty = 1; difficulty <= 4; ++difficulty) {
+    const bool played =
+        std::any_of(answer.runs.begin(), answer.runs.end(),
+                    [difficulty](const PlacedRun& r) { return r.difficulty == difficulty; });
+    if (!played) continue;
+    for (const bool daily : {false, true}) {
+      if (daily && !(dailyRun && answer.daily && answer.runs[0].difficulty == difficulty)) {
+        continue;
+      }
+      const auto place = Place(answer.name, id, difficulty, daily ? answer.daily : std::nullopt);
+      if (!place) continue;
+      for (PlacedRun& run : answer.runs) {
+        if (run.run != place->first) continue;
+        (daily ? run.dailyPlace : run.place) = place->second;
+      }
+    }
+  }
+  return true;
+}
+
+Submitted Store::Duplicate(const std::string& id) {
+  std::lock_guard<std::mutex> hold(lock_);
+  return DuplicateHeld(id);
+}
+
+Submitted Store::DuplicateHeld(const std::string& id) {
+  Submitted answer;
+  answer.duplicate = true;
+  if (!db_->Begin().ok) {
+    answer.error = "the database is not answering";
+    return answer;
+  }
+  const bool placed = PlaceRuns(answer, id);
+  db_->Run("COMMIT");
+  if (!placed) {
+    answer.error = "the database is not answering";
+    return answer;
+  }
+  answer.status = 200;
+  return answer;
+}
+
+Submitted Store::Submit(const Submission& submission, int64_t nowMicros) {
+  std::lock_guard<std::mutex> hold(lock_);
+  Submitted answer;
+  Database& db = *db_;
+  auto fail = [&](int32_t status, const std::string& why) {
+    db.Run("ROLLBACK");
+    answer.status = status;
+    answer.error = why;
+    return answer;
+  };
+  if (const SqlResult begun = db.Begin(); !begun.ok) {
+    answer.error = "the database is not answering";
+    return answer;
+  }
+  const SqlResult known = db.Run("SELECT 1 FROM replays WHERE id = ?", {submission.id});
+  if (!known.ok) return fail(500, "the database is not answering");
+  if (!known.rows.empty()) {
+    // Sent twice, perhaps by two servers at once: the first one counted.
+    answer.duplicate = true;
+    if (!PlaceRuns(answer, submission.id)) return fail(500, "the database is not answering");
+    db.Run("COMMIT");
+    answer.status = 200;
+    return answer;
+  }
+  const SqlResult player =
+      db.Run("SELECT token_hash FROM players WHERE name = ?", {submission.name});
+  if (!player.ok) return fail(500, "the database is not answering");
+  if (player.rows.empty()) {
+    answer.token = RandomHex(32);
+    if (answer.token.empty()) return fail(500, "no random bytes for a token");
+    // Another server may claim it at the same moment: the first to commit has it.
+    const SqlResult claimed = db.Run(
+        "INSERT INTO players (name, token_hash, created) VALUES (?, ?, ?) "
+        "ON CONFLICT (name) DO NOTHING",
+        {submission.name, Sha256Hex(answer.token), nowMicros});
+    if (!claimed.ok) return fail(500, "the database is not answering");
+    if (claimed.changed == 0) {
+      return fail(403, "the name " + submission.name + " is taken: send its token");
+    }
+  } else if (!player.rows[0][0] || !SameSecret(Sha256Hex(submission.token), *player.rows[0][0])) {
+    return fail(403, "the name " + submission.name + " is taken: send its token");
+  }
+  const SqlValue daily =
+      submission.daily ? SqlValue(*submission.daily) : SqlValue(std::nullptr_t{});
+  const SqlResult kept = db.Run(
+      "INSERT INTO replays (id, text, name, submitted, seed, daily) VALUES (?, ?, ?, ?, ?, ?) "
+      "ON CONFLICT (id) DO NOTHING",
+      {submission.id, submission.text, submission.name, nowMicros, int64_t{submission.seed},
+       daily});
+  if (!kept.ok) return fail(500, "the database is not answering");
+  if (kept.changed == 0) {
+    // Kept by another server since this transaction looked: nothing of this one is added.
+    db.Run("ROLLBACK");
+    return DuplicateHeld(submission.id);
+  }
+  for (size_t i = 0; i < submission.runs.size(); ++i) {
+    // Only a daily session's first run counts there.
+    const int64_t counts = submission.daily && i == 0 ? 1 : 0;
+    const SqlResult run =
+        db.Run("INSERT INTO runs (replay_id, run, difficulty, score, daily) VALUES (?, ?, ?, ?, ?)",
+               {submission.id, static_cast<int64_t>(i + 1), int64_t{submission.runs[i].difficulty},
+                int64_t{submission.runs[i].score}, counts});
+    if (!run.ok) return fail(500, "the database is not answering");
+  }
+  const std::string token = answer.token;
+  if (!PlaceRuns(answer, submission.id)) return fail(500, "the database is not answering");
+  answer.token = token;
+  if (const SqlResult committed = db.Run("COMMIT"); !committed.ok) {
+    return fail(500, "the database is not answering");
+  }
+  answer.status = 200;
+  return answer;
+}
+
+std::optional<std::vector<BoardEntry>> Store::Board(int32_t difficulty,
+                                                    const std::optional<std::string>& daily,
+                                                    std::string& error) {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::vector<SqlValue> values = {int64_t{difficulty}};
+  if (daily) values.emplace_back(*daily);
+  const SqlResult found =
+      db_->Run("SELECT name, score, submitted, rid FROM (" + BestPerName(daily.has_value()) +
+                   ") b WHERE k = 1 ORDER BY score DESC, submitted, rid, run LIMIT 100",
+               values);
+  if (!found.ok) {
+    error = found.error;
+    return std::nullopt;
+  }
+  std::vector<BoardEntry> entries;
+  for (const SqlRow& row : found.rows) {
+    entries.push_back(BoardEntry{static_cast<int64_t>(entries.size() + 1), row[0].value_or(""),
+                                 static_cast<int32_t>(Number(row[1])), Number(row[2]),
+                                 row[3].value_or("")});
+  }
+  return entries;
+}
+
+std::optional<std::string> Store::ReplayText(const std::string& id) {
+  std::lock_guard<std::mutex> hold(lock_);
+  const SqlResult found = db_->Run("SELECT text FROM replays WHERE id = ?", {id});
+  if (!found.ok || found.rows.empty() || !found.rows[0][0]) return std::nullopt;
+  return *found.rows[0][0];
+}

@@ -1,0 +1,83 @@
+// The boards: players and their token hashes, the replays verified and the runs they played,
+// kept in SQLite or PostgreSQL behind Database. Every call is one transaction, and may come
+// from any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/db.h"
+#include "shell/replay.h"
+
+struct PlacedRun {
+  int32_t run = 0;  // from 1
+  int32_t difficulty = 0;
+  int32_t score = 0;
+  std::optional<int64_t> place;       // on the all-time board, when it is the name's best there
+  std::optional<int64_t> dailyPlace;  // likewise on the daily board
+};
+
+struct Submission {
+  std::string name;
+  std::string token;
+  std::string id;  // SHA-256 of the text
+  std::string text;
+  uint32_t seed = 0;
+  std::optional<std::string> daily;  // the daily board it counts for, "YYYY-MM-DD"
+  std::vector<ReplayRun> runs;       // as played
+};
+
+struct Submitted {
+  int32_t status = 500;  // 200, 403, 500
+  std::string error;
+  std::string name;
+  std::string token;  // on a new claim
+  bool duplicate = false;
+  std::optional<std::string> daily;
+  std::vector<PlacedRun> runs;
+};
+
+struct BoardEntry {
+  int64_t place = 0;
+  std::string name;
+  int32_t score = 0;
+  int64_t submitted = 0;  // microseconds since 1970, UTC
+  std::string replay;     // its id
+};
+
+class Store {
+ public:
+  // Opens, creates or brings the schema up to date.
+  static std::unique_ptr<Store> Open(const std::string& where, std::string& error);
+
+  const std::string& DailySecret() const { return secret_; }
+  // Without touching anything: 403's line when `name` is claimed and `token` is not its token.
+  std::string TokenProblem(const std::string& name, const std::string& token);
+  bool Known(const std::string& id);
+  // The answer for a replay already kept, or for a new one once verified.
+  Submitted Submit(const Submission& submission, int64_t nowMicros);
+  Submitted Duplicate(const std::string& id);
+  std::optional<std::vector<BoardEntry>> Board(int32_t difficulty,
+                                               const std::optional<std::string>& daily,
+                                               std::string& error);
+  std::optional<std::string> ReplayText(const std::string& id);
+  const char* Kind() const { return db_->Kind(); }
+
+ private:
+  bool Migrate(std::string& error);
+  // When the name's best on a board is in replay `id`: its run and its place.
+  std::optional<std::pair<int32_t, int64_t>> Place(const std::string& name, const std::string& id,
+                                                   int32_t difficulty,
+                                                   const std::optional<std::string>& daily);
+  bool PlaceRuns(Submitted& answer, const std::string& id);
+  Submitted DuplicateHeld(const std::string& id);  // with lock_ held
+
+  std::unique_ptr<Database> db_;
+  std::mutex lock_;
+  std::string secret_;
+};
