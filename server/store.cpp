@@ -227,6 +227,17 @@ Submitted Store::DuplicateHeld(const std::string& id) {
   return answer;
 }
 
+namespace {
+
+// 64 lowercase hexadecimal digits, as tokens are made.
+bool ProposedToken(const std::string& token) {
+  return token.size() == 64 && std::all_of(token.begin(), token.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+}  // namespace
+
 Submitted Store::Submit(const Submission& submission, int64_t nowMicros) {
   std::lock_guard<std::mutex> hold(lock_);
   Submitted answer;
@@ -255,7 +266,9 @@ Submitted Store::Submit(const Submission& submission, int64_t nowMicros) {
       db.Run("SELECT token_hash FROM players WHERE name = ?", {submission.name});
   if (!player.ok) return fail(500, "the database is not answering");
   if (player.rows.empty()) {
-    answer.token = RandomHex(32);
+    // A game brings a token of its own to a first claim, kept before it sent it, so an
+    // answer lost on the way costs it nothing; anything else gets one of ours.
+    answer.token = ProposedToken(submission.token) ? submission.token : RandomHex(32);
     if (answer.token.empty()) return fail(500, "no random bytes for a token");
     // Another server may claim it at the same moment: the first to commit has it.
     const SqlResult claimed = db.Run(

@@ -1,6 +1,6 @@
 // The game's side of the high-score server: what the settings and the command line take, the
 // token file, and sessions sending their bests to a stub server on 127.0.0.1 that answers as the
-// real one would, or badly, or not at all.
+// real one would, or badly, or not at all, and to the real server when it is built.
 #include "shell/scores.h"
 
 #include <arpa/inet.h>
@@ -8,11 +8,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -720,3 +722,81 @@ TEST_F(Online, DailyPlaysTheServersSeedAndOtherwiseAsUsual) {
 }
 
 }  // namespace
+
+#ifdef MIPO_SCORES_SERVER
+namespace {
+
+// The real server on a free port of 127.0.0.1, with a database of its own in `dir`.
+class RealServer {
+ public:
+  explicit RealServer(const fs::path& dir) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    const std::string db = (dir / "scores.sqlite").string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl(MIPO_SCORES_SERVER, MIPO_SCORES_SERVER, "--db", db.c_str(), "--listen", "127.0.0.1:0",
+            "--rate", "0", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    // "listening on http://127.0.0.1:PORT"
+    std::string line;
+    char c = 0;
+    while (line.size() < 200 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    const size_t at = line.find("http://");
+    if (at != std::string::npos) url_ = line.substr(at);
+  }
+  ~RealServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  const std::string& Url() const { return url_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string url_;
+};
+
+}  // namespace
+
+// The game against the real server: its best goes once, verified there to the score played,
+// and the name's token the game kept is the one the server holds.
+TEST_F(Online, TheRealServerTakesTheBestOnceAndKnowsTheNameByItsToken) {
+  RealServer server(dir_);
+  ASSERT_FALSE(server.Url().empty());
+  const Settings settings = Sending(server.Url());
+  const Replay first = Play(Runs({300, 120}), settings);
+  ASSERT_EQ(first.runs.size(), 2u);
+  EXPECT_EQ(sent_, 1);
+  EXPECT_TRUE(Listing(Outbox()).empty());
+  const std::string token = FindToken(ReadTokenFile(tokens_), server.Url(), "Mia");
+  EXPECT_TRUE(ValidToken(token)) << token;
+
+  httplib::Client client(server.Url());
+  const auto board = client.Get("/api/v1/boards/all/1");
+  ASSERT_TRUE(board);
+  const Json entries = Json::parse(board->body)["entries"];
+  ASSERT_EQ(entries.size(), 1u) << board->body;
+  EXPECT_EQ(entries[0]["name"], "Mia");
+  EXPECT_EQ(entries[0]["score"], first.runs[0].score);
+
+  // A later best goes with the kept token and is taken; another game under the same name,
+  // without it, is refused and drops its run.
+  Play(Runs({600}), settings);
+  EXPECT_EQ(sent_, 1);
+  fs::remove(tokens_);
+  testing::internal::CaptureStderr();
+  Play(Runs({900}), settings);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sent_, 0);
+  EXPECT_NE(said.find("is taken"), std::string::npos) << said;
+  EXPECT_TRUE(Listing(Outbox()).empty());
+}
+#endif

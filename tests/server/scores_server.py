@@ -137,6 +137,21 @@ try:
     check(status == 200 and not body["duplicate"], "the right token: taken", body)
     check(query("SELECT COUNT(*) FROM players WHERE token_hash = '%s'" % token) == [["0"]],
           "the token itself is never stored")
+    # A first claim may bring its own token (the game keeps it before sending); one that is not
+    # 64 lowercase hex digits is replaced by the server's.
+    own = "ab" * 32
+    status, body = server.submit("Own", replace(two_runs, "2026-12-13", "2021-01-01"), own)
+    check(status == 200 and body.get("token") == own, "a proposed token is the name's", body)
+    status, body = server.submit("Own", replace(two_runs, "2026-12-13", "2021-01-02"), own)
+    check(status == 200 and "token" not in body, "and is taken with the next run", body)
+    for odd in ["AB" * 32, "ab" * 31, "../" * 22, "ab" * 32 + "\n"]:
+        status, body = server.submit("Odd", replace(two_runs, "2026-12-13", "2021-02-0" +
+                                                    str(len(odd) % 10)), odd)
+        check(status == 200 and re.fullmatch(r"[0-9a-f]{64}", body.get("token", "")) and
+              body["token"] != odd, "an odd proposed token gets the server's: %r" % odd, body)
+        query("DELETE FROM runs WHERE replay_id = '%s'" % body["id"])
+        query("DELETE FROM replays WHERE id = '%s'" % body["id"])
+        query("DELETE FROM players WHERE name = 'Odd'")
 
     # --- forgeries: every one refused with its reason; the scores are the played ones ---
     status, forger = server.submit("Forger", replace(two_runs, "2026-12-13", "2020-01-01"))
