@@ -179,20 +179,6 @@ class Recorded : public ::testing::Test {
     return launch.replay.runs;
   }
 
-  // Starts an Easy run (19 frames), runs `frames` with Z tapped now and then, ends it with Esc.
-  static void EasyRun(std::vector<uint32_t>& keys, int32_t frames) {
-    for (uint32_t k : {0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, unsigned{kKeyZ}}) keys.push_back(k);
-    keys.insert(keys.end(), 8, 0u);
-    keys.push_back(kKeyZ);
-    for (int32_t i = 0; i < frames; ++i) keys.push_back(i % 50 < 10 ? kKeyZ : 0u);
-    keys.push_back(kKeyEscape);
-  }
-  // X on the start page, once the title takes keys again.
-  static void Quit(std::vector<uint32_t>& keys) {
-    keys.insert(keys.end(), 9, 0u);
-    keys.push_back(kKeyX);
-  }
-
   std::vector<fs::path> Replays() const {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(dir_ / kDataFolder / kReplayFolderName)) {
@@ -216,15 +202,15 @@ class Recorded : public ::testing::Test {
 // session's replay still lists the run with the score it showed.
 TEST_F(Recorded, ClosingTheWindowMidRunKeepsTheOldHighScore) {
   std::vector<uint32_t> keys;
-  EasyRun(keys, 100);
-  Quit(keys);
+  AddEasyRun(keys, 100);
+  AddQuit(keys);
   const std::vector<ReplayRun> first = Play(keys);
   ASSERT_EQ(first.size(), 1u);
   const std::string stored = ReadFile(fs::path(kDataFolder) / kHighScoreName);
   ASSERT_EQ(stored.size(), 4u);
 
   keys.clear();
-  EasyRun(keys, 600);
+  AddEasyRun(keys, 600);
   maxFrames_ = 400;  // closed long before the run's Escape
   const std::vector<ReplayRun> closed = Play(keys);
   ASSERT_EQ(closed.size(), 1u);
@@ -240,9 +226,9 @@ TEST_F(Recorded, ClosingTheWindowMidRunKeepsTheOldHighScore) {
 
 TEST_F(Recorded, ASessionIsSavedAndPlaysBackToTheSameScores) {
   std::vector<uint32_t> keys;
-  EasyRun(keys, 300);
-  EasyRun(keys, 120);
-  Quit(keys);
+  AddEasyRun(keys, 300);
+  AddEasyRun(keys, 120);
+  AddQuit(keys);
   const std::vector<ReplayRun> played = Play(keys);
   ASSERT_EQ(played.size(), 2u);
   EXPECT_EQ(played[0].difficulty, 1);
@@ -318,8 +304,8 @@ TEST_F(Recorded, SavesAndTheLockFollowTheSaveFolder) {
   SetFolders(kDataFolder, "saves");
   lockFile_ = "saves/.lock";
   std::vector<uint32_t> keys;
-  EasyRun(keys, 200);
-  Quit(keys);
+  AddEasyRun(keys, 200);
+  AddQuit(keys);
   ::testing::internal::CaptureStderr();
   const std::vector<ReplayRun> played = Play(keys);
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -353,8 +339,8 @@ TEST_F(Recorded, KeepsTheLastTwentySessions) {
     fs::last_write_time(folder / SessionName(i, i % 2 == 0), now - std::chrono::hours(25 - i));
   }
   std::vector<uint32_t> keys;
-  EasyRun(keys, 10);
-  Quit(keys);
+  AddEasyRun(keys, 10);
+  AddQuit(keys);
   Play(keys);
   const std::vector<fs::path> files = Replays();
   ASSERT_EQ(files.size(), 20u);
@@ -376,8 +362,8 @@ TEST_F(Recorded, PruningGoesByTimeWrittenAndKeepsTheSessionJustPlayed) {
     fs::last_write_time(file, future + std::chrono::hours(i));
   }
   std::vector<uint32_t> keys;
-  EasyRun(keys, 10);
-  Quit(keys);
+  AddEasyRun(keys, 10);
+  AddQuit(keys);
   Play(keys);
   const std::vector<fs::path> files = Replays();
   ASSERT_EQ(files.size(), 20u);
@@ -403,8 +389,8 @@ TEST_F(Recorded, PruningLeavesAloneWhatIsNotASession) {
     fs::last_write_time(folder / SessionName(i, true), now - std::chrono::hours(40 - i));
   }
   std::vector<uint32_t> keys;
-  EasyRun(keys, 10);
-  Quit(keys);
+  AddEasyRun(keys, 10);
+  AddQuit(keys);
   Play(keys);
   EXPECT_TRUE(fs::is_directory(folder / SessionName(0, false) / "inside"));
   EXPECT_TRUE(fs::is_directory(folder / SessionName(1, false)));
@@ -422,9 +408,9 @@ TEST_F(Recorded, PruningLeavesAloneWhatIsNotASession) {
 TEST_F(Recorded, AFolderThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
   WriteFile(dir_ / kDataFolder / kReplayFolderName, "a file where the folder should be");
   std::vector<uint32_t> keys;
-  EasyRun(keys, 10);
-  EasyRun(keys, 10);
-  Quit(keys);
+  AddEasyRun(keys, 10);
+  AddEasyRun(keys, 10);
+  AddQuit(keys);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(Play(keys).size(), 2u);
   const std::string err = ::testing::internal::GetCapturedStderr();
@@ -436,10 +422,10 @@ TEST_F(Recorded, AFolderThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
 // holds the first, whole, and no temporary file is left.
 TEST_F(Recorded, AKillDuringARunLosesOnlyThatRun) {
   std::vector<uint32_t> keys;
-  EasyRun(keys, 200);
+  AddEasyRun(keys, 200);
   const int64_t second = static_cast<int64_t>(keys.size()) + 40;
-  EasyRun(keys, 200);
-  Quit(keys);
+  AddEasyRun(keys, 200);
+  AddQuit(keys);
   static int64_t stopAt = 0;
   stopAt = second;
   const pid_t child = fork();
@@ -573,8 +559,8 @@ TEST(ReplayForgery, EveryHeaderFieldOfAnOldReplayIsCheckedOrRefused) {
 // scores alone cannot show, the first failed check names.
 TEST_F(Recorded, ChecksNameTheFrameWhereAPlaybackGoesAstray) {
   std::vector<uint32_t> keys;
-  EasyRun(keys, 1300);
-  Quit(keys);
+  AddEasyRun(keys, 1300);
+  AddQuit(keys);
   Play(keys);
   const std::vector<fs::path> files = Replays();
   ASSERT_EQ(files.size(), 1u);

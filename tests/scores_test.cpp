@@ -209,23 +209,10 @@ class Online : public ::testing::Test {
     return launch.replay;
   }
 
-  // Starts an Easy run, runs `frames` with Z tapped now and then, ends it with Escape.
-  static void EasyRun(std::vector<uint32_t>& keys, int32_t frames) {
-    keys.insert(keys.end(), 9, 0u);
-    keys.push_back(kKeyZ);
-    keys.insert(keys.end(), 8, 0u);
-    keys.push_back(kKeyZ);
-    for (int32_t i = 0; i < frames; ++i) keys.push_back(i % 50 < 10 ? kKeyZ : 0u);
-    keys.push_back(kKeyEscape);
-  }
-  static void Quit(std::vector<uint32_t>& keys) {
-    keys.insert(keys.end(), 9, 0u);
-    keys.push_back(kKeyX);
-  }
   static std::vector<uint32_t> Runs(std::initializer_list<int32_t> lengths) {
     std::vector<uint32_t> keys;
-    for (const int32_t frames : lengths) EasyRun(keys, frames);
-    Quit(keys);
+    for (const int32_t frames : lengths) AddEasyRun(keys, frames);
+    AddQuit(keys);
     return keys;
   }
 

@@ -185,3 +185,20 @@ inline Outcome RunSim(const fs::path& dir, const std::string& args, const std::s
   outcome.err = ReadFile(dir / "stderr");
   return outcome;
 }
+
+// The keys that start an Easy run from the title (19 frames), run it `frames` frames with Z
+// tapped now and then, and end it with Escape.
+inline void AddEasyRun(std::vector<uint32_t>& keys, int32_t frames) {
+  keys.insert(keys.end(), 9, 0u);
+  keys.push_back(kKeyZ);
+  keys.insert(keys.end(), 8, 0u);
+  keys.push_back(kKeyZ);
+  for (int32_t i = 0; i < frames; ++i) keys.push_back(i % 50 < 10 ? kKeyZ : 0u);
+  keys.push_back(kKeyEscape);
+}
+
+// X on the start page, once the title takes keys again: the session ends.
+inline void AddQuit(std::vector<uint32_t>& keys) {
+  keys.insert(keys.end(), 9, 0u);
+  keys.push_back(kKeyX);
+}

@@ -59,6 +59,8 @@ def replace(text, old, new):
 
 
 two_runs = open(os.path.join(SOURCE, "tests/replays/two-runs.replay")).read()
+# Played with key events in the browser build, in headless chromium.
+from_page = open(os.path.join(SOURCE, "tests/replays/page.replay")).read()
 fresh = record(9, 1300)
 daily_free = record(12345, 700)
 long_one = record(77, 60 * 60 * 60)  # an hour of play: a verifier is busy with it for a while
@@ -137,6 +139,9 @@ try:
     check(status == 200 and not body["duplicate"], "the right token: taken", body)
     check(query("SELECT COUNT(*) FROM players WHERE token_hash = '%s'" % token) == [["0"]],
           "the token itself is never stored")
+    status, body = server.submit("Page", from_page)
+    check(status == 200 and [(r["difficulty"], r["score"]) for r in body["runs"]] == [(1, 2357)],
+          "a session played in the browser page is taken", body)
     # A first claim may bring its own token (the game keeps it before sending); one that is not
     # 64 lowercase hex digits is replaced by the server's.
     own = "ab" * 32
