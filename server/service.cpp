@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -330,6 +331,21 @@ void GetPage(Service& service, httplib::Response& res) {
   res.set_content(page, "text/html; charset=utf-8");
 }
 
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 thread_local Clock::time_point requestStart = Clock::time_point();
 
 void Log(const httplib::Request& req, const httplib::Response& res) {
@@ -339,8 +355,9 @@ void Log(const httplib::Request& req, const httplib::Response& res) {
           ? 0
           : std::chrono::duration_cast<std::chrono::milliseconds>(now - requestStart).count();
   requestStart = Clock::time_point();
-  // One write per line, whole, beside the other threads.
-  std::string line = req.remote_addr + " " + req.method + " " + req.path + " " +
+  // One write per line, whole, beside the other threads; a path (decoded) could hold a line
+  // end or a terminal's escapes, so those are written as \xNN.
+  std::string line = req.remote_addr + " " + req.method + " " + Printable(req.path) + " " +
                      std::to_string(res.status) + " " + std::to_string(ms) + " ms\n";
   std::fputs(line.c_str(), stderr);
 }
@@ -393,7 +410,13 @@ int RunServer(const ServerOptions& options) {
       return httplib::Server::HandlerResponse::Handled;
     }
     const std::string length = req.get_header_value("Content-Length");
-    if (length.size() > 9 || std::stoull("0" + length) > kMaxBody) {
+    if (length.empty() ||
+        !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      res.set_header("Connection", "close");
+      Refuse(res, 400, "a Content-Length is a number");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (length.size() > 9 || std::stoull(length) > kMaxBody) {
       res.set_header("Connection", "close");
       Refuse(res, 413, "a body is at most 1 MB");
       return httplib::Server::HandlerResponse::Handled;

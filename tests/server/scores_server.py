@@ -317,6 +317,15 @@ try:
     got, _ = lib.raw_exchange(server.port, b"POST /api/v1/runs HTTP/1.1\r\nHost: x\r\n"
                               b"Transfer-Encoding: chunked\r\n\r\n")
     check(got.startswith(b"HTTP/1.1 411"), "a body without a length: 411", got[:80])
+    for length in [b"12abc", b"-1", b" 5", b"0x10"]:
+        got, _ = lib.raw_exchange(server.port, b"POST /api/v1/runs HTTP/1.1\r\nHost: x\r\n"
+                                  b"Content-Length: " + length + b"\r\n\r\n{}")
+        check(got.startswith(b"HTTP/1.1 400") or got.startswith(b"HTTP/1.1 413"),
+              "a Content-Length that is no number is refused: %r" % length, got[:80])
+    # A path that decodes to a line end cannot forge a line of the log.
+    forged = "/%0a6.6.6.6%20POST%20/api/v1/runs%20200%201%20ms%1b[2J"
+    status, _ = server.request("GET", forged)
+    check(status == 404, "a forging path is not found")
     status, _ = server.request("GET", "/api/v1/boards/all/1")
     check(status == 200, "the server answers after all that")
 
@@ -325,6 +334,9 @@ try:
     check(server.stop() == 0, "SIGTERM: exit 0")
     check(re.search(r"127\.0\.0\.1 POST /api/v1/runs 200 \d+ ms", server.stderr()),
           "one log line a request", server.stderr()[-500:])
+    check(not re.search(r"^6\.6\.6\.6", server.stderr(), re.M) and "\x1b" not in server.stderr()
+          and "\\x0a6.6.6.6" in server.stderr(), "the log writes a path's control bytes as \\xNN",
+          server.stderr()[-500:])
     server.start()
     check([server.request("GET", f"/api/v1/boards/all/{d}")[1] for d in (1, 2, 3)] == boards,
           "a restart keeps the boards")
