@@ -104,6 +104,17 @@ var Module = (() => {
       sessionStorage.removeItem('mipo-watch');
       FS.writeFile('/watch.replay', Uint8Array.from(atob(watch), (c) => c.charCodeAt(0)));
       mipo.watching = true;
+    } else if (query.get('replay')) {
+      // A "watch" link of a high-score board: the replay from the server that serves this page,
+      // never from elsewhere.
+      const from = new URL(query.get('replay'), location.href);
+      const response = from.origin === location.origin ? await fetch(from) : null;
+      if (response && response.ok) {
+        FS.writeFile('/watch.replay', new Uint8Array(await response.arrayBuffer()));
+        mipo.watching = true;
+      } else {
+        status.textContent = 'That replay could not be fetched from this site.';
+      }
     }
     const names = await (await fetch('deta/files.json')).json();
     FS.mkdir('/deta');

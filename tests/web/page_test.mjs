@@ -189,6 +189,28 @@ async function checkWatching(context, address) {
   fs.writeFileSync(garbage, Buffer.from([0, 255, 1, 2, 3, 10, 10]));
   const garbageVerdict = await watch(context, address, garbage);
   check(/not a replay/.test(garbageVerdict), `a file of garbage is refused: ${garbageVerdict}`);
+
+  // A high-score board's "watch" link: the replay comes from the page's own server, never from
+  // another.
+  fs.copyFileSync(committedReplay, path.join(refs, 'linked.replay'));
+  const linked = async (url) => {
+    page = await context.newPage();
+    await page.goto(address + '?replay=' + encodeURIComponent(url));
+    await page.waitForFunction(() => Module.calledRun);
+    return page;
+  };
+  let tab = await linked('/refs/linked.replay');
+  await tab.waitForFunction(() => Module.mipo.done, null, {timeout: 120000, polling: 250});
+  const linkedVerdict = await tab.evaluate(() => Module.mipo.verdict);
+  check(linkedVerdict === native.out + 'The replay matches this game.',
+      `a watch link plays its replay: ${JSON.stringify(linkedVerdict)}`);
+  await tab.close();
+  tab = await linked('http://127.0.0.2:9/elsewhere.replay');
+  const elsewhere = await tab.evaluate(
+      () => [Module.mipo.watching === true, document.getElementById('status').textContent]);
+  check(!elsewhere[0] && /could not be fetched/.test(elsewhere[1]),
+      `a link to another site's replay is not fetched: ${JSON.stringify(elsewhere)}`);
+  await tab.close();
 }
 
 async function openGame(context, address) {
