@@ -1,12 +1,14 @@
 // mipo-scores: the high-score server. Every claimed score is a replay, played to its end here
 // before it counts.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/regular_file.h"
 #include "server/service.h"
 #include "server/verify.h"
 #include "shell/integer.h"
@@ -119,19 +121,14 @@ bool Set(ServerOptions& options, const std::string& name, const std::string& val
 }
 
 int Verify(const char* file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string text;
-  if (in) {
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-      text.append(buffer, static_cast<size_t>(in.gcount()));
-      if (text.size() > static_cast<size_t>(kMaxReplayBytes)) break;
-    }
-  }
-  if (!in && !in.eof()) {
-    Warn("cannot read %s", file);
+  std::vector<uint8_t> bytes;
+  int error = 0;
+  if (!ReadRegularFile(file, kMaxReplayBytes, bytes, error)) {
+    Warn("cannot read %s (%s)", file,
+         error != 0 ? std::strerror(error) : "not a regular file of at most 16 MB");
     return 2;
   }
+  const std::string text(bytes.begin(), bytes.end());
   const Verification result = VerifyReplay(text, 3600);
   if (result.outcome == Outcome::Malformed) {
     Warn("%s: %s", file, result.line.c_str());

@@ -22,6 +22,8 @@
 #include "server/pool.h"
 #include "server/store.h"
 #include "server/verify.h"
+#include "shell/options.h"
+#include "shell/scores.h"
 
 namespace {
 
@@ -29,8 +31,6 @@ using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMaxBody = 1 << 20;
-constexpr int32_t kMaxName = 16;
-constexpr int32_t kDifficulties = 4;
 
 int64_t NowMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -54,19 +54,6 @@ std::string UtcTime(int64_t micros) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
   return text;
-}
-
-// Letters, digits, spaces, '-' and '_' (ASCII), 1 to 16 of them, no space at either end.
-bool NameFits(const std::string& name) {
-  if (name.empty() || name.size() > kMaxName || name.front() == ' ' || name.back() == ' ') {
-    return false;
-  }
-  for (const char c : name) {
-    const bool fits = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == ' ' || c == '-' || c == '_';
-    if (!fits) return false;
-  }
-  return true;
 }
 
 std::string HtmlEscaped(const std::string& text) {
@@ -204,7 +191,7 @@ void PostRun(Service& service, const httplib::Request& req, httplib::Response& r
   const std::optional<std::string> name = text("name");
   const std::optional<std::string> token = text("token");
   const std::optional<std::string> replay = text("replay");
-  if (!name || !NameFits(*name)) {
+  if (!name || !ValidScoresName(*name)) {
     Refuse(res, 400,
            "a name is 1 to 16 letters, digits, spaces, '-' or '_', without a space at either end");
     return;

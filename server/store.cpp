@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server/crypto.h"
+#include "shell/scores.h"
 
 namespace {
 
@@ -227,17 +228,6 @@ Submitted Store::DuplicateHeld(const std::string& id) {
   return answer;
 }
 
-namespace {
-
-// 64 lowercase hexadecimal digits, as tokens are made.
-bool ProposedToken(const std::string& token) {
-  return token.size() == 64 && std::all_of(token.begin(), token.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
-}  // namespace
-
 Submitted Store::Submit(const Submission& submission, int64_t nowMicros) {
   std::lock_guard<std::mutex> hold(lock_);
   Submitted answer;
@@ -268,7 +258,7 @@ Submitted Store::Submit(const Submission& submission, int64_t nowMicros) {
   if (player.rows.empty()) {
     // A game brings a token of its own to a first claim, kept before it sent it, so an
     // answer lost on the way costs it nothing; anything else gets one of ours.
-    answer.token = ProposedToken(submission.token) ? submission.token : RandomHex(32);
+    answer.token = ValidToken(submission.token) ? submission.token : RandomHex(32);
     if (answer.token.empty()) return fail(500, "no random bytes for a token");
     // Another server may claim it at the same moment: the first to commit has it.
     const SqlResult claimed = db.Run(

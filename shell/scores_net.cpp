@@ -41,7 +41,6 @@ struct Answer {
 struct Transfer {
   std::string* body;
   bool tooBig;
-  const std::atomic<bool>* abort;
 };
 
 size_t Collect(char* data, size_t size, size_t count, void* context) {
@@ -53,11 +52,6 @@ size_t Collect(char* data, size_t size, size_t count, void* context) {
   }
   transfer->body->append(data, bytes);
   return bytes;
-}
-
-int Progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* transfer = static_cast<Transfer*>(context);
-  return transfer->abort && transfer->abort->load() ? 1 : 0;
 }
 
 void CurlReady() {
@@ -83,7 +77,7 @@ Answer Request(const std::string& url, const std::string* post, int32_t timeoutM
     answer.failure = "no network library";
     return answer;
   }
-  Transfer transfer{&answer.body, false, abort};
+  Transfer transfer{&answer.body, false};
   curl_slist* headers = nullptr;
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -92,9 +86,6 @@ Answer Request(const std::string& url, const std::string* post, int32_t timeoutM
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, Progress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "mipo");
   if (post) {
     headers = curl_slist_append(headers, "Content-Type: application/json");

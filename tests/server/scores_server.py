@@ -72,8 +72,10 @@ if KIND == "sqlite":
         if text is not None:
             with open(path, "w") as out:
                 out.write(text)
-        return subprocess.run([SERVER, "verify", path], capture_output=True, text=True)
+        return subprocess.run([SERVER, "verify", path], capture_output=True, text=True,
+                              timeout=60)
     os.mkdir(os.path.join(work, "a-folder.replay"))
+    os.mkfifo(os.path.join(work, "a-pipe.replay"))  # nobody writes: reading it would wait forever
     for name, text, want, said in [
             ("genuine.replay", two_runs, 0, "best score 224"),
             ("higher.replay", replace(two_runs, "score 224", "score 225"), 1, "does not match"),
@@ -84,7 +86,8 @@ if KIND == "sqlite":
             ("garbled.replay", "# mipo replay\nnonsense\n", 2, "garbled.replay"),
             ("empty.replay", "", 2, "empty.replay"),
             ("missing.replay", None, 2, "cannot read"),
-            ("a-folder.replay", None, 2, "a-folder.replay")]:
+            ("a-folder.replay", None, 2, "a-folder.replay"),
+            ("a-pipe.replay", None, 2, "cannot read")]:
         done = verify_file(name, text)
         check(done.returncode == want, f"verify {name}: exit {want}",
               f"got {done.returncode}: {done.stderr}")
