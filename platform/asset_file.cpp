@@ -135,7 +135,7 @@ SoundHeader WavHeader(const uint8_t* bytes, size_t size) {
   return {SoundType::Wav, dataBytes * 1000 / (int64_t{rate} * blockBytes)};
 }
 
-// SDL_mixer decodes MP3 with libmpg123; its scan reads every frame header the decoder will
+// The scan reads every frame header the decoder will
 // find, without decoding any, so the length is known before the cost of decoding is paid.
 SoundHeader Mp3Header(const uint8_t* bytes, size_t size) {
   SoundHeader header = {SoundType::Unknown, 0};
@@ -227,29 +227,4 @@ SDL_Surface* LoadCheckedPicture(const char* path, int64_t maxSide) {
   std::vector<uint8_t> bytes;
   if (!ReadAssetFile(path, bytes)) return nullptr;
   return DecodeCheckedPicture(bytes, maxSide);
-}
-
-Mix_Chunk* DecodeCheckedSound(const std::vector<uint8_t>& bytes, int64_t maxMilliseconds,
-                              bool& tooLong) {
-  tooLong = false;
-  const SoundHeader header = ReadSoundHeader(bytes.data(), bytes.size());
-  if (header.type == SoundType::Unknown) return nullptr;
-  if (header.milliseconds > maxMilliseconds) {
-    tooLong = true;
-    return nullptr;
-  }
-  SDL_RWops* stream = AssetStream(bytes);
-  if (!stream) return nullptr;
-  // Closed here: when no decoder takes the bytes, SDL_mixer leaves the stream open even when
-  // told to close it.
-  Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
-  SDL_RWclose(stream);
-  return chunk;
-}
-
-Mix_Chunk* LoadCheckedSound(const char* path, int64_t maxMilliseconds, bool& tooLong) {
-  tooLong = false;
-  std::vector<uint8_t> bytes;
-  if (!ReadAssetFile(path, bytes)) return nullptr;
-  return DecodeCheckedSound(bytes, maxMilliseconds, tooLong);
 }

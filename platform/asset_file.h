@@ -3,7 +3,6 @@
 #pragma once
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -69,10 +68,16 @@ SDL_Surface* DecodeCheckedPicture(const std::vector<uint8_t>& bytes, int64_t max
 // The same for a file that can be read with ReadAssetFile.
 SDL_Surface* LoadCheckedPicture(const char* path, int64_t maxSide = kMaxPictureSide);
 
-// Decodes checked MP3 or WAV bytes whole, for the open audio device; nullptr when they are
-// neither or would not decode, and also when they play longer than `maxMilliseconds`, which
-// sets `tooLong`.
-Mix_Chunk* DecodeCheckedSound(const std::vector<uint8_t>& bytes, int64_t maxMilliseconds,
-                              bool& tooLong);
+// A sound decoded whole: interleaved 16-bit samples at the rate and channels asked for.
+struct Sound {
+  std::vector<int16_t> samples;
+};
+
+// Decodes checked MP3 or WAV bytes whole into `sound`, as `rate` frames a second of `channels`;
+// false (and no samples) when they are neither or would not decode, and also when they play
+// longer than `maxMilliseconds`, which sets `tooLong`.
+bool DecodeCheckedSound(const std::vector<uint8_t>& bytes, int64_t maxMilliseconds, int32_t rate,
+                        int32_t channels, Sound& sound, bool& tooLong);
 // The same for a file that can be read with ReadAssetFile.
-Mix_Chunk* LoadCheckedSound(const char* path, int64_t maxMilliseconds, bool& tooLong);
+bool LoadCheckedSound(const char* path, int64_t maxMilliseconds, int32_t rate, int32_t channels,
+                      Sound& sound, bool& tooLong);

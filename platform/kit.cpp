@@ -1,4 +1,4 @@
-// The kit on SDL2, SDL2_image, SDL2_mixer, SDL2_ttf and fontconfig: start-up and shut-down of
+// The kit on SDL2, SDL2_image, SDL2_ttf, libmpg123 and fontconfig: start-up and shut-down of
 // its parts, the frame count and the frame's sound requests, the end of a session, random
 // numbers, and the folders SDL knows.
 //

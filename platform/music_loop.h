@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// The music's volume out of 128 (SDL_mixer's full volume); effects play at full volume over it.
+// The music's volume out of 128 (SDL_MIX_MAXVOLUME); effects play at full volume over it.
 inline constexpr int32_t kMusicVolume = 100;
 
 struct LoopedPcm {

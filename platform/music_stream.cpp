@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-void LoadTune(const char* file, int64_t maxMs, MusicTune& tune, bool& tooLong) {
+void LoadTune(const char* file, int64_t maxMs, int32_t rate, int32_t channels, MusicTune& tune,
+              bool& tooLong) {
   tooLong = false;
   std::vector<uint8_t> bytes;
   if (!ReadAssetFile(file, bytes)) return;
@@ -15,17 +16,16 @@ void LoadTune(const char* file, int64_t maxMs, MusicTune& tune, bool& tooLong) {
   } else if (header.type == SoundType::Mp3) {
     tune.mp3 = std::move(bytes);  // 12 kB a second where its samples would take 176
   } else {
-    tune.chunk = DecodeCheckedSound(bytes, maxMs, tooLong);
+    DecodeCheckedSound(bytes, maxMs, rate, channels, tune.pcm, tooLong);
   }
 }
 
 void FreeTune(MusicTune& tune) {
-  if (tune.chunk) Mix_FreeChunk(tune.chunk);
-  tune.chunk = nullptr;
+  tune.pcm = {};
   tune.mp3 = {};
 }
 
-bool TunePlays(const MusicTune& tune) { return tune.chunk || !tune.mp3.empty(); }
+bool TunePlays(const MusicTune& tune) { return !tune.pcm.samples.empty() || !tune.mp3.empty(); }
 
 bool OpenVoice(MusicVoice& voice, int32_t rate, int32_t channels) {
   voice = {};
@@ -56,7 +56,8 @@ void CloseVoice(MusicVoice& voice) {
 }
 
 void RebindVoice(MusicVoice& voice) {
-  if (voice.tune && !voice.tune->chunk && voice.cueFrame < 0) voice.cueFrame = voice.frame;
+  if (voice.tune && voice.tune->pcm.samples.empty() && voice.cueFrame < 0)
+    voice.cueFrame = voice.frame;
 }
 
 void CueVoice(MusicVoice& voice, const MusicTune& tune, int64_t frame, int32_t rate,
@@ -64,9 +65,10 @@ void CueVoice(MusicVoice& voice, const MusicTune& tune, int64_t frame, int32_t r
   voice.tune = &tune;
   voice.frame = frame;
   voice.cueFrame = -1;
-  if (tune.chunk) {
-    voice.pcm.data = tune.chunk->abuf;
-    voice.pcm.length = tune.chunk->alen - tune.chunk->alen % static_cast<uint32_t>(frameBytes);
+  if (!tune.pcm.samples.empty()) {
+    const auto bytes = static_cast<uint32_t>(tune.pcm.samples.size() * sizeof(int16_t));
+    voice.pcm.data = reinterpret_cast<const uint8_t*>(tune.pcm.samples.data());
+    voice.pcm.length = bytes - bytes % static_cast<uint32_t>(frameBytes);
     voice.pcm.loopStart = LoopStartBytes(tune.loopMs, rate, frameBytes, voice.pcm.length);
     voice.pcm.position = static_cast<uint32_t>(frame * frameBytes);
     return;
@@ -94,7 +96,7 @@ bool Cue(MusicVoice& voice) {
 }  // namespace
 
 void FillVoice(MusicVoice& voice, uint8_t* out, uint32_t count, int32_t frameBytes) {
-  if (voice.tune && voice.tune->chunk) {
+  if (voice.tune && !voice.tune->pcm.samples.empty()) {
     FillLooped(voice.pcm, out, count);
     voice.frame = voice.pcm.position / frameBytes;
     return;

@@ -3,8 +3,6 @@
 // decoder; a WAV (the tests' tunes) is decoded whole. Both loop from their loop point.
 #pragma once
 
-#include <SDL_mixer.h>
-
 #include <cstdint>
 #include <vector>
 
@@ -13,16 +11,18 @@
 
 struct mpg123_handle_struct;
 
-// One piece of music as loaded: either MP3 bytes or a decoded chunk, or neither when the file
+// One piece of music as loaded: either MP3 bytes or decoded samples, or neither when the file
 // would not decode (it then plays silence).
 struct MusicTune {
   std::vector<uint8_t> mp3;
-  Mix_Chunk* chunk;
+  Sound pcm;
   int32_t loopMs;
 };
 
-// Reads, checks and prepares `file`; sets `tooLong` when it plays longer than `maxMs`.
-void LoadTune(const char* file, int64_t maxMs, MusicTune& tune, bool& tooLong);
+// Reads, checks and prepares `file` for `rate` frames a second of `channels`; sets `tooLong`
+// when it plays longer than `maxMs`.
+void LoadTune(const char* file, int64_t maxMs, int32_t rate, int32_t channels, MusicTune& tune,
+              bool& tooLong);
 void FreeTune(MusicTune& tune);
 bool TunePlays(const MusicTune& tune);
 
@@ -34,7 +34,7 @@ struct MusicVoice {
   int64_t frame;     // next frame to play, from the file's start
   int64_t cueFrame;  // where to start at the next fill; -1 once there
   int64_t loopFrame;
-  LoopedPcm pcm;  // a chunk's
+  LoopedPcm pcm;  // decoded samples'
 };
 
 // Makes the voice's decoder for `rate` frames a second of `channels` (1 or 2) 16-bit samples;

@@ -24,10 +24,12 @@ else
   [[ ${#deb[@]} -eq 1 && $(basename "${deb[0]}") == "mipo_${version}_$(dpkg --print-architecture).deb" ]] ||
     fail "unexpected package file: ${deb[*]}"
   depends=$(dpkg-deb -f "${deb[0]}" Depends)
-  for needed in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 \
+  for needed in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libmpg123-0 \
     libfontconfig1 fonts-ipafont-gothic; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
   done
+  # The kit mixes its own sound: SDL_mixer and the decoders it brings stay out.
+  [[ $depends != *libsdl2-mixer* ]] || fail "Depends still names SDL_mixer: $depends"
   # The high-score server rides in the same package, with the libraries it links.
   if [[ -x $build/server/mipo-scores ]]; then
     for needed in libsqlite3-0 libpq5 libssl3 libcpp-httplib0.11; do

@@ -2,7 +2,6 @@
 // bindings, the volumes and the pause as the speakers get them, the overlay that leaves the
 // game's picture alone, and the filled window's placement.
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -311,7 +310,7 @@ constexpr int32_t kSteady = 12800;
 constexpr size_t kPlateau = 2000;  // 45 ms: far longer than a mixer buffer (512 frames)
 
 // Level 3 of 10 is three tenths of full: for the music exactly (its hook scales 100/128 of the
-// level by 30 or 100), for effects as SDL_mixer's volumes allow (38 or 128 of 128). Each value
+// level by 30 or 100), for effects as SDL's mixing volumes allow (38 or 128 of 128). Each value
 // passes through two integer truncations (SDL's 16-bit conversion and the volume) of under one
 // step each, on levels near 10000: the ratios may be off by 2/3000, taken as 0.001. Muting
 // gives silence, and unmuting brings back the chosen volume.
@@ -324,8 +323,9 @@ TEST(Sound, VolumesScaleMusicAndEffectsAndMuteSilencesBoth) {
     bool music;
     double ratio;
   };
-  const Case cases[] = {{"music", true, 30.0 / 100.0},
-                        {"effects", false, (MIX_MAX_VOLUME * 3 / 10) / double{MIX_MAX_VOLUME}}};
+  const Case cases[] = {
+      {"music", true, 30.0 / 100.0},
+      {"effects", false, (SDL_MIX_MAXVOLUME * 3 / 10) / double{SDL_MIX_MAXVOLUME}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessHost kit;

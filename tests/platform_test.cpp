@@ -248,11 +248,10 @@ TEST(Sounds, OnlyPlainPcmWavAndMp3OfTheirLengthAreDecoded) {
       {"data before the format", dataFirst, SoundType::Unknown, 0, false},
       {"MP3 of 2.4 s", SilentMp3(100), SoundType::Mp3, 2400, true},
       {"MP3 of 6 s", SilentMp3(250), SoundType::Mp3, 6000, false},
-      {"MP3 behind bytes SDL_mixer does not know", "\xFF\xE0\0\0" + SilentMp3(100), SoundType::Mp3,
-       2400, false},
+      {"MP3 behind four bytes of no frame", "\xFF\xE0\0\0" + SilentMp3(100), SoundType::Mp3, 2400,
+       true},
       {"random bytes after an MPEG sync", "\xFF\xFB" + std::string(4000, '\x5A'),
        SoundType::Unknown, 0, false},
-      // Both made SDL_mixer keep the stream it was told to close.
       {"a tag and nothing else", std::string("ID3\x04\0\0\0\0\0\0", 10), SoundType::Unknown, 0,
        false},
       {"a lone frame header", "\xFF\xFB\x90\x00", SoundType::Unknown, 0, false},
@@ -267,10 +266,14 @@ TEST(Sounds, OnlyPlainPcmWavAndMp3OfTheirLengthAreDecoded) {
     }
     const int allocations = SDL_GetNumAllocations();
     bool tooLong = false;
-    Mix_Chunk* chunk = DecodeCheckedSound(bytes, kMaxEffectMilliseconds, tooLong);
-    EXPECT_EQ(chunk != nullptr, c.decodes);
-    EXPECT_EQ(tooLong, c.type != SoundType::Unknown && c.milliseconds > kMaxEffectMilliseconds);
-    if (chunk) Mix_FreeChunk(chunk);
+    {
+      Sound sound;
+      const bool decoded =
+          DecodeCheckedSound(bytes, kMaxEffectMilliseconds, 44100, 2, sound, tooLong);
+      EXPECT_EQ(decoded, c.decodes);
+      EXPECT_EQ(decoded, !sound.samples.empty());
+      EXPECT_EQ(tooLong, c.type != SoundType::Unknown && c.milliseconds > kMaxEffectMilliseconds);
+    }
     EXPECT_EQ(SDL_GetNumAllocations(), allocations) << "memory left behind";
   }
 }

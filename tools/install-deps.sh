@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libmpg123-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libmpg123-dev
   libfontconfig-dev fonts-ipafont-gothic libcurl4-openssl-dev
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev
 )

@@ -1,8 +1,7 @@
 // Any file in place of a picture or a sound: the header checks decide what reaches the real
-// decoders (SDL_image's, and SDL_mixer's on an open audio device), and what does reach them
+// decoders (SDL_image's, libmpg123 and SDL's WAV reader), and what does reach them
 // must decode to what the header said, within the sound's budget, and leave nothing behind.
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +18,6 @@ void Check(bool ok) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  Check(SDL_Init(SDL_INIT_AUDIO) == 0);
-  Check(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512) == 0);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
 
@@ -39,11 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SoundHeader sound = ReadSoundHeader(bytes.data(), bytes.size());
   Check(sound.type == SoundType::Unknown || sound.milliseconds >= 0);
   bool tooLong = false;
-  if (Mix_Chunk* chunk = DecodeCheckedSound(bytes, kMaxEffectMilliseconds, tooLong)) {
+  Sound decoded;
+  if (DecodeCheckedSound(bytes, kMaxEffectMilliseconds, 44100, 2, decoded, tooLong)) {
     Check(sound.type != SoundType::Unknown && sound.milliseconds <= kMaxEffectMilliseconds);
-    Check(!tooLong);
-    Mix_FreeChunk(chunk);
+    Check(!tooLong && !decoded.samples.empty() && decoded.samples.size() % 2 == 0);
+    // No more than it declared, give or take the decoder's last frame.
+    Check(static_cast<int64_t>(decoded.samples.size() / 2) <=
+          (sound.milliseconds + 1000) * 44100 / 1000);
   } else {
+    Check(decoded.samples.empty());
     Check(tooLong ==
           (sound.type != SoundType::Unknown && sound.milliseconds > kMaxEffectMilliseconds));
   }

@@ -3,7 +3,6 @@
 // music loop seam.
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "game/playfield.h"
 #include "music.h"
 #include "pictures.h"
+#include "platform/asset_file.h"
 #include "platform/music_loop.h"
 #include "platform/ramp.h"
 #include "sounds.h"
@@ -414,27 +414,15 @@ TEST(AssetsPictures, GameOverLetsTheGameShowThrough) {
 
 class AssetsSound : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // Same device format the game opens.
-    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
-  }
-  static void TearDownTestSuite() {
-    Mix_CloseAudio();
-    SDL_Quit();
-  }
-
-  // Decoded interleaved stereo, as Mix_LoadWAV hands it to the mixer.
+  // Decoded interleaved stereo at 44.1 kHz, as the game's mixer plays it.
   static std::vector<std::int16_t> Decode(const std::string& name) {
-    Mix_Chunk* chunk = Mix_LoadWAV(DetaPath(name).c_str());
-    if (chunk == nullptr) {
-      ADD_FAILURE() << name << ": " << Mix_GetError();
-      return {};
+    Sound sound;
+    bool tooLong = false;
+    if (!LoadCheckedSound(DetaPath(name).c_str(), kMaxMusicMilliseconds, 44100, 2, sound,
+                          tooLong)) {
+      ADD_FAILURE() << name << ": does not decode";
     }
-    const auto* data = reinterpret_cast<const std::int16_t*>(chunk->abuf);
-    std::vector<std::int16_t> samples(data, data + chunk->alen / sizeof(std::int16_t));
-    Mix_FreeChunk(chunk);
-    return samples;
+    return sound.samples;
   }
 };
 

@@ -8,7 +8,6 @@
 //
 // Run from the repository root, like the game.
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 
 #include "analysis.h"
 #include "game/manifest.h"
+#include "platform/asset_file.h"
 #include "platform/host.h"
 #include "synth.h"
 
@@ -187,17 +187,13 @@ int Report(const char* file) {
 }
 
 std::vector<double> DecodeMono(const std::string& path) {
-  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-  if (!chunk) return {};
-  const auto* data = reinterpret_cast<const std::int16_t*>(chunk->abuf);
-  std::vector<double> mono = Channel(data, static_cast<long>(chunk->alen / 4), 2, 0);
-  Mix_FreeChunk(chunk);
-  return mono;
+  Sound sound;
+  bool tooLong = false;
+  if (!LoadCheckedSound(path.c_str(), kMaxMusicMilliseconds, 44100, 2, sound, tooLong)) return {};
+  return Channel(sound.samples.data(), static_cast<long>(sound.samples.size() / 2), 2, 0);
 }
 
 int Spectrograms(const std::string& dir) {
-  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-  if (SDL_Init(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) return 1;
   int failed = 0;
   for (const char* name : kSfxFiles) {
     const std::vector<double> mono = DecodeMono(Deta(name));
@@ -205,8 +201,6 @@ int Spectrograms(const std::string& dir) {
   }
   failed +=
       !SavePng(Spectrogram(DecodeMono(Deta(kMusicFile)), 20, 256), dir + "/" + kMusicFile + ".png");
-  Mix_CloseAudio();
-  SDL_Quit();
   return failed ? 1 : 0;
 }
 
