@@ -41,14 +41,22 @@ Contact FindContact(const CourseTable& course, int32_t runnerX, int32_t runnerY,
                     RunnerState runnerState) {
   const int32_t top = runnerState == RunnerState::Sliding ? runnerY + kSlideBoxTop : runnerY;
   const Box runner{runnerX, runnerX + kRunnerWidth, top, runnerY + kBoxBottom};
-  for (int32_t test = 0; test < kContactTests; ++test) {
-    for (int32_t i = 0; i < kSlotCount; ++i) {
-      const CourseSlot& slot = course.slots[i];
-      if (slot.active == 0) continue;
-      const Box box{slot.x, slot.x + slot.w, slot.y, slot.y + slot.h};
+  // The first test that any slot passes decides, and among the slots passing it the first: one
+  // pass over the slots keeps the best so far.
+  Contact first = {HitResult::None, -1};
+  int32_t firstTest = kContactTests;
+  for (int32_t i = 0; i < kSlotCount; ++i) {
+    const CourseSlot& slot = course.slots[i];
+    if (slot.active == 0) continue;
+    const Box box{slot.x, slot.x + slot.w, slot.y, slot.y + slot.h};
+    // Every test needs the two spans across to overlap, so most slots end here.
+    if (slot.w >= 0 && (box.left >= runner.right || box.right <= runner.left)) continue;
+    for (int32_t test = 0; test < firstTest; ++test) {
       if (!Touches(test, runner, box)) continue;
-      return {TraitsOf(slot.kind).contact, i};
+      first = {TraitsOf(slot.kind).contact, i};
+      firstTest = test;
+      break;
     }
   }
-  return {HitResult::None, -1};
+  return first;
 }

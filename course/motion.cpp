@@ -5,6 +5,9 @@ namespace {
 
 // Points along the runner's width that look for a block underneath.
 constexpr int32_t kProbes[] = {0, kRunnerWidth, 4, 8, 12, 16, 20, 24, 28};
+constexpr int32_t kFirstProbe = 0;
+constexpr int32_t kLastProbe = kRunnerWidth > 28 ? kRunnerWidth : 28;
+static_assert(kRunnerWidth >= kFirstProbe, "the probes lie between the first and the last");
 constexpr int32_t kScroll = 4;
 constexpr int32_t kTurboScroll = 16;
 // Turbo moves distance 4 a frame, so it would step over an exact trigger.
@@ -19,6 +22,10 @@ void ComputeLandingHeight(RunState& run, const CourseTable& course) {
   run.landingHeight = kNoSupport;
   for (const CourseSlot& slot : course.slots) {
     if (slot.active == 0 || TraitsOf(slot.kind).holdsUp == 0) continue;
+    // No probe can fall inside a slot wholly beside the runner.
+    if (slot.x >= run.runnerX + kLastProbe || slot.x + slot.w <= run.runnerX + kFirstProbe) {
+      continue;
+    }
     for (int32_t probe : kProbes) {
       const int32_t px = run.runnerX + probe;
       if (slot.x < px && px < slot.x + slot.w) run.landingHeight = slot.y - kRunnerHeight;
