@@ -1,6 +1,5 @@
 #include "shell/scores_net.h"
 
-#include <curl/curl.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -18,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/regular_file.h"
 #include "shell/atomic_file.h"
+#include "shell/curl_calls.h"
 #include "shell/key_script.h"
 #include "shell/launch.h"
 #include "shell/options.h"
@@ -54,11 +54,6 @@ size_t Collect(char* data, size_t size, size_t count, void* context) {
   return bytes;
 }
 
-void CurlReady() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // One request, given up within a moment of `abort` being set: the transfer is driven here in
 // short polls rather than left to curl_easy_perform's own.
 Answer Request(const std::string& url, const std::string* post, int32_t timeoutMs,
@@ -68,42 +63,42 @@ Answer Request(const std::string& url, const std::string* post, int32_t timeoutM
     answer.failure = "no answer yet";
     return answer;
   }
-  CurlReady();
-  CURL* easy = curl_easy_init();
-  CURLM* multi = curl_multi_init();
+  const CurlCalls* curl = Curl();
+  CURL* easy = curl ? curl->easy_init() : nullptr;
+  CURLM* multi = curl ? curl->multi_init() : nullptr;
   if (!easy || !multi) {
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
+    if (easy) curl->easy_cleanup(easy);
+    if (multi) curl->multi_cleanup(multi);
     answer.failure = "no network library";
     return answer;
   }
   Transfer transfer{&answer.body, false};
   curl_slist* headers = nullptr;
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeoutMs));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "mipo");
+  curl->easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeoutMs));
+  curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+  curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
+  curl->easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl->easy_setopt(easy, CURLOPT_USERAGENT, "mipo");
   if (post) {
-    headers = curl_slist_append(headers, "Content-Type: application/json");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, post->data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post->size()));
+    headers = curl->slist_append(headers, "Content-Type: application/json");
+    curl->easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl->easy_setopt(easy, CURLOPT_POSTFIELDS, post->data());
+    curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post->size()));
   }
-  curl_multi_add_handle(multi, easy);
+  curl->multi_add_handle(multi, easy);
   CURLcode result = CURLE_OK;
   bool finished = false;
   while (!finished) {
     int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+    if (curl->multi_perform(multi, &running) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       break;
     }
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* message = curl->multi_info_read(multi, &left)) {
       if (message->msg == CURLMSG_DONE) {
         result = message->data.result;
         finished = true;
@@ -114,23 +109,23 @@ Answer Request(const std::string& url, const std::string* post, int32_t timeoutM
       result = CURLE_ABORTED_BY_CALLBACK;
       break;
     }
-    curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+    curl->multi_poll(multi, nullptr, 0, 50, nullptr);
   }
   if (result == CURLE_OK) {
     answer.reached = true;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
+    curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
   } else if (transfer.tooBig) {
     answer.reached = true;
     answer.tooBig = true;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
+    curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
   } else {
     answer.failure =
-        result == CURLE_ABORTED_BY_CALLBACK ? "no answer yet" : curl_easy_strerror(result);
+        result == CURLE_ABORTED_BY_CALLBACK ? "no answer yet" : curl->easy_strerror(result);
   }
-  curl_multi_remove_handle(multi, easy);
-  curl_easy_cleanup(easy);
-  curl_multi_cleanup(multi);
-  curl_slist_free_all(headers);
+  curl->multi_remove_handle(multi, easy);
+  curl->easy_cleanup(easy);
+  curl->multi_cleanup(multi);
+  curl->slist_free_all(headers);
   return answer;
 }
 

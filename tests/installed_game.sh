@@ -25,7 +25,7 @@ else
     fail "unexpected package file: ${deb[*]}"
   depends=$(dpkg-deb -f "${deb[0]}" Depends)
   for needed in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libmpg123-0 \
-    libfontconfig1 fonts-ipafont-gothic; do
+    libfontconfig1 fonts-ipafont-gothic libcurl4; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
   done
   # The kit mixes its own sound: SDL_mixer and the decoders it brings stay out.
