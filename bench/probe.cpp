@@ -57,6 +57,7 @@ struct Probe {
   int bufferFrames = 0;
   int rate = 0;
   int64_t lastCallbackEnd = 0;
+  int64_t t0 = 0;  // MIPO_PROBE_T0: the launch, CLOCK_REALTIME
   std::atomic<int> underruns{0};
   std::atomic<int> callbacks{0};
 };
@@ -204,6 +205,15 @@ void TimedCallback(void*, Uint8* stream, int length) {
     const int64_t period = static_cast<int64_t>(probe.bufferFrames) * 1'000'000'000 / probe.rate;
     if (end - probe.lastCallbackEnd > 2 * period) ++probe.underruns;
   }
+  if (probe.lastCallbackEnd == 0) {
+    // Launch to the first sound handed to the device.
+    if (probe.t0 != 0) {
+      char text[64];
+      std::snprintf(text, sizeof text, "first_audio_ms=%.3f\n",
+                    static_cast<double>(Now(CLOCK_REALTIME) - probe.t0) / 1e6);
+      Write(text);
+    }
+  }
   probe.lastCallbackEnd = end;
   ++probe.callbacks;
 }
@@ -243,6 +253,9 @@ __attribute__((visibility("default"))) SDL_AudioDeviceID SDL_OpenAudioDevice(
     return real(device, capture, desired, obtained, changes);
   }
   SDL_AudioSpec wrapped = *desired;
+  // Read here, on the opening thread: the callback's thread must not read the environment.
+  const char* t0 = std::getenv("MIPO_PROBE_T0");
+  probe.t0 = t0 ? std::atoll(t0) : 0;
   probe.callback = desired->callback;
   probe.userdata = desired->userdata;
   wrapped.callback = TimedCallback;

@@ -6,9 +6,12 @@
 #   bash bench/session.sh [build folder]      (default: build; run from any clone)
 #
 # Environment: MIPO_BENCH_RUNS (5), MIPO_BENCH_SECONDS (measured seconds per session, 25),
-# MIPO_BENCH_SCALE (the game's --scale, 1: the reference's 400 x 300 window, like for like; 3 is
-# what a 1920 x 1080 screen gets).
+# MIPO_BENCH_SCALES (the window sizes, as --scale, both programs alike: "1 3", the 400 x 300
+# picture as it is and what a 1920 x 1080 screen gets). The sessions take turns: each run plays
+# the game and the reference at every scale, one after the other.
 #
+# The reference (bench/reference.cpp) is the floor: SDL's present path at 60 Hz and the game's
+# audio device with a callback, and nothing else.
 # Each session starts the program under a private Xvfb with bench/probe.cpp preloaded: it
 # times every present and every audio buffer, counts heap allocations, and reports CPU time
 # and peak memory over the measured stretch. The game plays Normal runs driven by xdotool:
@@ -23,7 +26,7 @@ root=$PWD
 build=$(realpath "${1:-build}")
 runs=${MIPO_BENCH_RUNS:-5}
 seconds=${MIPO_BENCH_SECONDS:-25}
-scale=${MIPO_BENCH_SCALE:-1}
+scales=${MIPO_BENCH_SCALES:-1 3}
 probe=$build/libmipo-probe.so
 for file in "$build/mipo" "$build/mipo-reference" "$build/mipo-bench" "$probe"; do
   [[ -e $file ]] || { echo "session.sh: $file is missing: build it first" >&2; exit 1; }
@@ -69,9 +72,9 @@ play() {
   done
 }
 
-# start NAME PROGRAM CAPTION AUDIO: starts PROGRAM in a fresh folder, waits for its window.
+# start NAME PROGRAM CAPTION AUDIO SCALE: starts PROGRAM in a fresh folder, waits for its window.
 start() {
-  local name=$1 program=$2 caption=$3 audio=$4
+  local name=$1 program=$2 caption=$3 audio=$4 scale=$5
   local dir=$work/$name
   mkdir -p "$dir/deta"
   for asset in "$root"/deta/*; do
@@ -85,12 +88,9 @@ start() {
       unset SDL_AUDIODRIVER
     fi
     export LD_PRELOAD=$probe MIPO_PROBE_OUT=$dir/probe.txt
-    local options=()
+    local options=(--scale "$scale")
     # The game shows its window black before loading; its first frame is the second present.
-    if [[ $caption == mipo ]]; then
-      export MIPO_PROBE_FIRST=2
-      options=(--scale "$scale")
-    fi
+    [[ $caption == mipo ]] && export MIPO_PROBE_FIRST=2
     MIPO_PROBE_T0=$(date +%s%N) exec "$program" "${options[@]}" >"$dir/log" 2>&1
   ) &
   app_pid=$!
@@ -110,10 +110,10 @@ finish() {
   app_pid=""
 }
 
-# session NAME PROGRAM CAPTION: one measured session of `seconds`.
+# session NAME PROGRAM CAPTION SCALE: one measured session of `seconds`.
 session() {
-  local name=$1 program=$2 caption=$3
-  start "$name" "$program" "$caption" disk
+  local name=$1 program=$2 caption=$3 scale=$4
+  start "$name" "$program" "$caption" disk "$scale"
   xdotool windowfocus --sync "$window"
   sleep 1
   kill -USR1 "$app_pid"
@@ -127,11 +127,13 @@ session() {
 
 for ((i = 1; i <= runs; i++)); do
   echo "session $i of $runs ..." >&2
-  session "game$i" "$build/mipo" mipo
-  session "ref$i" "$build/mipo-reference" mipo-reference
-  start "quiet$i" "$build/mipo" mipo none
+  for scale in $scales; do
+    session "game${scale}x$i" "$build/mipo" mipo "$scale"
+    session "ref${scale}x$i" "$build/mipo-reference" mipo-reference "$scale"
+  done
+  start "quiet$i" "$build/mipo" mipo none 1
   finish
-  start "refquiet$i" "$build/mipo-reference" mipo-reference none
+  start "refquiet$i" "$build/mipo-reference" mipo-reference none 1
   finish
 done
 
@@ -172,34 +174,42 @@ row() {  # row TITLE TARGET GAME-STATS REFERENCE-STATS
 }
 
 echo
-echo "mipo session bench: $runs sessions of ${seconds} s each, the game at --scale $scale, $(nproc) cores," \
+echo "mipo session bench: $runs runs of ${seconds} s sessions at --scale ${scales// /, }, $(nproc) cores," \
   "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "| figure | game (min / median / max) | reference | ratio | target |"
 echo "|---|---|---|---|---|"
-row "CPU while playing, % of a core" "≤ 3" "$(values game cpu_percent | stats)" \
-  "$(values ref cpu_percent | stats)"
-row "peak resident memory, MB" "≤ 40" "$(values game peak_rss_mb | stats)" \
-  "$(values ref peak_rss_mb | stats)"
-row "steps per second" "60.00 ± 0.05" "$(values game steps_per_s | stats %.3f)" \
-  "$(values ref steps_per_s | stats %.3f)"
-row "frame interval p99, ms" "≤ 17.5" "$(values game interval_p99_ms | stats)" \
-  "$(values ref interval_p99_ms | stats)"
-row "frame interval max, ms" "≤ 25" "$(values game interval_max_ms | stats)" \
-  "$(values ref interval_max_ms | stats)"
-row "intervals over 25 ms per session" "0" "$(values game intervals_over_25ms | stats)" \
-  "$(values ref intervals_over_25ms | stats)"
-row "present call median, ms" "-" "$(values game present_p50_ms | stats)" \
-  "$(values ref present_p50_ms | stats)"
-row "exec → first title frame, sound device, ms" "≤ 150" "$(values game launch_ms | stats)" \
-  "$(values ref launch_ms | stats)"
-row "exec → first title frame, no sound device, ms" "≤ 150" \
+for scale in $scales; do
+  g=game${scale}x r=ref${scale}x
+  rss_target="≤ 25"
+  ((scale > 1)) && rss_target="≤ 30"
+  row "${scale}×: CPU while playing, % of a core" "ratio ≤ 1.3" "$(values $g cpu_percent | stats)" \
+    "$(values $r cpu_percent | stats)"
+  row "${scale}×: peak resident memory, MB" "$rss_target" "$(values $g peak_rss_mb | stats)" \
+    "$(values $r peak_rss_mb | stats)"
+  row "${scale}×: steps per second" "60.00 ± 0.05" "$(values $g steps_per_s | stats %.3f)" \
+    "$(values $r steps_per_s | stats %.3f)"
+  row "${scale}×: frame interval p99, ms" "≤ reference + 0.5" \
+    "$(values $g interval_p99_ms | stats)" "$(values $r interval_p99_ms | stats)"
+  row "${scale}×: frame interval max, ms" "≤ 25" "$(values $g interval_max_ms | stats)" \
+    "$(values $r interval_max_ms | stats)"
+  row "${scale}×: intervals over 25 ms per session" "0" \
+    "$(values $g intervals_over_25ms | stats)" "$(values $r intervals_over_25ms | stats)"
+  row "${scale}×: present call median, ms" "-" "$(values $g present_p50_ms | stats)" \
+    "$(values $r present_p50_ms | stats)"
+  row "${scale}×: exec → first title frame, sound device, ms" "ratio ≤ 1.3" \
+    "$(values $g launch_ms | stats)" "$(values $r launch_ms | stats)"
+  row "${scale}×: exec → first audio callback, ms" "-" "$(values $g first_audio_ms | stats)" \
+    "$(values $r first_audio_ms | stats)"
+  row "${scale}×: heap allocations per frame while playing" "-" \
+    "$(values $g allocs_per_frame | stats)" "$(values $r allocs_per_frame | stats)"
+done
+row "exec → first title frame, no sound device, ms" "ratio ≤ 1.3" \
   "$(values quiet launch_ms | stats)" "$(values refquiet launch_ms | stats)"
-row "heap allocations per frame while playing" "-" "$(values game allocs_per_frame | stats)" \
-  "$(values ref allocs_per_frame | stats)"
+first=game${scales%% *}x
 row "effect latency: device buffer, frames" "≤ 512" \
-  "$(values game audio_buffer_frames | stats)" "-|"
-row "audio underruns per session" "0" "$(values game underruns | stats)" "-|"
+  "$(values $first audio_buffer_frames | stats)" "-|"
+row "audio underruns per session" "0" "$(values $first underruns | stats)" "-|"
 row "PlayEffect on the frame, µs" "≤ 50" "$(bench PlayEffect real_time | stats)" "-|"
 row "PlayEffect heap allocations per call" "-" "$(bench PlayEffect allocs | stats)" "-|"
 row "heads-up text (3 lines), µs per frame" "-" "$(bench HeadsUpText real_time | stats)" "-|"
@@ -217,7 +227,7 @@ fi
 
 echo
 echo "Frame intervals over all game sessions (ms: count):"
-for ((i = 1; i <= runs; i++)); do values game histogram | sed -n "${i}p"; done | awk -F, '
+for ((i = 1; i <= runs; i++)); do for scale in $scales; do values "game${scale}x" histogram | sed -n "${i}p"; done; done | awk -F, '
   { for (b = 1; b <= NF; b++) sum[b] += $b; n = NF }
   END {
     printf "  < 15.5: %d\n", sum[1]
