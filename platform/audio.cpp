@@ -195,6 +195,12 @@ void OpenAudio() {
   for (MusicVoice* voice : {&audio.mix.playing, &audio.mix.fading, &audio.mix.preview}) {
     OpenVoice(*voice, audio.rate, audio.channels);
   }
+  // SDL chooses its sample converters on the first conversion, with nothing to keep two
+  // threads apart: seen here as "No conversion from source format to float available" when the
+  // music and the effects were first decoded at once, and a tune left silent. Chosen now, on
+  // this thread, before the decoding threads start.
+  SDL_AudioCVT converters;
+  SDL_BuildAudioCVT(&converters, AUDIO_U8, 1, 22050, AUDIO_S16SYS, 2, audio.rate);
   audio.open = true;
   OpenEffects(audio.device, audio.rate, audio.channels);
   ApplyVolumes();

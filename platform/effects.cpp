@@ -1,6 +1,7 @@
 #include "platform/effects.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/asset_file.h"
 #include "platform/effect_voice.h"
@@ -29,6 +30,11 @@ struct Effects {
   // Guarded by the device's lock, as the volume.
   EffectVoice voices[kEffectChannels + 1] = {};
   int volume = SDL_MIX_MAXVOLUME;
+  // Decoding the sounds into `sounds`, beside the title: nothing plays before a key is pressed.
+  SDL_Thread* decoder = nullptr;
+  std::vector<uint8_t> files[kMaxEffects];  // read when named, each freed once decoded
+  const char* names[kMaxEffects] = {};      // for the warnings: effectNames of the naming thread
+  int32_t fileCount = 0;
 };
 
 Effects effects;
@@ -40,7 +46,37 @@ struct EffectNames {
 };
 thread_local EffectNames effectNames;
 
+int DecodeEffects(void*) {
+  int32_t tooLong = 0;
+  const char* first = nullptr;
+  for (int32_t i = 0; i < effects.fileCount; ++i) {
+    bool refused = false;
+    DecodeCheckedSound(effects.files[i], kMaxEffectMilliseconds, effects.rate, effects.channels,
+                       effects.sounds[i], refused);
+    effects.files[i] = {};
+    if (refused && tooLong++ == 0) first = effects.names[i];
+  }
+  if (tooLong == 1) {
+    Warn("%s plays longer than %d seconds: that effect stays silent", first,
+         static_cast<int>(kMaxEffectMilliseconds / 1000));
+  } else if (tooLong > 1) {
+    Warn(
+        "%d sound effects (%s and others) play longer than %d seconds: they stay "
+        "silent",
+        tooLong, BaseName(first), static_cast<int>(kMaxEffectMilliseconds / 1000));
+  }
+  return 0;
+}
+
+// Waits for the sounds being decoded, if any; they are ready afterwards.
+void FinishDecode() {
+  if (!effects.decoder) return;
+  SDL_WaitThread(effects.decoder, nullptr);
+  effects.decoder = nullptr;
+}
+
 void FreeEffects() {
+  FinishDecode();
   if (effects.device != 0) SDL_LockAudioDevice(effects.device);
   for (EffectVoice& voice : effects.voices) voice = {};
   if (effects.device != 0) SDL_UnlockAudioDevice(effects.device);
@@ -91,6 +127,7 @@ void HoldEffects(bool held) {
 
 void PreviewEffect(int32_t effect) {
   if (effects.device == 0 || effect < 0 || effect >= effectNames.count) return;
+  FinishDecode();
   SDL_LockAudioDevice(effects.device);
   StartEffect(effects.voices[kPreviewChannel], &effects.sounds[effect]);
   SDL_UnlockAudioDevice(effects.device);
@@ -101,27 +138,19 @@ bool EffectLoaded() { return effects.effect != nullptr; }
 void SetEffectFiles(const char* const* files, int32_t count) {
   if (effects.device != 0) FreeEffects();  // without a device there are none
   effectNames.count = 0;
-  int32_t tooLong = 0;
-  const char* first = nullptr;
   for (int32_t i = 0; i < count && i < kMaxEffects; ++i) {
     std::snprintf(effectNames.files[i], sizeof effectNames.files[i], "%s", files[i]);
-    bool refused = false;
-    if (effects.device != 0) {
-      LoadCheckedSound(files[i], kMaxEffectMilliseconds, effects.rate, effects.channels,
-                       effects.sounds[i], refused);
-    }
-    if (refused && tooLong++ == 0) first = files[i];
     effectNames.count = i + 1;
   }
-  if (tooLong == 1) {
-    Warn("%s plays longer than %d seconds: that effect stays silent", first,
-         static_cast<int>(kMaxEffectMilliseconds / 1000));
-  } else if (tooLong > 1) {
-    Warn(
-        "%d sound effects (%s and others) play longer than %d seconds: they stay "
-        "silent",
-        tooLong, BaseName(first), static_cast<int>(kMaxEffectMilliseconds / 1000));
+  if (effects.device == 0) return;
+  // Read now, decoded beside the title: a file changed afterwards still plays as it was named.
+  effects.fileCount = effectNames.count;
+  for (int32_t i = 0; i < effects.fileCount; ++i) {
+    if (!ReadAssetFile(files[i], effects.files[i])) effects.files[i].clear();
+    effects.names[i] = effectNames.files[i];
   }
+  effects.decoder = SDL_CreateThread(DecodeEffects, "mipo effects", nullptr);
+  if (!effects.decoder) DecodeEffects(nullptr);
 }
 
 void PlayEffect(int32_t effect) {
@@ -129,6 +158,7 @@ void PlayEffect(int32_t effect) {
   const char* file = known ? effectNames.files[effect] : "";
   RecordEffect(file);
   if (effects.device == 0) return;
+  FinishDecode();
   // Only one effect sounds at a time: the previous one goes even if this file did not load,
   // over a ramp on its channel while this one starts on another, one that is already silent.
   SDL_LockAudioDevice(effects.device);

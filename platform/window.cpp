@@ -140,7 +140,7 @@ bool OpenWindow(const char* caption) {
   const Uint32 flags = SDL_GetWindowFlags(win.window);
   win.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
   win.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
-  win.lastPresent = MonotonicNow();
+  win.lastPresent = 0;
   return true;
 }
 
@@ -206,6 +206,12 @@ void SetWindowScale(int32_t scale) {
 // An absolute deadline on the monotonic clock: the kernel wakes us within a fraction of a
 // millisecond, and errors in one sleep do not carry into the next. No spinning.
 void WaitForNextFrame() {
+  // The first frame shows as soon as it is ready (the black window before it is no frame), and
+  // the pace is kept from there.
+  if (win.lastPresent == 0) {
+    win.lastPresent = MonotonicNow();
+    return;
+  }
   const int64_t target = win.lastPresent + kFrameNanoseconds;
   const timespec deadline = {static_cast<time_t>(target / 1'000'000'000),
                              static_cast<long>(target % 1'000'000'000)};

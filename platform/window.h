@@ -26,7 +26,7 @@ struct Window {
   bool minimised = false;
   uint32_t pressed = 0;     // Key bits pressed since the driver last asked
   RawPress raw = {0, 0};    // the last key or button pressed since the driver last asked
-  int64_t lastPresent = 0;  // CLOCK_MONOTONIC, ns
+  int64_t lastPresent = 0;  // CLOCK_MONOTONIC, ns; 0 before the first frame
   Pads pads = {};
 };
 

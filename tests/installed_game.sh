@@ -137,7 +137,9 @@ if [[ $mode == install ]]; then
   XDG_DATA_HOME=$work/not-a-folder MIPO_DATA_DIR=$share/mipo start "$work/alone/mipo"
   sleep 0.5
   stop
-  [[ $(wc -l <"$work/game.log") -eq 1 ]] && grep -q "playing without saving" "$work/game.log" ||
+  # The game's own lines only, as above: a library under SDL may add one of its own.
+  [[ $(grep -c '^mipo:' "$work/game.log") -eq 1 ]] &&
+    grep -q "^mipo: .*playing without saving" "$work/game.log" ||
     fail "expected one line about saving"
 fi
 echo "installed game ($mode) passed"
