@@ -136,6 +136,8 @@ void FadeOutMusic() {
 }
 
 int DecodeMusic(void* music) {
+  // Beside the title, not before it: the frame being composed comes first.
+  SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
   Music& decoded = *static_cast<Music*>(music);
   bool tooLong = false;
   LoadTune(decoded.file, kMaxMusicMilliseconds, audio.rate, audio.channels, decoded.tune, tooLong);

@@ -47,6 +47,8 @@ struct EffectNames {
 thread_local EffectNames effectNames;
 
 int DecodeEffects(void*) {
+  // Beside the title, not before it: the frame being composed comes first.
+  SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
   int32_t tooLong = 0;
   const char* first = nullptr;
   for (int32_t i = 0; i < effects.fileCount; ++i) {
