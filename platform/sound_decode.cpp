@@ -4,10 +4,13 @@
 #include <mpg123.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/asset_file.h"
 
 namespace {
+
+constexpr size_t kResamplerPad = 1024;  // frames
 
 // Moves `bytes` of `format` samples into `sound` as 16-bit `channels` at `rate`.
 bool Convert(const uint8_t* data, size_t bytes, SDL_AudioFormat format, int fromChannels,
@@ -29,8 +32,9 @@ bool Convert(const uint8_t* data, size_t bytes, SDL_AudioFormat format, int from
       return false;
     }
     const size_t frames = bytes / frameBytes;
-    sound.samples.reserve(static_cast<size_t>(static_cast<double>(frames) * rate / fromRate + 64) *
-                          static_cast<size_t>(channels));
+    sound.samples.reserve(
+        static_cast<size_t>(static_cast<double>(frames + kResamplerPad) * rate / fromRate + 64) *
+        static_cast<size_t>(channels));
     const auto drain = [&] {
       const int available = SDL_AudioStreamAvailable(stream);
       if (available <= 0) return true;
@@ -45,7 +49,17 @@ bool Convert(const uint8_t* data, size_t bytes, SDL_AudioFormat format, int from
       const size_t count = bytes - at < block ? bytes - at : block;
       ok = SDL_AudioStreamPut(stream, data + at, static_cast<int>(count)) == 0 && drain();
     }
-    ok = ok && SDL_AudioStreamFlush(stream) == 0 && drain();
+    // SDL's resampler holds back its last 512 frames even when flushed: the last frame again,
+    // for longer than that, pushes them out, and the end is cut back to the sound's length.
+    std::vector<uint8_t> pad(kResamplerPad * frameBytes);
+    for (size_t at = 0; frames > 0 && at < pad.size(); at += frameBytes) {
+      std::memcpy(pad.data() + at, data + (frames - 1) * frameBytes, frameBytes);
+    }
+    ok = ok && SDL_AudioStreamPut(stream, pad.data(), static_cast<int>(pad.size())) == 0 &&
+         SDL_AudioStreamFlush(stream) == 0 && drain();
+    const size_t length = static_cast<size_t>(static_cast<double>(frames) * rate / fromRate) *
+                          static_cast<size_t>(channels);
+    if (sound.samples.size() > length) sound.samples.resize(length);
     if (!ok) sound.samples.clear();
     SDL_FreeAudioStream(stream);
   }

@@ -272,6 +272,12 @@ TEST(Sounds, OnlyPlainPcmWavAndMp3OfTheirLengthAreDecoded) {
           DecodeCheckedSound(bytes, kMaxEffectMilliseconds, 44100, 2, sound, tooLong);
       EXPECT_EQ(decoded, c.decodes);
       EXPECT_EQ(decoded, !sound.samples.empty());
+      // At the device's rate and in stereo, whatever the file's: as long as it declared, to
+      // within a few milliseconds of the converter's edges.
+      if (decoded) {
+        EXPECT_EQ(sound.samples.size() % 2, 0u);
+        EXPECT_NEAR(static_cast<double>(sound.samples.size() / 2), c.milliseconds * 44.1, 441);
+      }
       EXPECT_EQ(tooLong, c.type != SoundType::Unknown && c.milliseconds > kMaxEffectMilliseconds);
     }
     EXPECT_EQ(SDL_GetNumAllocations(), allocations) << "memory left behind";
