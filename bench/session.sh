@@ -27,6 +27,10 @@ build=$(realpath "${1:-build}")
 runs=${MIPO_BENCH_RUNS:-5}
 seconds=${MIPO_BENCH_SECONDS:-25}
 scales=${MIPO_BENCH_SCALES:-1 3}
+# Both programs run at a real-time priority when the machine allows it (MIPO_BENCH_RT=0 turns it
+# off): the frame intervals then measure the programs, not the other tenants of the machine.
+realtime=()
+if [[ ${MIPO_BENCH_RT:-1} != 0 ]] && chrt -f 10 true 2>/dev/null; then realtime=(chrt -f 10); fi
 probe=$build/libmipo-probe.so
 for file in "$build/mipo" "$build/mipo-reference" "$build/mipo-bench" "$probe"; do
   [[ -e $file ]] || { echo "session.sh: $file is missing: build it first" >&2; exit 1; }
@@ -91,7 +95,7 @@ start() {
     local options=(--scale "$scale")
     # The game shows its window black before loading; its first frame is the second present.
     [[ $caption == mipo ]] && export MIPO_PROBE_FIRST=2
-    MIPO_PROBE_T0=$(date +%s%N) exec "$program" "${options[@]}" >"$dir/log" 2>&1
+    MIPO_PROBE_T0=$(date +%s%N) exec "${realtime[@]}" "$program" "${options[@]}" >"$dir/log" 2>&1
   ) &
   app_pid=$!
   window=""
@@ -175,7 +179,7 @@ row() {  # row TITLE TARGET GAME-STATS REFERENCE-STATS
 
 echo
 echo "mipo session bench: $runs runs of ${seconds} s sessions at --scale ${scales// /, }, $(nproc) cores," \
-  "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  "${realtime[*]:-no real-time priority}, load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "| figure | game (min / median / max) | reference | ratio | target |"
 echo "|---|---|---|---|---|"
