@@ -32,12 +32,63 @@ struct Canvas {
 
 thread_local Canvas canvas;  // per thread, as the kit's core
 
-int32_t LoadImageSheet(const char* file) {
-  if (canvas.sheetCount >= kMaxSheets) return -1;
+// Pictures decoded while the window opens: the decoding takes a few milliseconds the first
+// frame would otherwise wait for.
+constexpr int32_t kMaxPrefetch = 16;
+constexpr int32_t kMaxPath = 1024;
+struct Prefetch {
+  SDL_Thread* thread = nullptr;
+  int32_t count = 0;
+  char files[kMaxPrefetch][kMaxPath] = {};
+  SDL_Surface* sheets[kMaxPrefetch] = {};  // until LoadImageSheet takes them
+};
+thread_local Prefetch prefetch;
+
+SDL_Surface* DecodeSheet(const char* file) {
   SDL_Surface* loaded = LoadCheckedPicture(file);
-  if (!loaded) return -1;
+  if (!loaded) return nullptr;
   SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(loaded);
+  return sheet;
+}
+
+int DecodePrefetched(void* context) {
+  Prefetch& fetched = *static_cast<Prefetch*>(context);
+  for (int32_t i = 0; i < fetched.count; ++i) fetched.sheets[i] = DecodeSheet(fetched.files[i]);
+  return 0;
+}
+
+void FinishPrefetch() {
+  if (!prefetch.thread) return;
+  SDL_WaitThread(prefetch.thread, nullptr);
+  prefetch.thread = nullptr;
+}
+
+void DropPrefetched() {
+  FinishPrefetch();
+  for (int32_t i = 0; i < prefetch.count; ++i) {
+    if (prefetch.sheets[i]) SDL_FreeSurface(prefetch.sheets[i]);
+  }
+  prefetch = Prefetch();
+}
+
+// `file` decoded ahead, if it was; the caller owns it.
+SDL_Surface* TakePrefetched(const char* file) {
+  FinishPrefetch();
+  for (int32_t i = 0; i < prefetch.count; ++i) {
+    if (prefetch.sheets[i] && SDL_strcmp(prefetch.files[i], file) == 0) {
+      SDL_Surface* sheet = prefetch.sheets[i];
+      prefetch.sheets[i] = nullptr;
+      return sheet;
+    }
+  }
+  return nullptr;
+}
+
+int32_t LoadImageSheet(const char* file) {
+  if (canvas.sheetCount >= kMaxSheets) return -1;
+  SDL_Surface* sheet = TakePrefetched(file);
+  if (!sheet) sheet = DecodeSheet(file);
   if (!sheet) return -1;
   // Alpha from the file must not blend: images are opaque apart from the colour key.
   SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
@@ -74,7 +125,20 @@ bool OpenCanvas() {
   return true;
 }
 
+void PrefetchPictures(const char* const* files, int32_t count) {
+  DropPrefetched();
+  const HostConfig& config = KitConfig();
+  if (config.headless && !config.draw) return;  // nothing will be drawn
+  for (int32_t i = 0; i < count && i < kMaxPrefetch; ++i) {
+    SDL_strlcpy(prefetch.files[i], files[i], sizeof prefetch.files[i]);
+    prefetch.count = i + 1;
+  }
+  prefetch.thread = SDL_CreateThread(DecodePrefetched, "mipo pictures", &prefetch);
+  if (!prefetch.thread) prefetch.count = 0;  // decoded when loaded instead
+}
+
 void CloseCanvas() {
+  DropPrefetched();
   for (int32_t i = 0; i < canvas.sheetCount; ++i) SDL_FreeSurface(canvas.sheets[i]);
   if (canvas.screen) SDL_FreeSurface(canvas.screen);
   if (canvas.overlay) SDL_FreeSurface(canvas.overlay);

@@ -60,6 +60,10 @@ void PresentFrame();
 
 // Whether frames are drawn: not headless without pictures, where images need not be loaded.
 bool FramesDrawn();
+// Starts decoding these pictures on a thread of their own, before InitKit, so that they are
+// read while the window opens; LoadImage and LoadImageFrames then take them from there. Does
+// nothing where frames are not drawn.
+void PrefetchPictures(const char* const* files, int32_t count);
 // Loads a BMP or JPEG image; -1 on failure.
 int32_t LoadImage(const char* file);
 // Loads an image and cuts it into `count` frames of w x h, left to right then top to bottom,

@@ -161,6 +161,7 @@ Ended DriveGame(Game& game, const Drive& drive) {
     Warn("another copy of mipo is already running in this folder");
     return Ended::CannotStart;
   }
+  PrefetchAssets();
   if (!InitKit(drive.caption)) {
     UnlockSaveFolder();
     return Ended::CannotStart;

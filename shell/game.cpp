@@ -25,8 +25,6 @@ void LoadAssets(Assets& assets) {
     DataPath(PictureOf(picture).name, path);
     return drawn ? LoadImage(path) : -1;
   };
-  DataPath(kWindowIconFile, path);
-  SetWindowIcon(path);
   sheet(Picture::RunSheet, assets.runFrames);
   sheet(Picture::TurboSheet, assets.turboFrames);
   assets.title = image(Picture::Title);
@@ -35,6 +33,9 @@ void LoadAssets(Assets& assets) {
   assets.turboIcon = image(Picture::TurboIcon);
   assets.lifeIcon = image(Picture::LifeIcon);
   assets.gameOver = image(Picture::GameOver);
+  // After the pictures: their decoding may still be going on beside the window's opening.
+  DataPath(kWindowIconFile, path);
+  SetWindowIcon(path);
 
   char effects[kSfxCount][kMaxPath];
   const char* files[kSfxCount];
@@ -46,6 +47,16 @@ void LoadAssets(Assets& assets) {
   // Last: the music is read while the title shows.
   DataPath(kMusicFile, path);
   assets.music = LoadMusic(path, kMusicLoopMs);
+}
+
+void PrefetchAssets() {
+  char paths[kPictureCount][kMaxPath];
+  const char* files[kPictureCount];
+  for (int32_t i = 0; i < kPictureCount; ++i) {
+    DataPath(PictureOf(static_cast<Picture>(i)).name, paths[i]);
+    files[i] = paths[i];
+  }
+  PrefetchPictures(files, kPictureCount);
 }
 
 void BeginGame(Game& game) {

@@ -59,6 +59,8 @@ void SavePath(const char* name, char (&path)[kMaxPath]);
 // them, then the effects (decoded once, played by number through PlayEffect), then the music
 // (read beside the title, decoded as it plays).
 void LoadAssets(Assets& assets);
+// Has the pictures LoadAssets reads decoded while the kit starts; before InitKit.
+void PrefetchAssets();
 
 // Work done on every entry to the title screen, before its first frame.
 void EnterTitle(Game& game);

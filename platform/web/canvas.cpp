@@ -101,6 +101,9 @@ void Blit(const uint32_t* pixels, int32_t pitch, int32_t w, int32_t h, int32_t x
   }
 }
 
+// The page has fetched and decoded every picture before the first frame already.
+void PrefetchPictures(const char* const*, int32_t) {}
+
 int32_t LoadImage(const char* file) {
   const int32_t sheet = LoadImageSheet(file);
   if (sheet < 0) return -1;
