@@ -149,11 +149,7 @@ int DecodeMusic(void* music) {
 }
 
 // Waits for the music being read, if any; its tune is ready afterwards.
-void FinishMusicDecode() {
-  if (!audio.musicDecoder) return;
-  SDL_WaitThread(audio.musicDecoder, nullptr);
-  audio.musicDecoder = nullptr;
-}
+void FinishMusicDecode() { JoinThread(audio.musicDecoder); }
 
 void CloseVoices() {
   CloseVoice(audio.mix.playing);

@@ -58,11 +58,7 @@ int DecodePrefetched(void* context) {
   return 0;
 }
 
-void FinishPrefetch() {
-  if (!prefetch.thread) return;
-  SDL_WaitThread(prefetch.thread, nullptr);
-  prefetch.thread = nullptr;
-}
+void FinishPrefetch() { JoinThread(prefetch.thread); }
 
 void DropPrefetched() {
   FinishPrefetch();

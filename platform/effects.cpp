@@ -71,11 +71,7 @@ int DecodeEffects(void*) {
 }
 
 // Waits for the sounds being decoded, if any; they are ready afterwards.
-void FinishDecode() {
-  if (!effects.decoder) return;
-  SDL_WaitThread(effects.decoder, nullptr);
-  effects.decoder = nullptr;
-}
+void FinishDecode() { JoinThread(effects.decoder); }
 
 void FreeEffects() {
   FinishDecode();

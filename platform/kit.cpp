@@ -166,6 +166,12 @@ uint32_t TakePressedKeys() { return core.host->takePressed(); }
 
 uint32_t HeldKeys() { return core.host->held(); }
 
+void JoinThread(SDL_Thread*& thread) {
+  if (!thread) return;
+  SDL_WaitThread(thread, nullptr);
+  thread = nullptr;
+}
+
 void PaceFrame() { core.host->pace(); }
 
 void ShowFrame() { core.host->show(); }

@@ -10,6 +10,8 @@
 #include "platform/host.h"
 
 // kit.cpp: the configuration, the frame's sound requests and the session's end.
+// Waits for the kit's thread `thread` (reading files beside the start-up), if there is one.
+void JoinThread(SDL_Thread*& thread);
 const HostConfig& KitConfig();
 bool KitDrawing();  // frames are composed (always in a window; headless when asked)
 void RecordEffect(const char* file);

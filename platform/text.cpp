@@ -230,11 +230,7 @@ int FindFontFile(void*) {
 }
 
 // Waits for the font search; state.fontPath is set or empty afterwards.
-void FinishFontSearch() {
-  if (!state.fontSearch) return;
-  SDL_WaitThread(state.fontSearch, nullptr);
-  state.fontSearch = nullptr;
-}
+void FinishFontSearch() { JoinThread(state.fontSearch); }
 
 }  // namespace
 
