@@ -27,7 +27,8 @@ for driver in dummy offscreen; do
     status=$?
     set -e
     [[ $status -eq 4 ]] || fail "$driver: the game ended with $status and no window"
-    [[ $(wc -l <"$work/game.log") -eq 1 ]] || fail "$driver: expected one line"
+    [[ $(grep -c '^mipo:' "$work/game.log") -eq 1 ]] ||
+      fail "$driver: expected one line: $(cat "$work/game.log")"
   fi
   game_pid=""
 done

@@ -68,6 +68,7 @@ game_pid=""
 [[ $(stat -c %s deta/deta.dat) -eq 4 ]] || fail "bad deta.dat"
 replays=(deta/replays/*.replay)
 grep -q '^# run 1 difficulty 1 score ' "${replays[0]}" || fail "no session saved"
-[[ $(grep -c . "$work/game.log") -eq 1 ]] && grep -q '^mipo: deta/mipo.png is 2048 x 2048' \
-  "$work/game.log" || fail "expected one line about the icon"
+# The game's own lines: a library under SDL may print one of its own now and then.
+[[ $(grep -c '^mipo:' "$work/game.log") -eq 1 ]] && grep -q '^mipo: deta/mipo.png is 2048 x 2048' \
+  "$work/game.log" || fail "expected one line about the icon: $(cat "$work/game.log")"
 echo "window smoke test passed"
