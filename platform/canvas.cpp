@@ -23,6 +23,7 @@ struct Canvas {
   SDL_Surface* screen = nullptr;
   SDL_Surface* overlay = nullptr;  // made at the first BeginOverlay
   bool overlayOn = false;
+  bool clearPending = false;  // ClearScreen's fill of the screen, not done yet
   SDL_Surface* sheets[kMaxSheets] = {};
   int32_t sheetKeyed[kMaxSheets] = {};
   int32_t sheetCount = 0;
@@ -101,9 +102,27 @@ int32_t AddImage(int32_t sheet, SDL_Rect source) {
 
 }  // namespace
 
-SDL_Surface* KitScreen() { return canvas.screen; }
+namespace {
 
-SDL_Surface* DrawingTarget() { return canvas.overlayOn ? canvas.overlay : canvas.screen; }
+// The fill ClearScreen asked for, done once anything else draws on the screen or reads it.
+void SettleClear() {
+  if (!canvas.clearPending) return;
+  canvas.clearPending = false;
+  SDL_FillRect(canvas.screen, nullptr, SDL_MapRGB(canvas.screen->format, 0, 0, 0));
+}
+
+}  // namespace
+
+SDL_Surface* KitScreen() {
+  SettleClear();
+  return canvas.screen;
+}
+
+SDL_Surface* DrawingTarget() {
+  if (canvas.overlayOn) return canvas.overlay;
+  SettleClear();
+  return canvas.screen;
+}
 
 bool OpenCanvas() {
   canvas = Canvas();
@@ -143,7 +162,12 @@ void CloseCanvas() {
 
 void ClearScreen() {
   if (!KitDrawing() || !canvas.screen) return;
-  SDL_FillRect(DrawingTarget(), nullptr, SDL_MapRGB(canvas.screen->format, 0, 0, 0));
+  if (canvas.overlayOn) {
+    SDL_FillRect(canvas.overlay, nullptr, SDL_MapRGB(canvas.screen->format, 0, 0, 0));
+    return;
+  }
+  // Left for the next drawing to do: a picture over all of the screen makes it needless.
+  canvas.clearPending = true;
 }
 
 void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
@@ -191,15 +215,23 @@ void DrawImage(int32_t x, int32_t y, int32_t handle, bool transparent) {
   }
   SDL_Rect source = image.source;
   SDL_Rect target = {x, y, image.source.w, image.source.h};
+  // Opaque over every pixel of the screen (the background, every frame): the clear under it
+  // would be overwritten whole.
+  if (!canvas.overlayOn && !transparent && x <= 0 && y <= 0 &&
+      int64_t{x} + image.source.w >= kScreenWidth && int64_t{y} + image.source.h >= kScreenHeight) {
+    canvas.clearPending = false;
+  }
   SDL_BlitSurface(sheet, &source, DrawingTarget(), &target);
 }
 
 bool SaveScreenshot(const char* file) {
+  if (canvas.screen) SettleClear();
   return canvas.screen && IMG_SavePNG(canvas.screen, file) == 0;
 }
 
 uint32_t ScreenPixel(int32_t x, int32_t y) {
   if (!canvas.screen || x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
+  SettleClear();
   const auto* row = static_cast<const uint8_t*>(canvas.screen->pixels) + y * canvas.screen->pitch;
   return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
 }
@@ -213,6 +245,7 @@ uint32_t ShownPixel(int32_t x, int32_t y) {
 
 void BeginOverlay(int32_t dim) {
   if (!canvas.screen) return;
+  SettleClear();
   if (!canvas.overlay) {
     canvas.overlay = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32,
                                                     SDL_PIXELFORMAT_ARGB8888);
