@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int32_t kMaxMusic = 4;
-constexpr int32_t kMaxPath = 1024;
 
 struct Music {
   char file[kMaxPath];
@@ -51,8 +50,6 @@ struct Audio {
   bool muted = false;
   int32_t musicLevel = kFullLevel;
   int32_t effectsLevel = kFullLevel;
-  bool held = false;
-  Uint16 format = AUDIO_S16SYS;
   int rate = 44100;
   int channels = 2;
   SDL_AudioDeviceID device = 0;
@@ -92,18 +89,18 @@ void MixMusic(MusicMix& mix, Uint8* stream, int length) {
     const uint32_t count = static_cast<uint32_t>(length < chunk ? length : chunk);
     if (mix.previewOn) {
       FillPreview(mix, buffer, count);
-      SDL_MixAudioFormat(stream, buffer, audio.format, count, musicVolume);
+      SDL_MixAudioFormat(stream, buffer, AUDIO_S16SYS, count, musicVolume);
     }
     if (mix.held) {
       // Only the preview sounds.
     } else if (mix.on) {
       FillVoice(mix.playing, buffer, count, FrameBytes());
-      SDL_MixAudioFormat(stream, buffer, audio.format, count, musicVolume);
+      SDL_MixAudioFormat(stream, buffer, AUDIO_S16SYS, count, musicVolume);
     }
     if (!mix.held && mix.fadingOn) {
       FillVoice(mix.fading, buffer, count, FrameBytes());
       mix.fadingOn = !RampBytes(buffer, static_cast<int32_t>(count), mix.fadeDone);
-      SDL_MixAudioFormat(stream, buffer, audio.format, count, musicVolume);
+      SDL_MixAudioFormat(stream, buffer, AUDIO_S16SYS, count, musicVolume);
     }
     stream += count;
     length -= static_cast<int>(count);
@@ -186,7 +183,6 @@ void OpenAudio() {
     return;
   }
   audio.rate = have.freq;
-  audio.format = AUDIO_S16SYS;
   audio.channels = 2;
   audio.mix = {};
   // A voice without a decoder plays MP3 music as silence; the effects are heard all the same.
@@ -217,7 +213,7 @@ void CloseAudio() {
   }
   CloseEffects();
   // Never opened: nothing to forget, and nothing to write beside other soundless sessions.
-  if (!audio.open && audio.musicCount == 0 && audio.musicPlaying < 0 && !audio.held) {
+  if (!audio.open && audio.musicCount == 0 && audio.musicPlaying < 0) {
     return;
   }
   // The player's choices outlive the device.
@@ -264,7 +260,6 @@ void SetVolumes(int32_t music, int32_t effects) {
 }
 
 void HoldSound(bool held) {
-  audio.held = held;
   HoldEffects(held);
   if (!audio.open) return;
   SDL_LockMutex(audio.musicLock);

@@ -36,7 +36,6 @@ thread_local Canvas canvas;  // per thread, as the kit's core
 // Pictures decoded while the window opens: the decoding takes a few milliseconds the first
 // frame would otherwise wait for.
 constexpr int32_t kMaxPrefetch = 16;
-constexpr int32_t kMaxPath = 1024;
 struct Prefetch {
   SDL_Thread* thread = nullptr;
   int32_t count = 0;
@@ -142,8 +141,7 @@ bool OpenCanvas() {
 
 void PrefetchPictures(const char* const* files, int32_t count) {
   DropPrefetched();
-  const HostConfig& config = KitConfig();
-  if (config.headless && !config.draw) return;  // nothing will be drawn
+  if (!DrawsFrames(KitConfig())) return;  // nothing will be drawn
   for (int32_t i = 0; i < count && i < kMaxPrefetch; ++i) {
     SDL_strlcpy(prefetch.files[i], files[i], sizeof prefetch.files[i]);
     prefetch.count = i + 1;

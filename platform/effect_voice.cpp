@@ -17,8 +17,6 @@ void StopEffect(EffectVoice& voice) {
   voice.stopDone = 0;
 }
 
-bool EffectSounding(const EffectVoice& voice) { return voice.sound != nullptr; }
-
 bool EffectBusy(const EffectVoice& voice) {
   return voice.sound && (!voice.stopping || voice.stopDone < kStopRampFrames);
 }

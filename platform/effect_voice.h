@@ -19,7 +19,6 @@ struct EffectVoice {
 void StartEffect(EffectVoice& voice, const Sound* sound);
 // Ramps a sounding voice down to silence over kStopRampFrames.
 void StopEffect(EffectVoice& voice);
-bool EffectSounding(const EffectVoice& voice);
 // Sounding and not on its way out: a new effect may not take its channel yet.
 bool EffectBusy(const EffectVoice& voice);
 // Adds the voice's next `length` bytes of 16-bit frames of `channels` to `stream` at `volume`

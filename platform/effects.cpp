@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int32_t kMaxEffects = 16;
-constexpr int32_t kMaxPath = 1024;
 // Effects take turns on a few channels, so the ones being replaced ramp down on their own
 // channels while the new one starts at once on a silent one, even when several are asked for
 // within one device buffer.

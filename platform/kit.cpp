@@ -55,6 +55,8 @@ void SeedRandom() {
 
 const HostConfig& KitConfig() { return core.config; }
 
+bool DrawsFrames(const HostConfig& config) { return !config.headless || config.draw; }
+
 bool KitDrawing() { return core.drawing; }
 
 bool FramesDrawn() { return core.drawing; }
@@ -98,7 +100,7 @@ bool InitKit(const char* caption) {
   core = Core();
   core.config = config;
   core.host = config.headless ? &kHeadlessHost : &kWindowHost;
-  core.drawing = !config.headless || config.draw;
+  core.drawing = DrawsFrames(config);
   SetMuted(config.muted);
 
   // The environment is set before the font search's thread starts: setenv beside a thread that

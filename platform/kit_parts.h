@@ -9,10 +9,15 @@
 
 #include "platform/host.h"
 
+// The longest file name the kit keeps.
+inline constexpr int32_t kMaxPath = 1024;
+
 // kit.cpp: the configuration, the frame's sound requests and the session's end.
 // Waits for the kit's thread `thread` (reading files beside the start-up), if there is one.
 void JoinThread(SDL_Thread*& thread);
 const HostConfig& KitConfig();
+// Whether a session so configured composes its frames: always in a window, headless when asked.
+bool DrawsFrames(const HostConfig& config);
 bool KitDrawing();  // frames are composed (always in a window; headless when asked)
 void RecordEffect(const char* file);
 void RecordMusic(const char* command);

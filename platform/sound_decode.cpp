@@ -109,12 +109,11 @@ bool DecodeMp3(const std::vector<uint8_t>& bytes, int64_t milliseconds, int32_t 
 bool DecodeWav(const std::vector<uint8_t>& bytes, int32_t rate, int32_t channels, Sound& sound) {
   SDL_RWops* stream = AssetStream(bytes);
   if (!stream) return false;
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wav;
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV_RW(stream, 1, &spec, &data, &length)) return false;
-  const bool ok =
-      Convert(data, length, spec.format, spec.channels, spec.freq, rate, channels, sound);
+  if (!SDL_LoadWAV_RW(stream, 1, &wav, &data, &length)) return false;
+  const bool ok = Convert(data, length, wav.format, wav.channels, wav.freq, rate, channels, sound);
   SDL_FreeWAV(data);
   return ok;
 }

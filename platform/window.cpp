@@ -206,8 +206,6 @@ void SetWindowScale(int32_t scale) {
 // An absolute deadline on the monotonic clock: the kernel wakes us within a fraction of a
 // millisecond, and errors in one sleep do not carry into the next. No spinning.
 void WaitForNextFrame() {
-  // Composed before the wait, so that only the sending follows the wake-up.
-  PrepareScreen();
   // The first frame shows as soon as it is ready (the black window before it is no frame), and
   // the pace is kept from there.
   if (win.lastPresent == 0) {

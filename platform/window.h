@@ -27,12 +27,6 @@ struct Window {
   uint32_t pressed = 0;     // Key bits pressed since the driver last asked
   RawPress raw = {0, 0};    // the last key or button pressed since the driver last asked
   int64_t lastPresent = 0;  // CLOCK_MONOTONIC, ns; 0 before the first frame
-  // Composed into the window by PrepareScreen, to be sent by ShowScreen: all of the window, or
-  // `sendCount` of `send`.
-  bool prepared = false;
-  bool sendAll = false;
-  SDL_Rect send[2] = {};
-  int32_t sendCount = 0;
   Pads pads = {};
 };
 
@@ -42,8 +36,6 @@ bool OpenWindow(const char* caption);
 void CloseWindow();
 // Copies the picture (the overlay while it is on) into the window, at the largest whole
 // multiple that fits or filling it, centred, with the border note.
-void PrepareScreen();
-// Sends what PrepareScreen composed (composing it first if it has not) to the screen.
 void ShowScreen();
 // Lets go of what ShowScreen keeps between frames.
 void FreeShown();

@@ -93,8 +93,7 @@ bool ShowNote(SDL_Surface* window, const SDL_Rect& shown, SDL_Rect& where) {
 
 // The window's pixels are fetched every time: SDL replaces them when the window changes size,
 // and only then (or when the layout changes) are the borders cleared.
-void PrepareScreen() {
-  win.prepared = false;
+void ShowScreen() {
   // Uncovered parts of the window hold whatever covered them: resend all of it, borders too.
   const bool exposed = win.reshow;
   win.reshow = false;
@@ -120,22 +119,13 @@ void PrepareScreen() {
     const Placement at = PlacePicture(window->w, window->h, kScreenWidth, kScreenHeight);
     shown = ShowWhole(window, picture, at.scale, at.x, at.y);
   }
-  win.send[0] = shown;
-  const bool noted = ShowNote(window, shown, win.send[1]);
-  win.sendCount = noted ? 2 : 1;
+  SDL_Rect rects[2] = {shown, {}};
+  const bool noted = ShowNote(window, shown, rects[1]);
   // Unchanged borders need not be sent again: fullscreen, they are most of the screen.
-  win.sendAll = cleared || exposed || shown.x < 0 || shown.y < 0;
-  win.prepared = true;
-}
-
-void ShowScreen() {
-  if (!win.prepared) PrepareScreen();
-  if (!win.prepared) return;
-  win.prepared = false;
-  if (win.sendAll) {
+  if (cleared || exposed || shown.x < 0 || shown.y < 0) {
     SDL_UpdateWindowSurface(win.window);
   } else {
-    SDL_UpdateWindowSurfaceRects(win.window, win.send, win.sendCount);
+    SDL_UpdateWindowSurfaceRects(win.window, rects, noted ? 2 : 1);
   }
 }
 
