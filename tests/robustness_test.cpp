@@ -372,6 +372,10 @@ TEST_P(Robustness, PlaysThroughEndsNormallyAndKeepsTheScore) {
     const fs::path fontconfig = dir_ / "fonts.conf";
     WriteFile(fontconfig, "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
     environment = {"FONTCONFIG_FILE=" + fontconfig.string()};
+  }
+  // Drawn, so that text and pictures are read at all (pictures on the thread that decodes them
+  // while the kit starts).
+  if (c.kind == Kind::Font || c.kind == Kind::Picture) {
     extra = {"--shots", "out/shots", "--shot-every", "200"};
   }
   if (c.kind == Kind::Audio) environment = {"SDL_AUDIODRIVER=none-such"};
