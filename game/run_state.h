@@ -11,6 +11,9 @@ enum class HitResult : int32_t { None = 0, Hit = 1, GotLife = 5, GotTurbo = 6 };
 // controls are dead), then the blinking recovery. The numbers are the ones traces print.
 enum class HitPhase : int32_t { None = 0, Hit = 1, Recovering = 2 };
 
+// Easy, Normal, Hard and Impossible: RunState::difficulty runs from 1 to this.
+inline constexpr int32_t kDifficulties = 4;
+
 struct RunState {
   int32_t runnerX;
   int32_t runnerY;

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-// Action i is the Key bit 1 << i (platform/platform.h): Escape, Z, X, Space, Up, Down, Left,
-// Right.
-inline constexpr int32_t kActions = 8;
+#include "platform/actions.h"
 // Each action takes up to two keyboard keys and up to two pad buttons.
 inline constexpr int32_t kSlots = 2;
 inline constexpr int32_t kNoKey = 0;      // SDL_SCANCODE_UNKNOWN

@@ -18,11 +18,11 @@
 #include <string>
 #include <thread>
 
+#include "game/run_state.h"
 #include "server/crypto.h"
 #include "server/pool.h"
 #include "server/store.h"
 #include "server/verify.h"
-#include "shell/options.h"
 #include "shell/scores.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/run_state.h"
 #include "server/crypto.h"
 #include "shell/scores.h"
 
@@ -186,7 +187,7 @@ bool Store::PlaceRuns(Submitted& answer, const std::string& id) {
     answer.runs.push_back(placed);
   }
   // At most one run a difficulty is the name's best there: one look per difficulty played.
-  for (int32_t difficulty = 1; difficulty <= 4; ++difficulty) {
+  for (int32_t difficulty = 1; difficulty <= kDifficulties; ++difficulty) {
     const bool played =
         std::any_of(answer.runs.begin(), answer.runs.end(),
                     [difficulty](const PlacedRun& r) { return r.difficulty == difficulty; });

@@ -6,6 +6,9 @@ enum ExitStatus : int {
   kExitDiffers = 1,     // a replay that does not match, or that this game refuses to judge
   kExitBadInput = 2,    // bad options, or a malformed key script or replay
   kExitNotChecked = 3,  // mipo-sim: a replay cut short by --frames
-  kExitCannotRun = 4,   // no display, the save folder in use, no pictures and sounds, or the
-                        // trace or pictures could not be written
+  kExitCannotRun = 4,   // no pictures and sounds; mipo-sim: no display, the save folder in use,
+                        // or the trace or pictures could not be written
+  // mipo: its kit cannot start (no display, or another copy holds the save folder). The game
+  // has always answered -1 then, and callers look for exactly that.
+  kExitNoKit = 255,
 };

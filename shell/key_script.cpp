@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/actions.h"
 #include "shell/integer.h"
 
 namespace {
@@ -36,16 +36,6 @@ namespace {
 // Far past any session; keeps the frame numbers clear of overflow.
 constexpr int64_t kMaxScriptFrames = int64_t{1} << 40;
 
-struct KeyName {
-  const char* name;
-  uint32_t bit;
-};
-
-const KeyName kKeyNames[] = {
-    {"Esc", kKeyEscape}, {"Z", kKeyZ},       {"X", kKeyX},       {"Space", kKeySpace},
-    {"Up", kKeyUp},      {"Down", kKeyDown}, {"Left", kKeyLeft}, {"Right", kKeyRight},
-};
-
 // Calls onEntry(endFrame, keys) for each line that holds an entry; false on a malformed line.
 template <typename OnEntry>
 bool ForEachEntry(std::string_view text, std::string& error, OnEntry onEntry) {
@@ -66,14 +56,14 @@ bool ForEachEntry(std::string_view text, std::string& error, OnEntry onEntry) {
     }
     uint32_t keys = 0;
     while (NextWord(line, word)) {
-      const auto* key = std::find_if(std::begin(kKeyNames), std::end(kKeyNames),
-                                     [&](const KeyName& k) { return word == k.name; });
-      if (key == std::end(kKeyNames)) {
+      const auto* key = std::find_if(std::begin(kActionTable), std::end(kActionTable),
+                                     [&](const Action& a) { return word == a.script; });
+      if (key == std::end(kActionTable)) {
         error =
             "line " + std::to_string(lineNumber) + ": unknown key '" + QuoteForMessage(word) + "'";
         return false;
       }
-      keys |= key->bit;
+      keys |= key->key;
     }
     if (count > kMaxScriptFrames - frames) {
       error = "line " + std::to_string(lineNumber) + ": the frame count is too large";
@@ -150,10 +140,10 @@ std::string FormatKeyScript(const KeyScript& script) {
   int64_t start = 0;
   for (const KeySpan& span : script.spans) {
     out += std::to_string(span.endFrame - start);
-    for (const KeyName& key : kKeyNames) {
-      if ((span.keys & key.bit) != 0) {
+    for (const Action& key : kActionTable) {
+      if ((span.keys & key.key) != 0) {
         out += ' ';
-        out += key.name;
+        out += key.script;
       }
     }
     out += '\n';

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     ConfigureHost(config);
     const Ended ended = DriveGame(game, drive);
     StopSending(sender, kFinishWaitMs);
-    return ended == Ended::CannotStart ? kExitCannotRun : kExitOk;
+    return ended == Ended::CannotStart ? kExitNoKit : kExitOk;
   }
 
   if (const int32_t refused = OpenReplay(replayFile, replay); refused != kExitOk) return refused;
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   drive.caption = "mipo - replay";
   drive.viewer = true;
   const Ended ended = DriveGame(game, drive);
-  if (ended == Ended::CannotStart) return kExitCannotRun;
+  if (ended == Ended::CannotStart) return kExitNoKit;
   // A viewer, so stopping it early is no failure; but it says the replay went unchecked.
   return JudgeSession(replay, launch, ended == Ended::ByPlayer) == Verdict::Differs ? kExitDiffers
                                                                                     : kExitOk;

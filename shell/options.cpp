@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/run_state.h"
 #include "shell/integer.h"
 #include "shell/scores.h"
 

@@ -21,7 +21,6 @@ struct Options {
 enum class Parsed : int32_t { Play, Help, Version, Bad };
 
 inline constexpr int32_t kMaxScale = 16;
-inline constexpr int32_t kDifficulties = 4;
 
 // Reads argv into `options`. On Bad, `problem` holds one line naming the fault.
 Parsed ParseOptions(int argc, char** argv, Options& options, char (&problem)[128]);

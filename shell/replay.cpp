@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/run_state.h"
 #include "platform/regular_file.h"
 #include "shell/integer.h"
 
@@ -124,7 +125,7 @@ bool ParseReplay(std::string_view text, Replay& replay, std::string& error) {
       int64_t index = 0, difficulty = 0, score = 0;
       if (values.size() != 5 || values[1] != "difficulty" || values[3] != "score" ||
           !ParseInteger(values[0], 1, INT32_MAX, index) ||
-          !ParseInteger(values[2], 1, 4, difficulty) ||
+          !ParseInteger(values[2], 1, kDifficulties, difficulty) ||
           !ParseInteger(values[4], INT32_MIN, INT32_MAX, score) ||
           index != static_cast<int64_t>(replay.runs.size()) + 1) {
         return error = where + "bad run line '" + QuoteForMessage(line) + "'", false;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "game/run_state.h"
 #include "platform/platform.h"
 #include "platform/regular_file.h"
 #include "shell/atomic_file.h"

@@ -27,9 +27,6 @@ constexpr int32_t kResetKeys = kActions;  // the keys page: one line per action,
 constexpr int32_t kKeysBack = kActions + 1;
 constexpr int32_t kColumns = 4;  // two keyboard keys, two pad buttons
 
-const char* const kActionNames[kActions] = {"End run", "Jump",  "Back", "Turbo",
-                                            "Up",      "Slide", "Left", "Right"};
-
 // The settings page's line at `cursor`, and the cursor of `line`: without the server's row the
 // lines below it move up one.
 int32_t SettingsLineAt(const Screens& screens, int32_t cursor) {
@@ -268,10 +265,6 @@ const char* PageTitle(Page page) {
   return "";
 }
 
-const char* ActionName(int32_t action) {
-  return action >= 0 && action < kActions ? kActionNames[action] : "";
-}
-
 void PageLine(const Screens& screens, const Settings& settings, int32_t line, char* text,
               int32_t size) {
   const auto out = static_cast<size_t>(size);
@@ -321,7 +314,7 @@ void PageLine(const Screens& screens, const Settings& settings, int32_t line, ch
     }
   } else if (screens.page == Page::Keys) {
     if (line < kActions) {
-      std::snprintf(text, out, "%s", kActionNames[line]);
+      std::snprintf(text, out, "%s", kActionTable[line].label);
     } else if (line == kResetKeys) {
       std::snprintf(text, out, "Reset to defaults");
     } else if (line == kKeysBack) {

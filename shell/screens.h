@@ -51,5 +51,3 @@ int32_t PageLineCount(const Screens& screens);
 void PageLine(const Screens& screens, const Settings& settings, int32_t line, char* text,
               int32_t size);
 const char* PageTitle(Page page);
-// The game's eight keys by the names the screens give them.
-const char* ActionName(int32_t action);

@@ -31,10 +31,6 @@ constexpr const char* kScoresName[kScoresNames] = {"scores_server", "scores_name
 constexpr const char* kScalarName[kScalarNames] = {
     "music_volume", "effects_volume", "mute", "scale", "fullscreen", "fill_screen",
 };
-// The game's own words for its keys, in Key bit order.
-constexpr const char* kActionName[kActions] = {
-    "end_run", "jump", "back", "turbo", "up", "slide", "left", "right",
-};
 
 constexpr const char* kHeader =
     "# mipo's settings. The game rewrites this file when a setting changes (so edit it while the\n"
@@ -94,7 +90,8 @@ std::string NameOf(int32_t index) {
   if (index < kScalarNames) return kScalarName[index];
   if (index >= kScoresFirst) return kScoresName[index - kScoresFirst];
   const int32_t action = (index - kScalarNames) % kActions;
-  return std::string(index < kScalarNames + kActions ? "key." : "pad.") + kActionName[action];
+  return std::string(index < kScalarNames + kActions ? "key." : "pad.") +
+         kActionTable[action].setting;
 }
 
 std::string_view Trim(std::string_view text) {

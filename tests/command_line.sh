@@ -8,7 +8,7 @@ version=$2
 repo=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# No display: a game that tried to open its window would say so and exit 4.
+# No display: a game that tried to open its window would say so and exit 255.
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" --help) || fail "--help exited $?"
 [[ "$out" == usage:* && "$out" == *--fullscreen* && "$out" == *--scale* ]] || fail "--help: $out"
 # A newcomer learns the keys there too.
@@ -31,7 +31,7 @@ for bad in --bogus "--scale 0" "--scale x" --replay "--scores ftp://x" "--name M
   [[ $(printf '%s\n' "$err" | sed -n 2p) == usage:* ]] || fail "'$bad' gave no usage: $err"
 done
 # Another file version or other rules: status 1 and one line, before any window (a game that
-# played on would fail to open one and exit 4).
+# played on would fail to open one and exit 255).
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for edit in 's/^# version 1$/# version 2/' 's/^# version 1$/# version 1\n# rules 2/'; do

@@ -111,7 +111,7 @@ set +e
 message=$(cd / && SDL_AUDIODRIVER=dummy "$game" 2>&1)
 status=$?
 set -e
-[[ $status -eq 4 && $(printf '%s\n' "$message" | wc -l) -eq 1 ]] ||
+[[ $status -eq 255 && $(printf '%s\n' "$message" | wc -l) -eq 1 ]] ||
   fail "a second copy returned $status: $message"
 
 play_easy_run "$saves/deta.dat"

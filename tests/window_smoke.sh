@@ -13,7 +13,7 @@ set +e
 message=$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" 2>&1)
 status=$?
 set -e
-[[ $status -eq 4 ]] || fail "without a display the game returned $status"
+[[ $status -eq 255 ]] || fail "without a display the game returned $status"
 [[ $(printf '%s\n' "$message" | wc -l) -eq 1 ]] || fail "expected one line, got: $message"
 [[ "$message" == *DISPLAY* ]] || fail "the message does not name the cause: $message"
 
@@ -51,7 +51,7 @@ set +e
 message=$(SDL_AUDIODRIVER=dummy "$game" 2>&1)
 status=$?
 set -e
-[[ $status -eq 4 ]] || fail "a second copy returned $status"
+[[ $status -eq 255 ]] || fail "a second copy returned $status"
 [[ $(printf '%s\n' "$message" | wc -l) -eq 1 ]] || fail "expected one line, got: $message"
 
 # Keys pressed in the window reach the game: Starts, Easy, a second of running, Escape. Back on
