@@ -20,6 +20,11 @@ constexpr int32_t kColumns = 4;  // two keyboard keys, two pad buttons
 constexpr int32_t kMaxEntries = 16;
 static_assert(kMaxEntries >= 3 + kSettingRowCount, "room for every row");
 
+// Whether the settings page shows the row that turns sending runs on and off.
+bool ShowsScoresRow(const Settings& settings) {
+  return !settings.scoresServer.empty() && !settings.scoresName.empty();
+}
+
 bool RowShows(const Screens& screens, const SettingRow& row) {
   switch (row.where) {
     case Where::Everywhere:
@@ -195,10 +200,6 @@ void OpenScreen(Screens& screens, Page page, bool inRun, bool onPage) {
   Go(screens, page);
 }
 
-bool ShowsScoresRow(const Settings& settings) {
-  return !settings.scoresServer.empty() && !settings.scoresName.empty();
-}
-
 ScreenOutcome PressOnScreens(Screens& screens, Settings& settings, uint32_t pressed, RawPress raw) {
   ScreenOutcome outcome{false, false, false, -1, false};
   screens.online = ShowsScoresRow(settings) ? 1 : 0;
@@ -300,7 +301,8 @@ void Open(Game& game, Page page) {
 void Close(Game& game) {
   EndOverlay();
   if (game.screen == Screen::Run) HoldSound(false);
-  game.shell.swallowed = HeldKeys() & 0xFFu;
+  game.shell.swallowed = (HeldKeys() | game.shell.quitKeys) & 0xFFu;
+  game.shell.quitKeys = 0;
 }
 
 }  // namespace
@@ -358,6 +360,7 @@ bool PlaysAgain(Game& game, Input input) {
   }
   // The menu is left as it was: a session's replay never holds a quit it goes on after.
   Open(game, Page::PlayAgain);
+  game.shell.quitKeys = input.held;
   return true;
 }
 

@@ -71,8 +71,6 @@ inline constexpr int32_t kSettingsBack = -3;
 void OpenScreen(Screens& screens, Page page, bool inRun, bool onPage = false);
 // What the settings page has on `line`: a row of kSettingRows, or one of the pages below them.
 int32_t SettingsEntryAt(const Screens& screens, int32_t line);
-// Whether the settings page shows the row that turns sending runs on and off.
-bool ShowsScoresRow(const Settings& settings);
 // Handles the presses (TakePressedKeys bits) and the raw key or button pressed since the last
 // call, changing `settings` in place.
 ScreenOutcome PressOnScreens(Screens& screens, Settings& settings, uint32_t pressed, RawPress raw);

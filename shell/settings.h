@@ -89,7 +89,8 @@ struct SettingsSaver {
   bool hasPending = false;          // guarded by `lock`
   bool running = false;             // the writer is still looking at `pending`; guarded by `lock`
   std::thread writer;               // joined only once it has stopped looking
-  std::atomic<int32_t> written{0};  // files written, for tests
+  std::atomic<int32_t> written{0};  // files written, for tests and the page
+  bool writeAtOnce = false;  // written before the request returns: a browser page has no threads
   std::atomic<bool> warned{false};  // one line about a place that cannot be written is enough
 
   SettingsSaver() = default;

@@ -53,13 +53,14 @@ Settings::Settings() {
 
 int32_t SettingNameCount() { return kSettingRowCount + 2 * kActions; }
 
+namespace {
+
+// The row of `index`, or none for the keys and buttons.
 const SettingRow* RowOf(int32_t index) {
   if (index < kRowsBeforeBindings) return &kSettingRows[index];
   if (index < kRowsBeforeBindings + 2 * kActions) return nullptr;
   return &kSettingRows[index - 2 * kActions];
 }
-
-namespace {
 
 // Which device and action a key or button name is for.
 Device DeviceOf(int32_t index) {

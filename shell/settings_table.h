@@ -43,8 +43,6 @@ int32_t SettingNameCount();
 std::string SettingName(int32_t index);
 // The setting a file's name (any case) stands for, or -1.
 int32_t SettingIndex(std::string_view name);
-// The row of `index`, or none for the keys and buttons.
-const SettingRow* RowOf(int32_t index);
 
 // Sets the setting `index` from the file's `value`; on a bad value its default, with `why`
 // saying what was wrong.

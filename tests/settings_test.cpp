@@ -256,3 +256,26 @@ TEST(SettingsFile, EveryBindableCodeRoundTrips) {
 }
 
 }  // namespace
+
+// A line too long to be read is no setting: it stays in the file as the player wrote it, even
+// when it names one, and the setting it names is written on a line of its own.
+TEST(SettingsFile, ALineTooLongIsKeptAsWritten) {
+  const std::string longNamed = "music_volume = " + std::string(kMaxSettingsLine, ' ') + "3";
+  const std::string longOther = "; " + std::string(kMaxSettingsLine, '-') + " \xC3\xA9";
+  const std::string text = "mute = on\n" + longNamed + "\n" + longOther + "\nscale = 2\n";
+  SettingsFile file;
+  SettingsProblems problems;
+  ParseSettings(text, file, problems);
+  EXPECT_EQ(problems.count, 2);
+  EXPECT_EQ(problems.firstLine, 2);
+  EXPECT_EQ(file.settings.musicVolume, kMaxVolume) << "the long line was read";
+  EXPECT_TRUE(file.settings.mute);
+  EXPECT_EQ(file.settings.scale, 2);
+  file.settings.musicVolume = 4;
+  file.settings.scale = 5;
+  const std::string written = FormatSettings(file);
+  EXPECT_EQ(written.substr(0, text.size()), text.substr(0, text.size() - 2) + "5\n")
+      << "lines before and the long ones themselves changed";
+  EXPECT_NE(written.find("\nmusic_volume = 4\n"), std::string::npos);
+  EXPECT_EQ(written.find(longNamed), text.find(longNamed));
+}
