@@ -35,8 +35,6 @@ struct Game {
 
 enum class MenuResult : int32_t { Continue, Start, Quit, Closed };
 
-constexpr int32_t kMaxPath = 1024;
-
 // What a frame step leaves to its driver: go on with the next frame, or end the program (the
 // menu quit or the session is closing).
 enum class Step : int32_t { Continue, End };
