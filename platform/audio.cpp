@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/asset_file.h"
+#include "platform/core/volume.h"
 #include "platform/effects.h"
 #include "platform/kit_parts.h"
 #include "platform/music_loop.h"
@@ -43,7 +44,6 @@ struct MusicMix {
 
 constexpr int32_t kPreviewMs = 1500;
 constexpr int32_t kPreviewFadeMs = 500;
-constexpr int32_t kFullLevel = 10;
 
 struct Audio {
   bool open = false;
@@ -109,9 +109,8 @@ void MixMusic(MusicMix& mix, Uint8* stream, int length) {
 }
 
 void ApplyVolumes() {
-  musicVolume = audio.muted ? 0 : kMusicVolume * audio.musicLevel / kFullLevel;
-  if (audio.open)
-    SetEffectsVolume(audio.muted ? 0 : SDL_MIX_MAXVOLUME * audio.effectsLevel / kFullLevel);
+  musicVolume = MusicMixVolume(audio.musicLevel, audio.muted);
+  if (audio.open) SetEffectsVolume(EffectsMixVolume(audio.effectsLevel, audio.muted));
 }
 
 // The device's callback: the music, then the effects over it.
@@ -227,8 +226,6 @@ void CloseAudio() {
 }
 
 namespace {
-
-int32_t Level(int32_t level) { return level < 0 ? 0 : level > kFullLevel ? kFullLevel : level; }
 
 // Music `handle`, read; null when there is none or it would not decode (silence).
 const MusicTune* Tune(int32_t handle) {

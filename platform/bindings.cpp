@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/host.h"
+
 namespace {
 
 // SDL calls these keys "," and "Keypad ,"; in a file they would split a list of names.
@@ -190,4 +192,22 @@ bool CodeFromName(Device device, std::string_view name, int32_t& code) {
   if (found == Empty(device) || !Bindable(device, found)) return false;
   code = found;
   return true;
+}
+
+uint32_t KeyPresses(const Bindings& bindings, int32_t scancode) {
+  if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return 0;
+  // The same reading as the held keys, so keypad Enter presses what Return is bound to.
+  uint8_t state[SDL_NUM_SCANCODES] = {};
+  state[scancode] = 1;
+  const uint32_t keys = KeysFromKeyboard(bindings, state, SDL_NUM_SCANCODES);
+  if (keys != 0) return keys;
+  if (scancode == SDL_SCANCODE_P || scancode == SDL_SCANCODE_PAUSE) return kPressPause;
+  if (scancode == SDL_SCANCODE_F1) return kPressHelp;
+  return 0;
+}
+
+uint32_t ButtonPresses(const Bindings& bindings, int32_t button) {
+  if (button == SDL_CONTROLLER_BUTTON_START) return kPressPause;
+  if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return 0;
+  return KeysFromButtons(bindings, 1u << button);
 }

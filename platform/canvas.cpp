@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include "platform/asset_file.h"
+#include "platform/core/overlay.h"
 #include "platform/host.h"
 #include "platform/kit_parts.h"
 #include "platform/platform.h"
@@ -250,18 +251,9 @@ void BeginOverlay(int32_t dim) {
     if (!canvas.overlay) return;  // the shell's screens then draw on nothing
     SDL_SetSurfaceBlendMode(canvas.overlay, SDL_BLENDMODE_NONE);
   }
-  const uint32_t scale = static_cast<uint32_t>(dim < 0 ? 0 : dim > 256 ? 256 : dim);
-  for (int32_t y = 0; y < kScreenHeight; ++y) {
-    const auto* from = reinterpret_cast<const uint32_t*>(
-        static_cast<const uint8_t*>(canvas.screen->pixels) + y * canvas.screen->pitch);
-    auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(canvas.overlay->pixels) +
-                                           y * canvas.overlay->pitch);
-    for (int32_t x = 0; x < kScreenWidth; ++x) {
-      const uint32_t p = from[x];
-      to[x] = 0xFF000000u | ((((p >> 16) & 0xFF) * scale >> 8) << 16) |
-              ((((p >> 8) & 0xFF) * scale >> 8) << 8) | ((p & 0xFF) * scale >> 8);
-    }
-  }
+  DimPicture(static_cast<const uint32_t*>(canvas.screen->pixels), canvas.screen->pitch,
+             static_cast<uint32_t*>(canvas.overlay->pixels), canvas.overlay->pitch, kScreenWidth,
+             kScreenHeight, dim);
   canvas.overlayOn = true;
 }
 

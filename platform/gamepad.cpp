@@ -27,12 +27,6 @@ void HandlePadEvent(Pads& pads, const SDL_Event& event) {
   }
 }
 
-uint32_t ButtonPresses(const Bindings& bindings, int32_t button) {
-  if (button == SDL_CONTROLLER_BUTTON_START) return kPressPause;
-  if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return 0;
-  return KeysFromButtons(bindings, 1u << button);
-}
-
 uint32_t PadKeys(const Bindings& bindings, SDL_GameController* pad) {
   uint32_t held = 0;
   for (int32_t button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) {

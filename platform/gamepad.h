@@ -20,9 +20,6 @@ struct Pads {
 
 // Opens pads as they arrive and closes them as they go; other events are ignored.
 void HandlePadEvent(Pads& pads, const SDL_Event& event);
-// What a button pressed down gives TakePressedKeys: its bound Key bits, and kPressPause for
-// Start (which no binding takes).
-uint32_t ButtonPresses(const Bindings& bindings, int32_t button);
 // The Key bits one pad holds now: its buttons through the bindings, the left stick as arrows.
 uint32_t PadKeys(const Bindings& bindings, SDL_GameController* pad);
 // The Key bits held on any open pad.

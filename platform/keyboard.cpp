@@ -26,15 +26,3 @@ uint32_t KeyboardHeld(const Bindings& bindings, const uint8_t* state, int32_t co
   }
   return KeysFromKeyboard(bindings, withoutEnter, kept);
 }
-
-uint32_t KeyPresses(const Bindings& bindings, int32_t scancode) {
-  if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return 0;
-  // The same reading as the held keys, so keypad Enter presses what Return is bound to.
-  uint8_t state[SDL_NUM_SCANCODES] = {};
-  state[scancode] = 1;
-  const uint32_t keys = KeysFromKeyboard(bindings, state, SDL_NUM_SCANCODES);
-  if (keys != 0) return keys;
-  if (scancode == SDL_SCANCODE_P || scancode == SDL_SCANCODE_PAUSE) return kPressPause;
-  if (scancode == SDL_SCANCODE_F1) return kPressHelp;
-  return 0;
-}

@@ -17,8 +17,3 @@ WindowKey WindowKeyOf(const SDL_Keysym& key);
 // down, Return and keypad Enter belong to the fullscreen toggle and hold nothing.
 uint32_t KeyboardHeld(const Bindings& bindings, const uint8_t* state, int32_t count,
                       uint16_t modifiers);
-
-// What a key pressed down gives TakePressedKeys (a window key gives nothing): its bound Key
-// bits; P and the Pause key pause and F1 asks for help, unless the player bound them to one of
-// the game's keys.
-uint32_t KeyPresses(const Bindings& bindings, int32_t scancode);

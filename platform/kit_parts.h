@@ -9,9 +9,6 @@
 
 #include "platform/host.h"
 
-// The longest file name the kit keeps.
-inline constexpr int32_t kMaxPath = 1024;
-
 // kit.cpp: the configuration, the frame's sound requests and the session's end.
 // Waits for the kit's thread `thread` (reading files beside the start-up), if there is one.
 void JoinThread(SDL_Thread*& thread);

@@ -3,9 +3,6 @@
 
 #include <cstdint>
 
-// The music's volume out of 128 (SDL_MIX_MAXVOLUME); effects play at full volume over it.
-inline constexpr int32_t kMusicVolume = 100;
-
 struct LoopedPcm {
   const uint8_t* data;
   uint32_t length;     // bytes

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/bindings.h"
 #include "platform/gamepad.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"

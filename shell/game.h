@@ -54,8 +54,6 @@ struct Game {
 
 enum class MenuResult : int32_t { Continue, Start, Quit, Closed };
 
-constexpr int32_t kMaxPath = 1024;
-
 // What a frame step leaves to its driver: go on with the next frame, end the program (the menu
 // quit or the session is closing), or hold: a screen of the shell's shows, nothing stepped and
 // no frame was presented; the driver shows the window and waits for the player.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/volume.h"
 #include "platform/music_loop.h"
 #include "tests/support.h"
 

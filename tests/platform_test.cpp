@@ -12,6 +12,7 @@
 
 #include "platform/asset_file.h"
 #include "platform/bindings.h"
+#include "platform/core/volume.h"
 #include "platform/gamepad.h"
 #include "platform/music_loop.h"
 #include "platform/ramp.h"

@@ -2,6 +2,7 @@
 // (the page's WebAudio), which decoded every file before the game started.
 #include <cstdio>
 
+#include "platform/core/volume.h"
 #include "platform/platform.h"
 #include "platform/web/web_parts.h"
 
@@ -9,11 +10,13 @@ namespace {
 
 constexpr int32_t kMaxEffects = 16;
 constexpr int32_t kMaxMusic = 4;
-constexpr int32_t kMaxPath = 1024;
 
 struct Audio {
   bool open = false;
   bool muted = false;
+  bool held = false;
+  int32_t musicLevel = kFullLevel;
+  int32_t effectsLevel = kFullLevel;
   char effectFiles[kMaxEffects][kMaxPath] = {};
   int32_t effectFileCount = 0;
   int32_t effect = -1;
@@ -25,18 +28,57 @@ struct Audio {
 
 Audio audio;
 
+void ApplyVolumes() {
+  SideVolumes(MusicMixVolume(audio.musicLevel, false), EffectsMixVolume(audio.effectsLevel, false));
+}
+
 }  // namespace
 
-void OpenAudio() { audio.open = true; }
+void OpenAudio() {
+  audio.open = true;
+  ApplyVolumes();
+}
 
 void CloseAudio() {
   if (audio.open && audio.musicPlaying >= 0) SideMusic("", 0, false);
+  if (audio.held) SideHold(false);
+  // The player's choices outlive the session.
+  const Audio kept = audio;
   audio = Audio();
+  audio.muted = kept.muted;
+  audio.musicLevel = kept.musicLevel;
+  audio.effectsLevel = kept.effectsLevel;
 }
 
+// The page's mute silences both through its master gain, as the desktop's mute does its mixer.
 void SetMuted(bool muted) {
   audio.muted = muted;
   if (audio.open) SideMute(muted);
+}
+
+void SetVolumes(int32_t music, int32_t effects) {
+  audio.musicLevel = Level(music);
+  audio.effectsLevel = Level(effects);
+  if (audio.open) ApplyVolumes();
+}
+
+void HoldSound(bool held) {
+  audio.held = held;
+  if (audio.open) SideHold(held);
+}
+
+// Previews are heard only: never recorded, never handed to onPresent.
+void PreviewEffect(int32_t effect) {
+  if (!audio.open || effect < 0 || effect >= audio.effectFileCount) return;
+  SidePreviewEffect(audio.effectFiles[effect]);
+}
+
+void PreviewMusic(int32_t handle) {
+  if (!audio.open || audio.muted || handle < 0 || handle >= audio.musicCount) return;
+  const bool playing = handle == audio.musicPlaying;
+  // Playing and not held, it is heard already; held, a copy plays on from where it stands.
+  if (playing && !audio.held) return;
+  SidePreviewMusic(audio.musicFiles[handle], audio.musicLoopMs[handle], playing);
 }
 
 bool Muted() { return audio.muted; }

@@ -1,8 +1,10 @@
 // The back buffer every frame is composed in, and the images drawn on it: the same pixels the
-// desktop kit's SDL surfaces give, by the same plain copies and fills.
+// desktop kit's SDL surfaces give, by the same plain copies and fills; and the overlay the
+// shell's screens draw on instead, so the game's picture never changes for them.
 #include <cstring>
 #include <vector>
 
+#include "platform/core/overlay.h"
 #include "platform/platform.h"
 #include "platform/web/web_parts.h"
 
@@ -25,6 +27,8 @@ struct Image {
 
 struct Canvas {
   uint32_t screen[kScreenWidth * kScreenHeight] = {};
+  uint32_t overlay[kScreenWidth * kScreenHeight] = {};
+  bool overlayOn = false;
   Sheet sheets[kMaxSheets];
   int32_t sheetCount = 0;
   Image images[kMaxImages] = {};
@@ -56,12 +60,13 @@ int32_t AddImage(int32_t sheet, int32_t x, int32_t y, int32_t w, int32_t h) {
 
 }  // namespace
 
-uint32_t* KitPixels() { return canvas.screen; }
+uint32_t* DrawingPixels() { return canvas.overlayOn ? canvas.overlay : canvas.screen; }
 
 void OpenCanvas() {
   for (Sheet& sheet : canvas.sheets) sheet = Sheet();
   canvas.sheetCount = 0;
   canvas.imageCount = 0;
+  canvas.overlayOn = false;
   for (uint32_t& pixel : canvas.screen) pixel = kOpaque;
 }
 
@@ -69,7 +74,8 @@ void CloseCanvas() { OpenCanvas(); }
 
 void ClearScreen() {
   if (!KitDrawing()) return;
-  for (uint32_t& pixel : canvas.screen) pixel = kOpaque;
+  uint32_t* pixels = DrawingPixels();
+  for (int32_t i = 0; i < kScreenWidth * kScreenHeight; ++i) pixels[i] = kOpaque;
 }
 
 void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
@@ -79,8 +85,9 @@ void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
   const int32_t right = x2 > kScreenWidth ? kScreenWidth : x2;
   const int32_t bottom = y2 > kScreenHeight ? kScreenHeight : y2;
   const uint32_t pixel = kOpaque | (color & 0xFFFFFFu);
+  uint32_t* pixels = DrawingPixels();
   for (int32_t y = top; y < bottom; ++y) {
-    for (int32_t x = left; x < right; ++x) canvas.screen[y * kScreenWidth + x] = pixel;
+    for (int32_t x = left; x < right; ++x) pixels[y * kScreenWidth + x] = pixel;
   }
 }
 
@@ -92,7 +99,7 @@ void Blit(const uint32_t* pixels, int32_t pitch, int32_t w, int32_t h, int32_t x
   const int32_t bottom = y + h > kScreenHeight ? kScreenHeight - y : h;
   for (int32_t row = top; row < bottom; ++row) {
     const uint32_t* from = pixels + row * pitch;
-    uint32_t* to = canvas.screen + (y + row) * kScreenWidth + x;
+    uint32_t* to = DrawingPixels() + (y + row) * kScreenWidth + x;
     for (int32_t column = left; column < right; ++column) {
       const uint32_t pixel = from[column];
       if (keyed && (pixel & 0xFFFFFFu) == 0) continue;
@@ -138,4 +145,22 @@ bool SaveScreenshot(const char*) { return false; }
 uint32_t ScreenPixel(int32_t x, int32_t y) {
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
   return canvas.screen[y * kScreenWidth + x] & 0xFFFFFFu;
+}
+
+uint32_t ShownPixel(int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
+  return DrawingPixels()[y * kScreenWidth + x] & 0xFFFFFFu;
+}
+
+void BeginOverlay(int32_t dim) {
+  if (!KitDrawing()) return;
+  constexpr int32_t kPitch = kScreenWidth * 4;
+  DimPicture(canvas.screen, kPitch, canvas.overlay, kPitch, kScreenWidth, kScreenHeight, dim);
+  canvas.overlayOn = true;
+}
+
+void EndOverlay() {
+  if (!canvas.overlayOn) return;
+  canvas.overlayOn = false;
+  ShowFrame();
 }

@@ -1,5 +1,5 @@
-// The side of the simulator built for wasm: no page, no keys but the script's, no sound, and
-// pictures known by their size only (it writes traces, not pictures).
+// The pictures of the simulator built for wasm, known by their size only (it writes traces, not
+// pictures), and no glyphs; the rest of its side is no_page.cpp's.
 #include <cstdio>
 #include <cstring>
 
@@ -52,16 +52,6 @@ bool HeaderSize(const uint8_t* b, int32_t n, int32_t& w, int32_t& h) {
 
 }  // namespace
 
-bool SideOpen() { return true; }
-void SideClose() {}
-void SidePump() {}
-uint32_t SideHeld() { return 0; }
-uint32_t SideSample() { return 0; }
-uint32_t SideTakePressed() { return 0; }
-bool SideActive() { return true; }
-bool SideHasWindow() { return false; }
-void SideShow(const uint32_t*) {}
-
 bool SidePicture(const char* file, int32_t& w, int32_t& h, uint32_t* pixels) {
   static uint8_t head[1 << 16];
   if (pixels) return false;
@@ -72,7 +62,3 @@ const uint8_t* SideGlyphs(int32_t& size) {
   size = 0;
   return nullptr;
 }
-
-void SideEffect(const char*) {}
-void SideMusic(const char*, int32_t, bool) {}
-void SideMute(bool) {}

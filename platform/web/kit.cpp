@@ -5,6 +5,7 @@
 #include <ctime>
 #include <random>
 
+#include "platform/bindings.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/web/web_parts.h"
@@ -25,6 +26,8 @@ struct Core {
 };
 
 Core core;
+// The player's keys outlive a session: the shell may set them before InitKit.
+Bindings bindings = DefaultBindings();
 
 void SeedRandom() {
   uint32_t seed = core.config.seed;
@@ -71,6 +74,10 @@ void MarkClosing(bool byPlayer) {
 }
 
 void ConfigureHost(const HostConfig& config) { core.config = config; }
+
+const Bindings& KitBindings() { return bindings; }
+
+void SetBindings(const Bindings& chosen) { bindings = chosen; }
 
 bool InitKit(const char*) {
   if (core.initialised) EndKit();
@@ -127,7 +134,7 @@ uint32_t TakePressedKeys() { return SideTakePressed(); }
 uint32_t HeldKeys() { return SideHeld(); }
 // The page keeps time itself, on the browser's animation frames.
 void PaceFrame() {}
-void ShowFrame() { SideShow(KitPixels()); }
+void ShowFrame() { SideShow(DrawingPixels()); }
 // The page's icon is the page's own.
 void SetWindowIcon(const char*) {}
 
@@ -150,18 +157,5 @@ bool UserDataFolder(char* folder, int32_t size) {
   return false;
 }
 
-// The shell's own calls: the page has no screens of the shell's yet.
-RawPress TakeRawPress() { return RawPress{0, 0}; }
-void SetBindings(const Bindings&) {}
-bool PadConnected() { return false; }
-void SetVolumes(int32_t, int32_t) {}
-void HoldSound(bool) {}
-void PreviewEffect(int32_t) {}
-void PreviewMusic(int32_t) {}
+// The page's icon, size and window are the page's own.
 void SetWindowScale(int32_t) {}
-void SetFullscreen(bool) {}
-bool Fullscreen() { return false; }
-void SetFillScreen(bool) {}
-void BeginOverlay(int32_t) {}
-void EndOverlay() {}
-void SetBorderNote(const char*) {}

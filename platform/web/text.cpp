@@ -137,7 +137,7 @@ void DrawGlyphs(const Font& font, int32_t x, int32_t y, uint32_t color, const ch
     pen += glyph->advance;
   }
   const uint32_t ink = 0xFF000000u | (color & 0xFFFFFFu);
-  uint32_t* screen = KitPixels();
+  uint32_t* screen = DrawingPixels();
   for (int32_t i = 0; i < count; ++i) {
     const Glyph& glyph = *line[i];
     // Where the desktop puts the glyph's surface; the ink box is measured from its corner.

@@ -23,6 +23,7 @@
 #include "music.h"
 #include "pictures.h"
 #include "platform/asset_file.h"
+#include "platform/core/volume.h"
 #include "platform/music_loop.h"
 #include "platform/ramp.h"
 #include "sounds.h"
