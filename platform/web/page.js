@@ -76,6 +76,11 @@ var Module = (() => {
       touch.classList.toggle('large', size === 2);
       fit();
     },
+    // Fill the screen: the picture as large as fits, not only whole multiples.
+    fill(on) {
+      filled = on;
+      fit();
+    },
     // A line beside the picture ("F1: controls" on a first start); empty takes it away.
     note(text) {
       status.textContent = text || kStatus;
@@ -141,12 +146,14 @@ var Module = (() => {
     if (keys) mipo.keysText = await (await fetch(keys)).text();
   }
 
+  let filled = false;
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const bar = document.getElementById('bar').offsetHeight +
         document.getElementById('touch').offsetHeight;
-    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / 400,
-                                                  (window.innerHeight - bar) * ratio / 300)));
+    const largest = Math.min(window.innerWidth * ratio / 400,
+                             (window.innerHeight - bar) * ratio / 300);
+    const scale = Math.max(1, filled ? largest : Math.floor(largest));
     canvas.style.width = 400 * scale / ratio + 'px';
     canvas.style.height = 300 * scale / ratio + 'px';
   }

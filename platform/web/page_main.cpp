@@ -118,6 +118,9 @@ void Step() {
   FrameKeys keys{Input{0}, TakePressedKeys() | driver.pressed, TakeRawPress()};
   driver.pressed = 0;
   keys.input = SampleInput();
+  // A key tapped quicker than a frame reaches the game for one frame; tapped while a screen
+  // shows (the Z that resumes, say), it was the screen's.
+  if (driver.game.shell.screens.page != Page::None) keys.input = Input{HeldKeys()};
   const ::Step step = StepFrame(driver.game, keys);
   if (step == Step::End) {
     End();
