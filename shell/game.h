@@ -1,7 +1,8 @@
 // The game as its drivers see it: one frame step over whichever screen is showing (the title
-// menu or a run), with the high-score file and the assets around it. The step owns nothing: the
-// program that calls it (the window's frame loop, the simulator, tests) samples the keys, keeps
-// time and shows the picture.
+// menu or a run, and over them the shell's own screens), with the high-score file and the assets
+// around it. The step owns nothing: the program that calls it (the window's frame loop, the
+// browser page, the simulator, tests) samples the keys and takes the presses, keeps time and
+// shows the picture.
 #pragma once
 
 #include <cstdint>

@@ -60,7 +60,6 @@ struct ScreenOutcome {
   bool previewMusic;   // let the music be heard at its new volume
 };
 
-inline constexpr int32_t kPageLines = 12;
 // The settings page's lines below the settings.
 inline constexpr int32_t kKeysPage = -1;
 inline constexpr int32_t kControlsPage = -2;

@@ -282,7 +282,7 @@ async function checkHoldStill(browser, address) {
   await context.close();
 }
 
-// On a phone: the touch buttons show once the screen is touched, and Jump jumps.
+// On a phone: the touch buttons show once the screen is touched, Jump jumps and Pause pauses.
 async function checkTouch(browser, address) {
   const context = await browser.newContext({
     viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
@@ -304,6 +304,18 @@ async function checkTouch(browser, address) {
   check(/kettei.*zyanpu/.test(effects) && shape === '800x600',
       `a touch on Jump chooses and jumps: ${effects}; the picture is ${shape} device pixels`);
   if (process.env.SHOTS) await tab.screenshot({path: path.join(process.env.SHOTS, 'phone.png')});
+  // Pause, and pause again to go on.
+  const frames = () => tab.evaluate(() => Module._mipo_frames());
+  await tab.tap('#touch-pause');
+  await tab.waitForTimeout(300);
+  const paused = await frames();
+  await tab.waitForTimeout(400);
+  const still = await frames();
+  await tab.tap('#touch-pause');
+  await tab.waitForTimeout(400);
+  const going = await frames();
+  check(paused === still && going > still,
+      `the touch Pause button pauses and resumes: ${paused}, ${still} then ${going} frames`);
   await context.close();
 }
 
