@@ -1,5 +1,6 @@
 #include "shell/settings_table.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/bindings.h"
@@ -67,6 +68,11 @@ Device DeviceOf(int32_t index) {
   return index < kRowsBeforeBindings + kActions ? Device::Keyboard : Device::Pad;
 }
 int32_t ActionOf(int32_t index) { return (index - kRowsBeforeBindings) % kActions; }
+
+// A choice's value as an index into its words, whatever the field was set to.
+int32_t ChoiceOf(const SettingRow& row, const Settings& settings) {
+  return std::clamp(settings.*row.number, 0, row.high);
+}
 
 std::string Quoted(std::string_view text) { return '"' + QuoteForMessage(text) + '"'; }
 
@@ -198,7 +204,7 @@ std::string SettingValue(int32_t index, const Settings& settings) {
       case SettingKind::Switch:
         return settings.*row->on ? "on" : "off";
       case SettingKind::Choice:
-        return row->words[settings.*row->number];
+        return row->words[ChoiceOf(*row, settings)];
       case SettingKind::Text:
         return settings.*row->text;
     }
@@ -237,7 +243,7 @@ void RowLine(const SettingRow& row, const Settings& settings, char* text, int32_
       std::snprintf(text, out, "%-16s%s", row.label, settings.*row.on ? "on" : "off");
       return;
     case SettingKind::Choice:
-      std::snprintf(text, out, "%-16s%s", row.label, row.words[settings.*row.number]);
+      std::snprintf(text, out, "%-16s%s", row.label, row.words[ChoiceOf(row, settings)]);
       return;
     case SettingKind::Text:
       std::snprintf(text, out, "%-16s%s", row.label, (settings.*row.text).c_str());

@@ -11,6 +11,7 @@
 
 #include "platform/bindings.h"
 #include "platform/platform.h"
+#include "shell/settings_table.h"
 #include "tests/support.h"
 
 namespace {
@@ -278,4 +279,23 @@ TEST(SettingsFile, ALineTooLongIsKeptAsWritten) {
       << "lines before and the long ones themselves changed";
   EXPECT_NE(written.find("\nmusic_volume = 4\n"), std::string::npos);
   EXPECT_EQ(written.find(longNamed), text.find(longNamed));
+}
+
+// The settings table: every name its own, found again in any case, and every row's default
+// written and read back as the default with no complaint.
+TEST(SettingsTable, NamesAreDistinctAndDefaultsRoundTrip) {
+  const Settings defaults;
+  for (int32_t index = 0; index < SettingNameCount(); ++index) {
+    std::string name = SettingName(index);
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(SettingIndex(name), index);
+    std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+    EXPECT_EQ(SettingIndex(name), index);
+    Settings read;
+    std::string why;
+    EXPECT_TRUE(ReadSetting(index, SettingValue(index, defaults), read, why)) << why;
+    EXPECT_EQ(read, defaults);
+  }
+  EXPECT_EQ(SettingIndex("no_such_setting"), -1);
 }
