@@ -259,16 +259,18 @@ namespace {
 // The first start shows how to find the controls for this long (frames played).
 constexpr int64_t kNoteFrames = 6 * 60;
 
-// Keeps as settings what the window's keys (M, F11, Alt+Enter) changed since last looked at.
-void FollowWindowKeys(Player& player, ShellState& shell, Settings& chosen) {
+// Keeps as settings what the window's keys (M, F11, Alt+Enter) changed since last looked at;
+// true when they changed something.
+bool FollowWindowKeys(Player& player, ShellState& shell, Settings& chosen) {
   const bool muted = Muted();
   const bool fullscreen = Fullscreen();
-  if (muted == shell.kitMuted && fullscreen == shell.kitFullscreen) return;
+  if (muted == shell.kitMuted && fullscreen == shell.kitFullscreen) return false;
   if (muted != shell.kitMuted) chosen.mute = muted;
   if (fullscreen != shell.kitFullscreen) chosen.fullscreen = fullscreen;
   shell.kitMuted = muted;
   shell.kitFullscreen = fullscreen;
   ChangePlayer(player, chosen);
+  return true;
 }
 
 // Applies what the screens changed; the kit then says where it stands.
@@ -331,7 +333,11 @@ bool StepScreens(Game& game, const FrameKeys& keys) {
     Close(game);
     return false;
   }
-  if (keys.pressed == 0 && keys.raw.device == 0) return true;
+  // M on the settings screen shows there at once.
+  if (keys.pressed == 0 && keys.raw.device == 0) {
+    if (FollowWindowKeys(player, shell, chosen)) Draw(shell);
+    return true;
+  }
   FollowWindowKeys(player, shell, chosen);
   const ScreenOutcome outcome = PressOnScreens(shell.screens, chosen, keys.pressed, keys.raw);
   if (outcome.changed) Change(player, shell, chosen);
