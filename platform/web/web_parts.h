@@ -5,19 +5,12 @@
 
 #include <cstdint>
 
+#include "platform/core/session.h"
 #include "platform/host.h"
 
-struct Bindings;
-
-// kit.cpp
-const HostConfig& KitConfig();
-bool KitDrawing();
-void RecordEffect(const char* file);
-void RecordMusic(const char* command);
-const char* BaseName(const char* file);
-void MarkClosing(bool byPlayer);
-// The keys and buttons the player chose (DefaultBindings until SetBindings).
-const Bindings& KitBindings();
+// kit.cpp: the browser's part of a session.
+struct KitBackend {};
+KitBackend& Backend();
 
 // canvas.cpp: 400 x 300 pixels, 0xAARRGGBB, kept between frames.
 // Where the drawing calls draw, and what the page shows: the overlay while it is on, else the

@@ -1,12 +1,12 @@
-#include "platform/effects.h"
+#include "platform/sdl/effects.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "platform/asset_file.h"
-#include "platform/effect_voice.h"
-#include "platform/kit_parts.h"
 #include "platform/platform.h"
+#include "platform/sdl/asset_file.h"
+#include "platform/sdl/effect_voice.h"
+#include "platform/sdl/kit_parts.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/kit_parts.h"
 #include "platform/platform.h"
+#include "platform/sdl/kit_parts.h"
 
 namespace {
 

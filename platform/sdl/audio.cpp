@@ -10,14 +10,14 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/asset_file.h"
+#include "platform/core/ramp.h"
 #include "platform/core/volume.h"
-#include "platform/effects.h"
-#include "platform/kit_parts.h"
-#include "platform/music_loop.h"
-#include "platform/music_stream.h"
 #include "platform/platform.h"
-#include "platform/ramp.h"
+#include "platform/sdl/asset_file.h"
+#include "platform/sdl/effects.h"
+#include "platform/sdl/kit_parts.h"
+#include "platform/sdl/music_loop.h"
+#include "platform/sdl/music_stream.h"
 
 namespace {
 

@@ -1,31 +1,18 @@
-// How the kit's files reach each other: each concern (the canvas and images, text, sound, the
-// window or no window) keeps its own state in its own file, and the kit (kit.cpp) starts and
-// ends them in order. Nothing outside platform/ includes this.
+// How the desktop kit's files reach each other: each concern (the canvas and images, text,
+// sound, the window or no window) keeps its own part of the session, and the kit (kit.cpp)
+// starts and ends them in order. Nothing outside platform/ includes this.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 
+#include "platform/core/session.h"
 #include "platform/host.h"
 
-// kit.cpp: the configuration, the frame's sound requests and the session's end.
+// kit.cpp: the session's part of SDL's.
 // Waits for the kit's thread `thread` (reading files beside the start-up), if there is one.
 void JoinThread(SDL_Thread*& thread);
-const HostConfig& KitConfig();
-// Whether a session so configured composes its frames: always in a window, headless when asked.
-bool DrawsFrames(const HostConfig& config);
-bool KitDrawing();  // frames are composed (always in a window; headless when asked)
-void RecordEffect(const char* file);
-void RecordMusic(const char* command);
-bool KitClosing();
-// The session ends at the next pump; `byPlayer` unless something else asked first.
-void MarkClosing(bool byPlayer);
-// Where this kit's pictures are composed: 400 x 300, ARGB8888, kept between frames.
-SDL_Surface* KitScreen();
-const char* BaseName(const char* file);
-// The keys and buttons the player chose (DefaultBindings until SetBindings).
-const Bindings& KitBindings();
 
 // canvas.cpp: the back buffer and the images drawn on it.
 // Where the drawing calls draw, and what a window shows: the overlay while it is on, else the
@@ -46,9 +33,6 @@ SDL_Surface* RenderLine(int32_t size, uint32_t color, const char* text);
 // audio.cpp
 void OpenAudio();
 void CloseAudio();
-// Every sound request is still made and recorded; only what reaches the speakers changes.
-void SetMuted(bool muted);
-bool Muted();
 
 // window.cpp: what the window's libraries read from the environment, set before any thread of
 // the kit's runs.
@@ -70,3 +54,9 @@ struct HostKind {
 };
 extern const HostKind kWindowHost;    // window.cpp, window_input.cpp
 extern const HostKind kHeadlessHost;  // headless.cpp
+
+// The desktop's part of a session.
+struct KitBackend {
+  const HostKind* host = &kHeadlessHost;
+};
+KitBackend& Backend();

@@ -1,4 +1,4 @@
-#include "platform/asset_file.h"
+#include "platform/sdl/asset_file.h"
 
 #include <SDL_image.h>
 #include <fcntl.h>

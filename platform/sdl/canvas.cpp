@@ -3,11 +3,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "platform/asset_file.h"
 #include "platform/core/overlay.h"
 #include "platform/host.h"
-#include "platform/kit_parts.h"
 #include "platform/platform.h"
+#include "platform/sdl/asset_file.h"
+#include "platform/sdl/kit_parts.h"
 
 namespace {
 
@@ -112,11 +112,6 @@ void SettleClear() {
 }
 
 }  // namespace
-
-SDL_Surface* KitScreen() {
-  SettleClear();
-  return canvas.screen;
-}
 
 SDL_Surface* DrawingTarget() {
   if (canvas.overlayOn) return canvas.overlay;
