@@ -1,5 +1,6 @@
 #include "platform/core/session.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -42,6 +43,12 @@ Session& Kit() {
 
 void WorkFor(Session& session) { kit = &session; }
 
+KitBackend& Backend() {
+  Session& session = Kit();
+  if (!session.backend) session.backend = NewBackend();
+  return *session.backend;
+}
+
 void StartSession() {
   Session& session = Kit();
   if (session.initialised) EndKit();
@@ -55,8 +62,18 @@ void StartSession() {
 }
 
 void SessionOpened() {
-  SeedRandom(Kit());
-  Kit().initialised = true;
+  Session& session = Kit();
+  if (session.drawing) OpenText();
+  if (session.config.audio) OpenAudio();
+  SetMuted(session.config.muted);  // now that there is a device to quieten
+  SeedRandom(session);
+  session.initialised = true;
+}
+
+void CloseParts() {
+  CloseAudio();
+  CloseText();
+  CloseCanvas();
 }
 
 void EndSession() { Kit().initialised = false; }
@@ -81,6 +98,30 @@ void RecordEffect(const char* file) {
   char* slot = session.effectNames[events.effectCount];
   std::snprintf(slot, sizeof session.effectNames[0], "%s", BaseName(file));
   events.effects[events.effectCount++] = slot;
+}
+
+void NameEffects(const char* const* files, int32_t count) {
+  Session& session = Kit();
+  session.effectFileCount = 0;
+  for (int32_t i = 0; i < count && i < kMaxEffects; ++i) {
+    std::snprintf(session.effectFiles[i], sizeof session.effectFiles[i], "%s", files[i]);
+    session.effectFileCount = i + 1;
+  }
+}
+
+const char* EffectFile(int32_t effect) {
+  const Session& session = Kit();
+  return effect >= 0 && effect < session.effectFileCount ? session.effectFiles[effect] : nullptr;
+}
+
+void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...) {
+  if (!KitDrawing()) return;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (text[0]) DrawLine(x, y, color, text);
 }
 
 void RecordMusic(const char* command) {

@@ -9,6 +9,8 @@
 #include "platform/host.h"
 
 struct Bindings;
+
+inline constexpr int32_t kMaxEffects = 16;
 struct KitBackend;  // each backend's, made at the session's first use of it
 
 struct Session {
@@ -22,6 +24,9 @@ struct Session {
   FrameEvents events = {};
   char effectNames[kMaxFrameEvents][64] = {};
   std::mt19937 random;
+  // The effects' files by number, kept for the frame's record even without sound.
+  char effectFiles[kMaxEffects][kMaxPath] = {};
+  int32_t effectFileCount = 0;
   KitBackend* backend = nullptr;
 
   Session() = default;
@@ -36,7 +41,8 @@ struct Session {
 // started them (WorkFor).
 Session& Kit();
 void WorkFor(Session& session);
-// The backend's part of the session: made, and let go with the session, by the backend.
+// The backend's part of the session, made at its first use; the backend makes it and lets it go.
+KitBackend& Backend();
 KitBackend* NewBackend();
 void FreeBackend(KitBackend* backend);
 
@@ -44,10 +50,19 @@ void FreeBackend(KitBackend* backend);
 void BackendPump();      // takes in the events that arrived
 uint32_t BackendHeld();  // Key bits held on the keyboard and pads, as last taken in
 
-// InitKit's and EndKit's common part: a fresh session with the configuration kept, and, once
-// the backend has opened, the random numbers seeded and the session started.
+// The backend's parts, which the core opens and closes in order.
+void OpenText();
+void CloseText();
+void OpenAudio();
+void CloseAudio();
+void CloseCanvas();
+
+// InitKit's and EndKit's common part: a fresh session with the configuration kept; once the
+// backend and its canvas have opened, the text, the sound and its muting, the random numbers
+// seeded, and the session started; at the end the parts closed, sound first; then the end.
 void StartSession();
 void SessionOpened();
+void CloseParts();
 void EndSession();
 
 const HostConfig& KitConfig();
@@ -59,5 +74,11 @@ void RecordMusic(const char* command);
 // The session ends at the next pump; `byPlayer` unless something else asked first.
 void MarkClosing(bool byPlayer);
 const char* BaseName(const char* file);
+// SetEffectFiles' common part: the files copied, at most kMaxEffects of them.
+void NameEffects(const char* const* files, int32_t count);
+// The file PlayEffect(effect) plays, or null for a number no file was named for.
+const char* EffectFile(int32_t effect);
+// DrawText's backend: a formatted, non-empty line, drawn only when frames are drawn.
+void DrawLine(int32_t x, int32_t y, uint32_t color, const char* text);
 // The keys and buttons the player chose (DefaultBindings until SetBindings).
 const Bindings& KitBindings();

@@ -19,12 +19,6 @@ KitBackend* NewBackend() { return new KitBackend(); }
 
 void FreeBackend(KitBackend* backend) { delete backend; }
 
-KitBackend& Backend() {
-  Session& session = Kit();
-  if (!session.backend) session.backend = NewBackend();
-  return *session.backend;
-}
-
 void BackendPump() { Backend().host->pump(); }
 
 uint32_t BackendHeld() { return Backend().host->held(); }
@@ -44,17 +38,12 @@ bool InitKit(const char* caption) {
     EndKit();
     return false;
   }
-  if (drawing) OpenText();
-  if (config.audio) OpenAudio();
-  SetMuted(config.muted);  // now that there is a device to quieten
   SessionOpened();
   return true;
 }
 
 void EndKit() {
-  CloseAudio();
-  CloseText();
-  CloseCanvas();
+  CloseParts();
   Backend().host->close();
   // A headless session without pictures or sound started nothing of SDL's, and SDL_Quit would
   // write SDL's globals beside other such sessions on other threads.

@@ -19,20 +19,13 @@ void JoinThread(SDL_Thread*& thread);
 // back buffer.
 SDL_Surface* DrawingTarget();
 bool OpenCanvas();
-void CloseCanvas();
 
-// text.cpp: the font is looked for on a thread of its own from start-up on.
+// text.cpp: the font is looked for on a thread of its own from start-up on; OpenText opens it
+// for the game's first text and warns once when there is none or a stand-in.
 void StartFontSearch();
-// Opens the font for the game's first text; warns once when there is none or a stand-in.
-void OpenText();
-void CloseText();
 // A line in the game's face at `size`, as a surface of its own for the caller to free; null
 // when there is no font or nothing to draw.
 SDL_Surface* RenderLine(int32_t size, uint32_t color, const char* text);
-
-// audio.cpp
-void OpenAudio();
-void CloseAudio();
 
 // window.cpp: what the window's libraries read from the environment, set before any thread of
 // the kit's runs.
@@ -59,4 +52,3 @@ extern const HostKind kHeadlessHost;  // headless.cpp
 struct KitBackend {
   const HostKind* host = &kHeadlessHost;
 };
-KitBackend& Backend();

@@ -10,12 +10,6 @@ KitBackend* NewBackend() { return new KitBackend(); }
 
 void FreeBackend(KitBackend* backend) { delete backend; }
 
-KitBackend& Backend() {
-  Session& session = Kit();
-  if (!session.backend) session.backend = NewBackend();
-  return *session.backend;
-}
-
 void BackendPump() { SidePump(); }
 
 uint32_t BackendHeld() { return SideSample(); }
@@ -24,17 +18,12 @@ bool InitKit(const char*) {
   StartSession();
   if (!SideOpen()) return false;
   OpenCanvas();
-  if (KitDrawing()) OpenText();
-  if (KitConfig().audio) OpenAudio();
-  SetMuted(KitConfig().muted);
   SessionOpened();
   return true;
 }
 
 void EndKit() {
-  CloseAudio();
-  CloseText();
-  CloseCanvas();
+  CloseParts();
   if (Kit().initialised) SideClose();
   EndSession();
 }
