@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/core/volume.h"
-#include "platform/music_loop.h"
+#include "platform/sdl/music_loop.h"
 #include "tests/support.h"
 
 namespace {

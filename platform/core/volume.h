@@ -9,6 +9,13 @@ inline constexpr int32_t kMixMaxVolume = 128;
 // The music's volume at full level; effects play at full volume over it.
 inline constexpr int32_t kMusicVolume = 100;
 
+// The player's choices, which outlive a session's sound.
+struct SoundChoices {
+  bool muted = false;
+  int32_t musicLevel = kFullLevel;
+  int32_t effectsLevel = kFullLevel;
+};
+
 inline int32_t Level(int32_t level) {
   return level < 0 ? 0 : level > kFullLevel ? kFullLevel : level;
 }

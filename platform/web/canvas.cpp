@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/images.h"
 #include "platform/core/overlay.h"
 #include "platform/platform.h"
 #include "platform/web/web_parts.h"
@@ -37,9 +38,10 @@ struct Canvas {
 
 Canvas canvas;
 
-int32_t LoadImageSheet(const char* file) {
+}  // namespace
+
+int32_t LoadSheet(const char* file, int32_t& w, int32_t& h) {
   if (canvas.sheetCount >= kMaxSheets) return -1;
-  int32_t w = 0, h = 0;
   if (!SidePicture(file, w, h, nullptr) || w <= 0 || h <= 0) return -1;
   Sheet& sheet = canvas.sheets[canvas.sheetCount];
   sheet.w = w;
@@ -57,8 +59,6 @@ int32_t AddImage(int32_t sheet, int32_t x, int32_t y, int32_t w, int32_t h) {
   canvas.images[canvas.imageCount] = Image{sheet, x, y, w, h};
   return canvas.imageCount++;
 }
-
-}  // namespace
 
 uint32_t* DrawingPixels() { return canvas.overlayOn ? canvas.overlay : canvas.screen; }
 
@@ -110,25 +110,6 @@ void Blit(const uint32_t* pixels, int32_t pitch, int32_t w, int32_t h, int32_t x
 
 // The page has fetched and decoded every picture before the first frame already.
 void PrefetchPictures(const char* const*, int32_t) {}
-
-int32_t LoadImage(const char* file) {
-  const int32_t sheet = LoadImageSheet(file);
-  if (sheet < 0) return -1;
-  return AddImage(sheet, 0, 0, canvas.sheets[sheet].w, canvas.sheets[sheet].h);
-}
-
-void LoadImageFrames(const char* file, int32_t count, int32_t across, int32_t w, int32_t h,
-                     int32_t* handles) {
-  for (int32_t i = 0; i < count; ++i) handles[i] = -1;
-  if (count <= 0 || across <= 0 || w <= 0 || h <= 0) return;
-  const int32_t sheet = LoadImageSheet(file);
-  if (sheet < 0) return;
-  const int32_t down = (count + across - 1) / across;
-  if (canvas.sheets[sheet].w < across * w || canvas.sheets[sheet].h < down * h) return;
-  for (int32_t i = 0; i < count; ++i) {
-    handles[i] = AddImage(sheet, (i % across) * w, (i / across) * h, w, h);
-  }
-}
 
 void DrawImage(int32_t x, int32_t y, int32_t handle, bool transparent) {
   if (!KitDrawing() || handle < 0 || handle >= canvas.imageCount) return;

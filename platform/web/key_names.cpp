@@ -1,9 +1,8 @@
-// SDL2's names of keys and pad buttons, for platform/bindings.cpp in the browser build: the same
-// names a settings file on the desktop uses, for the keys a browser reports.
-#include <SDL.h>
+// SDL2's names of keys and pad buttons, for the bindings in the browser build: the same names a
+// settings file on the desktop uses, for the keys a browser reports.
 #include <strings.h>
 
-#include <cstdio>
+#include "platform/core/key_codes.h"
 
 namespace {
 
@@ -38,27 +37,27 @@ constexpr Named kKeys[] = {
     {230, "Right Alt"}, {231, "Right GUI"},
 };
 
-constexpr const char* kButtons[] = {"a",
-                                    "b",
-                                    "x",
-                                    "y",
-                                    "back",
-                                    "guide",
-                                    "start",
-                                    "leftstick",
-                                    "rightstick",
-                                    "leftshoulder",
-                                    "rightshoulder",
-                                    "dpup",
-                                    "dpdown",
-                                    "dpleft",
-                                    "dpright",
-                                    "misc1",
-                                    "paddle1",
-                                    "paddle2",
-                                    "paddle3",
-                                    "paddle4",
-                                    "touchpad"};
+constexpr const char* kButtonNames[] = {"a",
+                                        "b",
+                                        "x",
+                                        "y",
+                                        "back",
+                                        "guide",
+                                        "start",
+                                        "leftstick",
+                                        "rightstick",
+                                        "leftshoulder",
+                                        "rightshoulder",
+                                        "dpup",
+                                        "dpdown",
+                                        "dpleft",
+                                        "dpright",
+                                        "misc1",
+                                        "paddle1",
+                                        "paddle2",
+                                        "paddle3",
+                                        "paddle4",
+                                        "touchpad"};
 
 char letters[36][2];
 
@@ -76,7 +75,7 @@ const char* LetterName(int32_t code) {
 
 }  // namespace
 
-const char* SDL_GetScancodeName(SDL_Scancode code) {
+const char* ScancodeName(int32_t code) {
   if (const char* letter = LetterName(code)) return letter;
   for (const Named& key : kKeys) {
     if (key.code == code) return key.name;
@@ -84,27 +83,27 @@ const char* SDL_GetScancodeName(SDL_Scancode code) {
   return "";
 }
 
-SDL_Scancode SDL_GetScancodeFromName(const char* name) {
-  if (!name || !*name) return SDL_SCANCODE_UNKNOWN;
+static_assert(sizeof kButtonNames / sizeof kButtonNames[0] == kButtons);
+
+int32_t ScancodeFromName(const char* name) {
+  if (!name || !*name) return 0;
   for (int32_t code = 4; code < 40; ++code) {
-    if (SDL_strcasecmp(LetterName(code), name) == 0) return static_cast<SDL_Scancode>(code);
+    if (strcasecmp(LetterName(code), name) == 0) return code;
   }
   for (const Named& key : kKeys) {
-    if (SDL_strcasecmp(key.name, name) == 0) return static_cast<SDL_Scancode>(key.code);
+    if (strcasecmp(key.name, name) == 0) return key.code;
   }
-  return SDL_SCANCODE_UNKNOWN;
+  return 0;
 }
 
-const char* SDL_GameControllerGetStringForButton(SDL_GameControllerButton button) {
-  if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return nullptr;
-  return kButtons[button];
+const char* ButtonName(int32_t button) {
+  if (button < 0 || button >= kButtons) return nullptr;
+  return kButtonNames[button];
 }
 
-SDL_GameControllerButton SDL_GameControllerGetButtonFromString(const char* name) {
-  for (int32_t i = 0; name && i < SDL_CONTROLLER_BUTTON_MAX; ++i) {
-    if (SDL_strcasecmp(kButtons[i], name) == 0) return static_cast<SDL_GameControllerButton>(i);
+int32_t ButtonFromName(const char* name) {
+  for (int32_t i = 0; name && i < kButtons; ++i) {
+    if (strcasecmp(kButtonNames[i], name) == 0) return i;
   }
-  return SDL_CONTROLLER_BUTTON_INVALID;
+  return -1;
 }
-
-int SDL_strcasecmp(const char* a, const char* b) { return strcasecmp(a, b); }

@@ -5,38 +5,21 @@
 
 #include <cstdint>
 
+#include "platform/core/session.h"
 #include "platform/host.h"
 
-struct Bindings;
-
-// kit.cpp
-const HostConfig& KitConfig();
-bool KitDrawing();
-void RecordEffect(const char* file);
-void RecordMusic(const char* command);
-const char* BaseName(const char* file);
-void MarkClosing(bool byPlayer);
-// The keys and buttons the player chose (DefaultBindings until SetBindings).
-const Bindings& KitBindings();
+// kit.cpp: the browser's part of a session.
+struct KitBackend {};
 
 // canvas.cpp: 400 x 300 pixels, 0xAARRGGBB, kept between frames.
 // Where the drawing calls draw, and what the page shows: the overlay while it is on, else the
 // game's picture.
 uint32_t* DrawingPixels();
 void OpenCanvas();
-void CloseCanvas();
 // Copies a picture's pixels 1:1 with its top-left corner at (x, y), clipped; with `keyed`, pure
 // black is skipped (SDL's colour key on the desktop).
 void Blit(const uint32_t* pixels, int32_t pitch, int32_t w, int32_t h, int32_t x, int32_t y,
           bool keyed);
-
-// text.cpp
-void OpenText();
-void CloseText();
-
-// audio.cpp
-void OpenAudio();
-void CloseAudio();
 
 // dom_keys.cpp: a KeyboardEvent.code as SDL's scancode (0 for none), a standard-mapping pad
 // button as SDL's controller button (-1 for none).

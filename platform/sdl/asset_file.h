@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/picture_header.h"
+
 // Far above every real asset (the largest is under 400 kB), far below a memory problem.
 constexpr int64_t kMaxAssetBytes = 4 << 20;
 // Nothing the game draws is over 400 x 300.
@@ -27,18 +29,6 @@ constexpr int64_t kMaxMusicMilliseconds = 120'000;
 // Reads the whole of `path` into `bytes` if it is a regular file of at most kMaxAssetBytes.
 // Never blocks on a FIFO or a device, and never reads more than the cap.
 bool ReadAssetFile(const char* path, std::vector<uint8_t>& bytes);
-
-enum class PictureType { Unknown, Bmp, Jpeg, Png };
-
-// What the header of a BMP, JPEG or PNG declares; Unknown for anything else or a header too short
-// to say.
-struct PictureHeader {
-  PictureType type;
-  int64_t width;
-  int64_t height;
-  int64_t scans;  // JPEG: the scans the whole file holds; 1 for the others
-};
-PictureHeader ReadPictureHeader(const uint8_t* bytes, size_t size);
 
 enum class SoundType { Unknown, Mp3, Wav };
 

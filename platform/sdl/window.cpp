@@ -1,6 +1,6 @@
 // The window: opened on the display the player has (never an invisible stand-in), 60 frames a
 // second by our own clock, the caption, its size and fullscreen.
-#include "platform/window.h"
+#include "platform/sdl/window.h"
 
 #include <SDL.h>
 #include <signal.h>
@@ -12,10 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/asset_file.h"
-#include "platform/kit_parts.h"
 #include "platform/platform.h"
-#include "platform/scale.h"
+#include "platform/sdl/asset_file.h"
+#include "platform/sdl/kit_parts.h"
+#include "platform/sdl/scale.h"
 
 Window win;
 

@@ -1,4 +1,4 @@
-#include "platform/scale.h"
+#include "platform/sdl/scale.h"
 
 #include <cstddef>
 #include <cstring>

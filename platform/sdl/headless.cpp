@@ -2,7 +2,7 @@
 // is shown, nothing waits, and the game is never held still. The shell's window calls find no
 // window here: fullscreen is a plain setting, the others do nothing, and no key or pad is ever
 // pressed or plugged in.
-#include "platform/kit_parts.h"
+#include "platform/sdl/kit_parts.h"
 
 namespace {
 

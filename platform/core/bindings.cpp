@@ -1,9 +1,10 @@
 #include "platform/bindings.h"
 
-#include <SDL.h>
+#include <strings.h>
 
 #include <cstring>
 
+#include "platform/core/key_codes.h"
 #include "platform/host.h"
 
 namespace {
@@ -14,11 +15,11 @@ struct Alias {
   const char* name;
 };
 constexpr Alias kKeyAliases[] = {
-    {SDL_SCANCODE_COMMA, "Comma"},
-    {SDL_SCANCODE_KP_COMMA, "Keypad Comma"},
+    {kScancodeComma, "Comma"},
+    {kScancodeKeypadComma, "Keypad Comma"},
 };
 
-static_assert(SDL_CONTROLLER_BUTTON_MAX <= 32, "pad buttons are held in a 32-bit mask");
+static_assert(kButtons <= 32, "pad buttons are held in a 32-bit mask");
 
 bool InRange(int32_t action, int32_t slot) {
   return action >= 0 && action < kActions && slot >= 0 && slot < kSlots;
@@ -44,19 +45,18 @@ void Compact(int32_t (&slots)[kActions][kSlots], int32_t empty) {
 
 const char* SdlName(Device device, int32_t code) {
   if (device == Device::Keyboard) {
-    if (code <= SDL_SCANCODE_UNKNOWN || code >= SDL_NUM_SCANCODES) return "";
-    return SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
+    if (code <= kNoKey || code >= kScancodes) return "";
+    return ScancodeName(code);
   }
-  if (code < 0 || code >= SDL_CONTROLLER_BUTTON_MAX) return "";
-  const char* name =
-      SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(code));
+  if (code < 0 || code >= kButtons) return "";
+  const char* name = ButtonName(code);
   return name ? name : "";
 }
 
 // The code SDL gives for `name`, or the empty code.
 int32_t SdlCode(Device device, const char* name) {
-  if (device == Device::Keyboard) return SDL_GetScancodeFromName(name);
-  return SDL_GameControllerGetButtonFromString(name);
+  if (device == Device::Keyboard) return ScancodeFromName(name);
+  return ButtonFromName(name);
 }
 
 }  // namespace
@@ -64,20 +64,14 @@ int32_t SdlCode(Device device, const char* name) {
 Bindings DefaultBindings() {
   Bindings b{};
   const int32_t keys[kActions][kSlots] = {
-      {SDL_SCANCODE_ESCAPE, kNoKey}, {SDL_SCANCODE_Z, SDL_SCANCODE_RETURN},
-      {SDL_SCANCODE_X, kNoKey},      {SDL_SCANCODE_SPACE, kNoKey},
-      {SDL_SCANCODE_UP, kNoKey},     {SDL_SCANCODE_DOWN, kNoKey},
-      {SDL_SCANCODE_LEFT, kNoKey},   {SDL_SCANCODE_RIGHT, kNoKey},
+      {kScancodeEscape, kNoKey}, {kScancodeZ, kScancodeReturn}, {kScancodeX, kNoKey},
+      {kScancodeSpace, kNoKey},  {kScancodeUp, kNoKey},         {kScancodeDown, kNoKey},
+      {kScancodeLeft, kNoKey},   {kScancodeRight, kNoKey},
   };
   const int32_t buttons[kActions][kSlots] = {
-      {kNoButton, kNoButton},
-      {SDL_CONTROLLER_BUTTON_A, kNoButton},
-      {SDL_CONTROLLER_BUTTON_B, kNoButton},
-      {SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
-      {SDL_CONTROLLER_BUTTON_DPAD_UP, kNoButton},
-      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kNoButton},
-      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kNoButton},
-      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kNoButton},
+      {kNoButton, kNoButton},           {kButtonA, kNoButton},         {kButtonB, kNoButton},
+      {kButtonX, kButtonRightShoulder}, {kButtonDpadUp, kNoButton},    {kButtonDpadDown, kNoButton},
+      {kButtonDpadLeft, kNoButton},     {kButtonDpadRight, kNoButton},
   };
   std::memcpy(b.keys, keys, sizeof keys);
   std::memcpy(b.buttons, buttons, sizeof buttons);
@@ -86,8 +80,8 @@ Bindings DefaultBindings() {
 
 bool Bindable(Device device, int32_t code) {
   if (device == Device::Keyboard) {
-    if (code == SDL_SCANCODE_F11 || code == SDL_SCANCODE_M) return false;  // fullscreen, mute
-  } else if (code == SDL_CONTROLLER_BUTTON_START || code == SDL_CONTROLLER_BUTTON_GUIDE) {
+    if (code == kScancodeF11 || code == kScancodeM) return false;  // fullscreen, mute
+  } else if (code == kButtonStart || code == kButtonGuide) {
     return false;  // pause, and the system's own button
   }
   // Only a code whose name reads back as itself survives a trip through the file (SDL names a
@@ -144,13 +138,12 @@ uint32_t KeysFromKeyboard(const Bindings& bindings, const uint8_t* state, int32_
   };
   bool keypadEnterBound = false;
   for (const auto& action : bindings.keys) {
-    for (const int32_t code : action) keypadEnterBound |= code == SDL_SCANCODE_KP_ENTER;
+    for (const int32_t code : action) keypadEnterBound |= code == kScancodeKeypadEnter;
   }
   uint32_t keys = 0;
   for (int32_t action = 0; action < kActions; ++action) {
     for (const int32_t code : bindings.keys[action]) {
-      const bool enter =
-          code == SDL_SCANCODE_RETURN && !keypadEnterBound && down(SDL_SCANCODE_KP_ENTER);
+      const bool enter = code == kScancodeReturn && !keypadEnterBound && down(kScancodeKeypadEnter);
       if (down(code) || enter) keys |= 1u << action;
     }
   }
@@ -186,7 +179,7 @@ bool CodeFromName(Device device, std::string_view name, int32_t& code) {
   int32_t found = SdlCode(device, text);
   if (device == Device::Keyboard) {
     for (const Alias& alias : kKeyAliases) {
-      if (SDL_strcasecmp(alias.name, text) == 0) found = alias.code;
+      if (strcasecmp(alias.name, text) == 0) found = alias.code;
     }
   }
   if (found == Empty(device) || !Bindable(device, found)) return false;
@@ -195,19 +188,19 @@ bool CodeFromName(Device device, std::string_view name, int32_t& code) {
 }
 
 uint32_t KeyPresses(const Bindings& bindings, int32_t scancode) {
-  if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= SDL_NUM_SCANCODES) return 0;
+  if (scancode <= kNoKey || scancode >= kScancodes) return 0;
   // The same reading as the held keys, so keypad Enter presses what Return is bound to.
-  uint8_t state[SDL_NUM_SCANCODES] = {};
+  uint8_t state[kScancodes] = {};
   state[scancode] = 1;
-  const uint32_t keys = KeysFromKeyboard(bindings, state, SDL_NUM_SCANCODES);
+  const uint32_t keys = KeysFromKeyboard(bindings, state, kScancodes);
   if (keys != 0) return keys;
-  if (scancode == SDL_SCANCODE_P || scancode == SDL_SCANCODE_PAUSE) return kPressPause;
-  if (scancode == SDL_SCANCODE_F1) return kPressHelp;
+  if (scancode == kScancodeP || scancode == kScancodePause) return kPressPause;
+  if (scancode == kScancodeF1) return kPressHelp;
   return 0;
 }
 
 uint32_t ButtonPresses(const Bindings& bindings, int32_t button) {
-  if (button == SDL_CONTROLLER_BUTTON_START) return kPressPause;
-  if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return 0;
+  if (button == kButtonStart) return kPressPause;
+  if (button < 0 || button >= kButtons) return 0;
   return KeysFromButtons(bindings, 1u << button);
 }

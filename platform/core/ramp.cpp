@@ -1,4 +1,4 @@
-#include "platform/ramp.h"
+#include "platform/core/ramp.h"
 
 bool RampDown(int16_t* samples, int32_t frames, int32_t channels, int32_t& done) {
   for (int32_t f = 0; f < frames; ++f) {

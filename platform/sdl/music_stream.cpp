@@ -1,4 +1,4 @@
-#include "platform/music_stream.h"
+#include "platform/sdl/music_stream.h"
 
 #include <mpg123.h>
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/asset_file.h"
+#include "platform/sdl/asset_file.h"
 
 namespace {
 

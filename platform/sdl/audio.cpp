@@ -10,14 +10,14 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/asset_file.h"
+#include "platform/core/ramp.h"
 #include "platform/core/volume.h"
-#include "platform/effects.h"
-#include "platform/kit_parts.h"
-#include "platform/music_loop.h"
-#include "platform/music_stream.h"
 #include "platform/platform.h"
-#include "platform/ramp.h"
+#include "platform/sdl/asset_file.h"
+#include "platform/sdl/effects.h"
+#include "platform/sdl/kit_parts.h"
+#include "platform/sdl/music_loop.h"
+#include "platform/sdl/music_stream.h"
 
 namespace {
 
@@ -47,9 +47,7 @@ constexpr int32_t kPreviewFadeMs = 500;
 
 struct Audio {
   bool open = false;
-  bool muted = false;
-  int32_t musicLevel = kFullLevel;
-  int32_t effectsLevel = kFullLevel;
+  SoundChoices choices;
   int rate = 44100;
   int channels = 2;
   SDL_AudioDeviceID device = 0;
@@ -109,8 +107,9 @@ void MixMusic(MusicMix& mix, Uint8* stream, int length) {
 }
 
 void ApplyVolumes() {
-  musicVolume = MusicMixVolume(audio.musicLevel, audio.muted);
-  if (audio.open) SetEffectsVolume(EffectsMixVolume(audio.effectsLevel, audio.muted));
+  musicVolume = MusicMixVolume(audio.choices.musicLevel, audio.choices.muted);
+  if (audio.open)
+    SetEffectsVolume(EffectsMixVolume(audio.choices.effectsLevel, audio.choices.muted));
 }
 
 // The device's callback: the music, then the effects over it.
@@ -216,13 +215,9 @@ void CloseAudio() {
     return;
   }
   // The player's choices outlive the device.
-  const bool muted = audio.muted;
-  const int32_t musicLevel = audio.musicLevel;
-  const int32_t effectsLevel = audio.effectsLevel;
+  const SoundChoices choices = audio.choices;
   audio = Audio();
-  audio.muted = muted;
-  audio.musicLevel = musicLevel;
-  audio.effectsLevel = effectsLevel;
+  audio.choices = choices;
 }
 
 namespace {
@@ -245,14 +240,14 @@ void Cue(MusicVoice& voice, const MusicTune& tune, int64_t frame) {
 void SetMuted(bool muted) {
   // Every session starts by saying it; without a device and without a change nothing is
   // written, so soundless sessions may start on several threads at once.
-  if (!audio.open && muted == audio.muted) return;
-  audio.muted = muted;
+  if (!audio.open && muted == audio.choices.muted) return;
+  audio.choices.muted = muted;
   ApplyVolumes();
 }
 
 void SetVolumes(int32_t music, int32_t effects) {
-  audio.musicLevel = Level(music);
-  audio.effectsLevel = Level(effects);
+  audio.choices.musicLevel = Level(music);
+  audio.choices.effectsLevel = Level(effects);
   ApplyVolumes();
 }
 
@@ -279,7 +274,7 @@ void PreviewMusic(int32_t handle) {
   SDL_UnlockMutex(audio.musicLock);
 }
 
-bool Muted() { return audio.muted; }
+bool Muted() { return audio.choices.muted; }
 
 int32_t PlayingMusic() { return audio.musicPlaying; }
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/asset_file.h"
-#include "platform/music_loop.h"
+#include "platform/sdl/asset_file.h"
+#include "platform/sdl/music_loop.h"
 
 struct mpg123_handle_struct;
 

@@ -1,10 +1,10 @@
-#include "platform/effect_voice.h"
+#include "platform/sdl/effect_voice.h"
 
 #include <SDL.h>
 
 #include <cstring>
 
-#include "platform/ramp.h"
+#include "platform/core/ramp.h"
 
 void StartEffect(EffectVoice& voice, const Sound* sound) {
   voice = {};

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "platform/host.h"
-#include "platform/kit_parts.h"
 #include "platform/platform.h"
-#include "platform/scale.h"
-#include "platform/window.h"
+#include "platform/sdl/kit_parts.h"
+#include "platform/sdl/scale.h"
+#include "platform/sdl/window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/asset_file.h"
+#include "platform/sdl/asset_file.h"
 
 struct EffectVoice {
   const Sound* sound;  // null: silent

@@ -4,18 +4,17 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/kit_parts.h"
+#include "platform/core/glyph_line.h"
 #include "platform/platform.h"
+#include "platform/sdl/kit_parts.h"
 
 namespace {
 
 constexpr int32_t kMaxFonts = 4;
-constexpr int32_t kMaxGlyphs = 160;      // per size: printable ASCII and a few more
-constexpr int32_t kMaxTextGlyphs = 512;  // one DrawText
+constexpr int32_t kMaxGlyphs = 160;  // per size: printable ASCII and a few more
 
 // One character as SDL_ttf draws it alone, with what is needed to put it in a line.
 struct Glyph {
@@ -55,25 +54,6 @@ SDL_Color ToSdlColor(uint32_t color) {
                    static_cast<Uint8>(color), 255};
 }
 
-// The next character of UTF-8 text, or 0xFFFFFFFF for a malformed sequence.
-uint32_t NextCodepoint(const char*& text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-  const uint8_t lead = bytes[0];
-  const int32_t length = lead < 0x80         ? 1
-                         : (lead >> 5) == 6  ? 2
-                         : (lead >> 4) == 14 ? 3
-                         : (lead >> 3) == 30 ? 4
-                                             : 0;
-  if (length == 0) return 0xFFFFFFFFu;
-  uint32_t codepoint = length == 1 ? lead : lead & (0x7Fu >> length);
-  for (int32_t i = 1; i < length; ++i) {
-    if ((bytes[i] & 0xC0) != 0x80) return 0xFFFFFFFFu;
-    codepoint = (codepoint << 6) | (bytes[i] & 0x3Fu);
-  }
-  text += length;
-  return codepoint;
-}
-
 Glyph* FindGlyph(Font& font, uint32_t codepoint) {
   for (int32_t i = 0; i < font.glyphCount; ++i) {
     if (font.glyphs[i].codepoint == codepoint) return &font.glyphs[i];
@@ -101,20 +81,13 @@ Glyph* FindGlyph(Font& font, uint32_t codepoint) {
 // False, having drawn nothing, when a character cannot be had.
 bool DrawGlyphs(Font& font, SDL_Surface* target, int32_t x, int32_t y, uint32_t color,
                 const char* text) {
-  Glyph* line[kMaxTextGlyphs];
-  int32_t pens[kMaxTextGlyphs];
-  int32_t count = 0, pen = 0, left = 0, rise = 0;
-  while (*text) {
-    const uint32_t codepoint = NextCodepoint(text);
-    Glyph* glyph =
-        codepoint == 0xFFFFFFFFu || count >= kMaxTextGlyphs ? nullptr : FindGlyph(font, codepoint);
-    if (!glyph) return false;
-    line[count] = glyph;
-    pens[count++] = pen;
-    if (pen + glyph->left < left) left = pen + glyph->left;
-    if (glyph->top - font.ascent > rise) rise = glyph->top - font.ascent;
-    pen += glyph->advance;
-  }
+  GlyphLine<Glyph> line;
+  auto find = [&font](uint32_t codepoint, GlyphPlace& metrics) {
+    Glyph* glyph = FindGlyph(font, codepoint);
+    if (glyph) metrics = {glyph->left, glyph->top - font.ascent, glyph->advance};
+    return glyph;
+  };
+  if (!LayOutLine(text, find, line)) return false;
   if (color != font.inkColor) {
     // Rare (the game draws only black): every glyph's two-colour palette takes the new ink.
     for (int32_t i = 0; i < font.glyphCount; ++i) {
@@ -126,11 +99,11 @@ bool DrawGlyphs(Font& font, SDL_Surface* target, int32_t x, int32_t y, uint32_t 
     }
     font.inkColor = color;
   }
-  for (int32_t i = 0; i < count; ++i) {
-    const Glyph& glyph = *line[i];
+  for (int32_t i = 0; i < line.count; ++i) {
+    const Glyph& glyph = *line.glyphs[i];
     if (!glyph.surface) continue;
-    SDL_Rect place = {x - left + pens[i] - glyph.penX, y + rise - glyph.lineY, glyph.surface->w,
-                      glyph.surface->h};
+    SDL_Rect place = {x - line.left + line.pens[i] - glyph.penX, y + line.rise - glyph.lineY,
+                      glyph.surface->w, glyph.surface->h};
     SDL_BlitSurface(glyph.surface, nullptr, target, &place);
   }
   return true;
@@ -300,14 +273,7 @@ void SetFontSize(int32_t size) {
   if (KitDrawing()) state.fontSize = size;
 }
 
-void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...) {
-  if (!KitDrawing()) return;
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (!text[0]) return;
+void DrawLine(int32_t x, int32_t y, uint32_t color, const char* text) {
   Font* font = CurrentFont();
   if (!font) return;
   if (font->composes && DrawGlyphs(*font, DrawingTarget(), x, y, color, text)) return;

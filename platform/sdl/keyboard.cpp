@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/sdl/keyboard.h"
 
 #include <cstring>
 

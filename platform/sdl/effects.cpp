@@ -1,16 +1,15 @@
-#include "platform/effects.h"
+#include "platform/sdl/effects.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "platform/asset_file.h"
-#include "platform/effect_voice.h"
-#include "platform/kit_parts.h"
 #include "platform/platform.h"
+#include "platform/sdl/asset_file.h"
+#include "platform/sdl/effect_voice.h"
+#include "platform/sdl/kit_parts.h"
 
 namespace {
 
-constexpr int32_t kMaxEffects = 16;
 // Effects take turns on a few channels, so the ones being replaced ramp down on their own
 // channels while the new one starts at once on a silent one, even when several are asked for
 // within one device buffer.
@@ -32,18 +31,11 @@ struct Effects {
   // Decoding the sounds into `sounds`, beside the title: nothing plays before a key is pressed.
   SDL_Thread* decoder = nullptr;
   std::vector<uint8_t> files[kMaxEffects];  // read when named, each freed once decoded
-  const char* names[kMaxEffects] = {};      // for the warnings: effectNames of the naming thread
+  const char* names[kMaxEffects] = {};      // for the warnings: the session's names
   int32_t fileCount = 0;
 };
 
 Effects effects;
-// The effects' files by number, kept for the frame's record even without a device: per thread,
-// as the kit's core, since soundless sessions may run on several threads at once.
-struct EffectNames {
-  char files[kMaxEffects][kMaxPath] = {};
-  int32_t count = 0;
-};
-thread_local EffectNames effectNames;
 
 int DecodeEffects(void*) {
   // Beside the title, not before it: the frame being composed comes first.
@@ -91,7 +83,7 @@ void OpenEffects(SDL_AudioDeviceID device, int32_t rate, int32_t channels) {
 }
 
 void CloseEffects() {
-  effectNames.count = 0;
+  NameEffects(nullptr, 0);
   // Without a device there is nothing to free, and nothing shared is written unless held.
   if (effects.held) effects.held = false;
   if (effects.device == 0) return;
@@ -123,7 +115,7 @@ void HoldEffects(bool held) {
 }
 
 void PreviewEffect(int32_t effect) {
-  if (effects.device == 0 || effect < 0 || effect >= effectNames.count) return;
+  if (effects.device == 0 || effect < 0 || !EffectFile(effect)) return;
   FinishDecode();
   SDL_LockAudioDevice(effects.device);
   StartEffect(effects.voices[kPreviewChannel], &effects.sounds[effect]);
@@ -134,26 +126,22 @@ bool EffectLoaded() { return effects.effect != nullptr; }
 
 void SetEffectFiles(const char* const* files, int32_t count) {
   if (effects.device != 0) FreeEffects();  // without a device there are none
-  effectNames.count = 0;
-  for (int32_t i = 0; i < count && i < kMaxEffects; ++i) {
-    std::snprintf(effectNames.files[i], sizeof effectNames.files[i], "%s", files[i]);
-    effectNames.count = i + 1;
-  }
+  NameEffects(files, count);
   if (effects.device == 0) return;
   // Read now, decoded beside the title: a file changed afterwards still plays as it was named.
-  effects.fileCount = effectNames.count;
+  effects.fileCount = Kit().effectFileCount;
   for (int32_t i = 0; i < effects.fileCount; ++i) {
     if (!ReadAssetFile(files[i], effects.files[i])) effects.files[i].clear();
-    effects.names[i] = effectNames.files[i];
+    effects.names[i] = EffectFile(i);
   }
   effects.decoder = SDL_CreateThread(DecodeEffects, "mipo effects", nullptr);
   if (!effects.decoder) DecodeEffects(nullptr);
 }
 
 void PlayEffect(int32_t effect) {
-  const bool known = effect >= 0 && effect < effectNames.count;
-  const char* file = known ? effectNames.files[effect] : "";
-  RecordEffect(file);
+  const char* file = EffectFile(effect);
+  const bool known = file != nullptr;
+  RecordEffect(known ? file : "");
   if (effects.device == 0) return;
   FinishDecode();
   // Only one effect sounds at a time: the previous one goes even if this file did not load,

@@ -3,11 +3,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "platform/asset_file.h"
+#include "platform/core/images.h"
 #include "platform/core/overlay.h"
 #include "platform/host.h"
-#include "platform/kit_parts.h"
 #include "platform/platform.h"
+#include "platform/sdl/asset_file.h"
+#include "platform/sdl/kit_parts.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ struct Prefetch {
   SDL_Thread* thread = nullptr;
   int32_t count = 0;
   char files[kMaxPrefetch][kMaxPath] = {};
-  SDL_Surface* sheets[kMaxPrefetch] = {};  // until LoadImageSheet takes them
+  SDL_Surface* sheets[kMaxPrefetch] = {};  // until LoadSheet takes them
 };
 thread_local Prefetch prefetch;
 
@@ -82,7 +83,9 @@ SDL_Surface* TakePrefetched(const char* file) {
   return nullptr;
 }
 
-int32_t LoadImageSheet(const char* file) {
+}  // namespace
+
+int32_t LoadSheet(const char* file, int32_t& w, int32_t& h) {
   if (canvas.sheetCount >= kMaxSheets) return -1;
   SDL_Surface* sheet = TakePrefetched(file);
   if (!sheet) sheet = DecodeSheet(file);
@@ -91,16 +94,16 @@ int32_t LoadImageSheet(const char* file) {
   SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
   canvas.sheetKeyed[canvas.sheetCount] = 0;
   canvas.sheets[canvas.sheetCount] = sheet;
+  w = sheet->w;
+  h = sheet->h;
   return canvas.sheetCount++;
 }
 
-int32_t AddImage(int32_t sheet, SDL_Rect source) {
+int32_t AddImage(int32_t sheet, int32_t x, int32_t y, int32_t w, int32_t h) {
   if (canvas.imageCount >= kMaxImages) return -1;
-  canvas.images[canvas.imageCount] = Image{sheet, source};
+  canvas.images[canvas.imageCount] = Image{sheet, SDL_Rect{x, y, w, h}};
   return canvas.imageCount++;
 }
-
-}  // namespace
 
 namespace {
 
@@ -112,11 +115,6 @@ void SettleClear() {
 }
 
 }  // namespace
-
-SDL_Surface* KitScreen() {
-  SettleClear();
-  return canvas.screen;
-}
 
 SDL_Surface* DrawingTarget() {
   if (canvas.overlayOn) return canvas.overlay;
@@ -182,25 +180,6 @@ void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
   SDL_FillRect(
       DrawingTarget(), &rect,
       SDL_MapRGB(canvas.screen->format, (color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF));
-}
-
-int32_t LoadImage(const char* file) {
-  const int32_t sheet = LoadImageSheet(file);
-  if (sheet < 0) return -1;
-  return AddImage(sheet, SDL_Rect{0, 0, canvas.sheets[sheet]->w, canvas.sheets[sheet]->h});
-}
-
-void LoadImageFrames(const char* file, int32_t count, int32_t across, int32_t w, int32_t h,
-                     int32_t* handles) {
-  for (int32_t i = 0; i < count; ++i) handles[i] = -1;
-  if (count <= 0 || across <= 0 || w <= 0 || h <= 0) return;
-  const int32_t sheet = LoadImageSheet(file);
-  if (sheet < 0) return;
-  const int32_t down = (count + across - 1) / across;
-  if (canvas.sheets[sheet]->w < across * w || canvas.sheets[sheet]->h < down * h) return;
-  for (int32_t i = 0; i < count; ++i) {
-    handles[i] = AddImage(sheet, SDL_Rect{(i % across) * w, (i / across) * h, w, h});
-  }
 }
 
 void DrawImage(int32_t x, int32_t y, int32_t handle, bool transparent) {

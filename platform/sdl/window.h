@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "platform/gamepad.h"
 #include "platform/host.h"
+#include "platform/sdl/gamepad.h"
 
 struct Window {
   SDL_Window* window = nullptr;

@@ -1,4 +1,4 @@
-#include "platform/music_loop.h"
+#include "platform/sdl/music_loop.h"
 
 #include <cstring>
 

@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "platform/bindings.h"
-#include "platform/gamepad.h"
 #include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/kit_parts.h"
 #include "platform/platform.h"
-#include "platform/window.h"
+#include "platform/sdl/gamepad.h"
+#include "platform/sdl/keyboard.h"
+#include "platform/sdl/kit_parts.h"
+#include "platform/sdl/window.h"
 
 namespace {
 
