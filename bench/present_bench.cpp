@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/scale.h"
+#include "platform/sdl/scale.h"
 
 namespace {
 

@@ -49,6 +49,14 @@ uint32_t KeysFromKeyboard(const Bindings& bindings, const uint8_t* state, int32_
 // The Key bits held, from the buttons held on a pad: bit b for button b.
 uint32_t KeysFromButtons(const Bindings& bindings, uint32_t held);
 
+// What a key pressed down gives TakePressedKeys (a window key gives nothing): its bound Key
+// bits; P and the Pause key pause and F1 asks for help, unless the player bound them to one of
+// the game's keys.
+uint32_t KeyPresses(const Bindings& bindings, int32_t scancode);
+// What a pad button pressed down gives TakePressedKeys: its bound Key bits, and kPressPause for
+// Start (which no binding takes).
+uint32_t ButtonPresses(const Bindings& bindings, int32_t button);
+
 // The name a settings file gives `code` ("Z", "Left Shift", "Comma"; "a", "dpup"), or "" when
 // it has none. The comma keys are "Comma" and "Keypad Comma": a file parts names with commas.
 const char* CodeName(Device device, int32_t code);

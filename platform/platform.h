@@ -7,6 +7,8 @@
 
 constexpr int32_t kScreenWidth = 400;
 constexpr int32_t kScreenHeight = 300;
+// The longest file name the kit and the game keep, with its terminating zero.
+constexpr int32_t kMaxPath = 1024;
 
 // The eight keys the game reads, one bit each.
 enum Key : uint32_t {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/bindings.h"
-#include "platform/keyboard.h"
-#include "platform/scale.h"
+#include "platform/sdl/keyboard.h"
+#include "platform/sdl/scale.h"
 #include "tests/support.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/music_loop.h"
+#include "platform/core/volume.h"
+#include "platform/sdl/music_loop.h"
 #include "tests/support.h"
 
 namespace {

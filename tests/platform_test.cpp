@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/asset_file.h"
 #include "platform/bindings.h"
-#include "platform/gamepad.h"
-#include "platform/music_loop.h"
-#include "platform/ramp.h"
-#include "platform/scale.h"
+#include "platform/core/ramp.h"
+#include "platform/core/volume.h"
+#include "platform/sdl/asset_file.h"
+#include "platform/sdl/gamepad.h"
+#include "platform/sdl/music_loop.h"
+#include "platform/sdl/scale.h"
 #include "tests/support.h"
 
 namespace {

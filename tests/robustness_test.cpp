@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "game/manifest.h"
-#include "platform/asset_file.h"
+#include "platform/sdl/asset_file.h"
 #include "tests/support.h"
 
 namespace {

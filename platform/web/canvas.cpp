@@ -1,8 +1,11 @@
 // The back buffer every frame is composed in, and the images drawn on it: the same pixels the
-// desktop kit's SDL surfaces give, by the same plain copies and fills.
+// desktop kit's SDL surfaces give, by the same plain copies and fills; and the overlay the
+// shell's screens draw on instead, so the game's picture never changes for them.
 #include <cstring>
 #include <vector>
 
+#include "platform/core/images.h"
+#include "platform/core/overlay.h"
 #include "platform/platform.h"
 #include "platform/web/web_parts.h"
 
@@ -25,6 +28,8 @@ struct Image {
 
 struct Canvas {
   uint32_t screen[kScreenWidth * kScreenHeight] = {};
+  uint32_t overlay[kScreenWidth * kScreenHeight] = {};
+  bool overlayOn = false;
   Sheet sheets[kMaxSheets];
   int32_t sheetCount = 0;
   Image images[kMaxImages] = {};
@@ -33,9 +38,10 @@ struct Canvas {
 
 Canvas canvas;
 
-int32_t LoadImageSheet(const char* file) {
+}  // namespace
+
+int32_t LoadSheet(const char* file, int32_t& w, int32_t& h) {
   if (canvas.sheetCount >= kMaxSheets) return -1;
-  int32_t w = 0, h = 0;
   if (!SidePicture(file, w, h, nullptr) || w <= 0 || h <= 0) return -1;
   Sheet& sheet = canvas.sheets[canvas.sheetCount];
   sheet.w = w;
@@ -54,14 +60,13 @@ int32_t AddImage(int32_t sheet, int32_t x, int32_t y, int32_t w, int32_t h) {
   return canvas.imageCount++;
 }
 
-}  // namespace
-
-uint32_t* KitPixels() { return canvas.screen; }
+uint32_t* DrawingPixels() { return canvas.overlayOn ? canvas.overlay : canvas.screen; }
 
 void OpenCanvas() {
   for (Sheet& sheet : canvas.sheets) sheet = Sheet();
   canvas.sheetCount = 0;
   canvas.imageCount = 0;
+  canvas.overlayOn = false;
   for (uint32_t& pixel : canvas.screen) pixel = kOpaque;
 }
 
@@ -69,7 +74,8 @@ void CloseCanvas() { OpenCanvas(); }
 
 void ClearScreen() {
   if (!KitDrawing()) return;
-  for (uint32_t& pixel : canvas.screen) pixel = kOpaque;
+  uint32_t* pixels = DrawingPixels();
+  for (int32_t i = 0; i < kScreenWidth * kScreenHeight; ++i) pixels[i] = kOpaque;
 }
 
 void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
@@ -79,8 +85,9 @@ void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color) {
   const int32_t right = x2 > kScreenWidth ? kScreenWidth : x2;
   const int32_t bottom = y2 > kScreenHeight ? kScreenHeight : y2;
   const uint32_t pixel = kOpaque | (color & 0xFFFFFFu);
+  uint32_t* pixels = DrawingPixels();
   for (int32_t y = top; y < bottom; ++y) {
-    for (int32_t x = left; x < right; ++x) canvas.screen[y * kScreenWidth + x] = pixel;
+    for (int32_t x = left; x < right; ++x) pixels[y * kScreenWidth + x] = pixel;
   }
 }
 
@@ -92,7 +99,7 @@ void Blit(const uint32_t* pixels, int32_t pitch, int32_t w, int32_t h, int32_t x
   const int32_t bottom = y + h > kScreenHeight ? kScreenHeight - y : h;
   for (int32_t row = top; row < bottom; ++row) {
     const uint32_t* from = pixels + row * pitch;
-    uint32_t* to = canvas.screen + (y + row) * kScreenWidth + x;
+    uint32_t* to = DrawingPixels() + (y + row) * kScreenWidth + x;
     for (int32_t column = left; column < right; ++column) {
       const uint32_t pixel = from[column];
       if (keyed && (pixel & 0xFFFFFFu) == 0) continue;
@@ -103,25 +110,6 @@ void Blit(const uint32_t* pixels, int32_t pitch, int32_t w, int32_t h, int32_t x
 
 // The page has fetched and decoded every picture before the first frame already.
 void PrefetchPictures(const char* const*, int32_t) {}
-
-int32_t LoadImage(const char* file) {
-  const int32_t sheet = LoadImageSheet(file);
-  if (sheet < 0) return -1;
-  return AddImage(sheet, 0, 0, canvas.sheets[sheet].w, canvas.sheets[sheet].h);
-}
-
-void LoadImageFrames(const char* file, int32_t count, int32_t across, int32_t w, int32_t h,
-                     int32_t* handles) {
-  for (int32_t i = 0; i < count; ++i) handles[i] = -1;
-  if (count <= 0 || across <= 0 || w <= 0 || h <= 0) return;
-  const int32_t sheet = LoadImageSheet(file);
-  if (sheet < 0) return;
-  const int32_t down = (count + across - 1) / across;
-  if (canvas.sheets[sheet].w < across * w || canvas.sheets[sheet].h < down * h) return;
-  for (int32_t i = 0; i < count; ++i) {
-    handles[i] = AddImage(sheet, (i % across) * w, (i / across) * h, w, h);
-  }
-}
 
 void DrawImage(int32_t x, int32_t y, int32_t handle, bool transparent) {
   if (!KitDrawing() || handle < 0 || handle >= canvas.imageCount) return;
@@ -138,4 +126,22 @@ bool SaveScreenshot(const char*) { return false; }
 uint32_t ScreenPixel(int32_t x, int32_t y) {
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
   return canvas.screen[y * kScreenWidth + x] & 0xFFFFFFu;
+}
+
+uint32_t ShownPixel(int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
+  return DrawingPixels()[y * kScreenWidth + x] & 0xFFFFFFu;
+}
+
+void BeginOverlay(int32_t dim) {
+  if (!KitDrawing()) return;
+  constexpr int32_t kPitch = kScreenWidth * 4;
+  DimPicture(canvas.screen, kPitch, canvas.overlay, kPitch, kScreenWidth, kScreenHeight, dim);
+  canvas.overlayOn = true;
+}
+
+void EndOverlay() {
+  if (!canvas.overlayOn) return;
+  canvas.overlayOn = false;
+  ShowFrame();
 }

@@ -1,122 +1,31 @@
-// The browser kit: start-up and shut-down, the frame count and the frame's sound requests, the
-// end of a session and random numbers, exactly as the desktop kit keeps them, without SDL.
+// The browser kit: start-up and shut-down of its parts beside a page or nothing. The frame
+// count, the end of a session and random numbers are the core's (platform/core/session.cpp).
 #include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <random>
 
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/web/web_parts.h"
 
-namespace {
+KitBackend* NewBackend() { return new KitBackend(); }
 
-struct Core {
-  HostConfig config;
-  bool initialised = false;
-  bool drawing = true;
-  bool closing = false;
-  bool closedByPlayer = false;
-  uint32_t seed = 0;
-  int64_t presented = 0;
-  FrameEvents events = {};
-  char effectNames[kMaxFrameEvents][64] = {};
-  std::mt19937 random;
-};
+void FreeBackend(KitBackend* backend) { delete backend; }
 
-Core core;
+void BackendPump() { SidePump(); }
 
-void SeedRandom() {
-  uint32_t seed = core.config.seed;
-  if (!core.config.seeded) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    seed = static_cast<uint32_t>(static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
-  }
-  core.random.seed(seed);
-  core.seed = seed;
-}
-
-}  // namespace
-
-const HostConfig& KitConfig() { return core.config; }
-
-bool KitDrawing() { return core.drawing; }
-
-bool FramesDrawn() { return core.drawing; }
-
-const char* BaseName(const char* file) {
-  const char* slash = std::strrchr(file, '/');
-  return slash ? slash + 1 : file;
-}
-
-void RecordEffect(const char* file) {
-  FrameEvents& events = core.events;
-  if (events.effectCount >= kMaxFrameEvents) return;
-  char* slot = core.effectNames[events.effectCount];
-  std::snprintf(slot, sizeof core.effectNames[0], "%s", BaseName(file));
-  events.effects[events.effectCount++] = slot;
-}
-
-void RecordMusic(const char* command) {
-  FrameEvents& events = core.events;
-  if (events.musicCount >= kMaxFrameEvents) return;
-  events.music[events.musicCount++] = command;
-}
-
-void MarkClosing(bool byPlayer) {
-  if (core.closing) return;
-  core.closing = true;
-  core.closedByPlayer = byPlayer;
-}
-
-void ConfigureHost(const HostConfig& config) { core.config = config; }
+uint32_t BackendHeld() { return SideSample(); }
 
 bool InitKit(const char*) {
-  if (core.initialised) EndKit();
-  const HostConfig config = core.config;
-  core = Core();
-  core.config = config;
-  core.drawing = !config.headless || config.draw;
+  StartSession();
   if (!SideOpen()) return false;
   OpenCanvas();
-  if (core.drawing) OpenText();
-  if (config.audio) OpenAudio();
-  SetMuted(config.muted);
-  SeedRandom();
-  core.initialised = true;
+  SessionOpened();
   return true;
 }
 
 void EndKit() {
-  CloseAudio();
-  CloseText();
-  CloseCanvas();
-  if (core.initialised) SideClose();
-  core.initialised = false;
-}
-
-bool PumpMessages() {
-  if (core.config.maxFrames >= 0 && core.presented >= core.config.maxFrames) core.closing = true;
-  if (core.closing) return false;
-  SidePump();
-  return !core.closing;
-}
-
-Input SampleInput() {
-  if (core.config.keySource) {
-    return Input{core.config.keySource(core.config.keyContext, core.presented)};
-  }
-  SidePump();
-  return Input{SideSample()};
-}
-
-void PresentFrame() {
-  if (!core.initialised) return;
-  const int64_t frame = core.presented++;
-  if (core.config.onPresent) core.config.onPresent(core.config.presentContext, frame, core.events);
-  core.events.effectCount = 0;
-  core.events.musicCount = 0;
+  CloseParts();
+  if (Kit().initialised) SideClose();
+  EndSession();
 }
 
 bool HasWindow() { return SideHasWindow(); }
@@ -125,23 +34,12 @@ bool WindowActive() { return SideActive(); }
 void WaitForEvents(int32_t) {}
 uint32_t TakePressedKeys() { return SideTakePressed(); }
 uint32_t HeldKeys() { return SideHeld(); }
-// The page keeps time itself, on the browser's animation frames.
+// The page keeps time itself, on the browser's animation frames (platform/core/pacing.h).
 void PaceFrame() {}
-void ShowFrame() { SideShow(KitPixels()); }
-// The page's icon is the page's own.
+void ShowFrame() { SideShow(DrawingPixels()); }
+// The page's icon, size and window are the page's own.
 void SetWindowIcon(const char*) {}
-
-int32_t Random(int32_t n) {
-  if (core.config.randomSource) return core.config.randomSource(core.config.randomContext, n);
-  const uint64_t product =
-      static_cast<uint64_t>(core.random()) * static_cast<uint64_t>(static_cast<uint32_t>(n + 1));
-  return static_cast<int32_t>(product >> 32);
-}
-
-uint32_t RandomSeed() { return core.seed; }
-int64_t PresentedFrames() { return core.presented; }
-void RequestClose() { MarkClosing(false); }
-bool ClosedByPlayer() { return core.closedByPlayer; }
+void SetWindowScale(int32_t) {}
 
 // Not asked for in a browser: the data sits in deta/ beside the page, the saves in its storage.
 bool ProgramFolder(char*, int32_t) { return false; }
@@ -149,19 +47,3 @@ bool UserDataFolder(char* folder, int32_t size) {
   std::snprintf(folder, static_cast<size_t>(size), "a browser has no such folder");
   return false;
 }
-
-// The shell's own calls: the page has no screens of the shell's yet.
-RawPress TakeRawPress() { return RawPress{0, 0}; }
-void SetBindings(const Bindings&) {}
-bool PadConnected() { return false; }
-void SetVolumes(int32_t, int32_t) {}
-void HoldSound(bool) {}
-void PreviewEffect(int32_t) {}
-void PreviewMusic(int32_t) {}
-void SetWindowScale(int32_t) {}
-void SetFullscreen(bool) {}
-bool Fullscreen() { return false; }
-void SetFillScreen(bool) {}
-void BeginOverlay(int32_t) {}
-void EndOverlay() {}
-void SetBorderNote(const char*) {}

@@ -1,11 +1,14 @@
 // The browser kit's own checks, run under node (tests/web_sim.sh): the glyph atlas read whole or
-// refused whole whatever its bytes, lines composed from it, and pictures clipped at the edges.
-// Its side is this file: glyph bytes and a picture set by each check.
+// refused whole whatever its bytes, lines composed from it, pictures clipped at the edges, the
+// page's keys and pads read as the desktop reads them, and the shell's overlay. Its side is
+// no_page.cpp and this file: glyph bytes and a picture set by each check.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/actions.h"
+#include "platform/bindings.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/web/web_parts.h"
@@ -55,17 +58,116 @@ void SetU16(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
   bytes[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 
+// Every key a browser names by KeyboardEvent.code on a full keyboard, letters and digits too.
+std::vector<std::string> DomCodes() {
+  std::vector<std::string> codes = {
+      "Enter",        "NumpadEnter",  "Escape",      "Space",          "Tab",
+      "Backspace",    "ArrowUp",      "ArrowDown",   "ArrowLeft",      "ArrowRight",
+      "ShiftLeft",    "ShiftRight",   "ControlLeft", "ControlRight",   "AltLeft",
+      "AltRight",     "MetaLeft",     "MetaRight",   "Comma",          "Period",
+      "Slash",        "Semicolon",    "Quote",       "BracketLeft",    "BracketRight",
+      "Backslash",    "Minus",        "Equal",       "Backquote",      "Insert",
+      "Delete",       "Home",         "End",         "PageUp",         "PageDown",
+      "Pause",        "CapsLock",     "NumpadAdd",   "NumpadSubtract", "NumpadMultiply",
+      "NumpadDivide", "NumpadDecimal"};
+  for (char c = 'A'; c <= 'Z'; ++c) codes.push_back(std::string("Key") + c);
+  for (char c = '0'; c <= '9'; ++c) {
+    codes.push_back(std::string("Digit") + c);
+    codes.push_back(std::string("Numpad") + c);
+  }
+  for (int f = 1; f <= 12; ++f) codes.push_back("F" + std::to_string(f));
+  return codes;
+}
+
+// What a key held alone gives through `bindings`, and what pressing it gives TakePressedKeys.
+uint32_t HeldFrom(const Bindings& bindings, const char* code) {
+  uint8_t state[512] = {};
+  state[ScancodeOfDomCode(code)] = 1;
+  return KeysFromKeyboard(bindings, state, 512);
+}
+
+void CheckKeys() {
+  const Bindings defaults = DefaultBindings();
+  const std::vector<std::string> codes = DomCodes();
+  // Each of the desktop's default keys is reached from the page, and gives its own action.
+  for (int32_t action = 0; action < kActions; ++action) {
+    for (const int32_t key : defaults.keys[action]) {
+      if (key == kNoKey) continue;
+      bool reached = false;
+      for (const std::string& code : codes) {
+        if (ScancodeOfDomCode(code.c_str()) != key) continue;
+        reached = true;
+        Check(HeldFrom(defaults, code.c_str()) == kActionTable[action].key,
+              code + " gives " + kActionTable[action].label);
+      }
+      Check(reached, std::string("a page key reaches ") + CodeName(Device::Keyboard, key));
+    }
+  }
+  Check(HeldFrom(defaults, "NumpadEnter") == kKeyZ, "keypad Enter jumps, as Return does");
+  // Each name is its own key, one SDL names, so a binding made on the page reads on the desktop.
+  for (const std::string& code : codes) {
+    const int32_t scancode = ScancodeOfDomCode(code.c_str());
+    Check(scancode > 0 && *CodeName(Device::Keyboard, scancode), code + " has an SDL key");
+    for (const std::string& other : codes) {
+      if (other != code && ScancodeOfDomCode(other.c_str()) == scancode) {
+        Check(false, code + " and " + other + " are one key");
+      }
+    }
+  }
+  for (const char* unknown : {"", "Key", "KeyAA", "Keya", "Digit", "Digit10", "Fn", "F13"}) {
+    Check(ScancodeOfDomCode(unknown) == 0, std::string("'") + unknown + "' is no key");
+  }
+  // The shell's presses, as on the desktop; a rebound key gives its new action only.
+  Check(KeyPresses(defaults, ScancodeOfDomCode("KeyP")) == kPressPause, "P pauses");
+  Check(KeyPresses(defaults, ScancodeOfDomCode("Pause")) == kPressPause, "Pause pauses");
+  Check(KeyPresses(defaults, ScancodeOfDomCode("F1")) == kPressHelp, "F1 asks for help");
+  Bindings rebound = defaults;
+  Check(Bind(rebound, Device::Keyboard, 1, 0, ScancodeOfDomCode("KeyK")), "K binds to jump");
+  Check(HeldFrom(rebound, "KeyK") == kKeyZ && HeldFrom(rebound, "KeyZ") == 0,
+        "a rebound key jumps and the old one does nothing");
+  // Standard-mapping pad buttons: A jumps, B goes back, X and the right shoulder turbo, the
+  // d-pad walks, Start pauses, the triggers are no buttons.
+  struct Pad {
+    int32_t index;
+    uint32_t presses;
+  };
+  const Pad pads[] = {{0, kKeyZ},       {1, kKeyX},     {2, kKeySpace}, {5, kKeySpace},
+                      {12, kKeyUp},     {13, kKeyDown}, {14, kKeyLeft}, {15, kKeyRight},
+                      {9, kPressPause}, {6, 0},         {7, 0},         {3, 0},
+                      {-1, 0},          {17, 0},        {200, 0}};
+  for (const Pad& pad : pads) {
+    Check(ButtonPresses(defaults, SdlButtonOfPadButton(pad.index)) == pad.presses,
+          "pad button " + std::to_string(pad.index));
+  }
+}
+
+// The shell's overlay: drawn on, and shown, while on; the game's own picture never changes.
+void CheckOverlay() {
+  FillRect(0, 0, kScreenWidth, kScreenHeight, 0x808040);
+  BeginOverlay(128);
+  Check(ScreenPixel(5, 5) == 0x808040 && ShownPixel(5, 5) == 0x404020,
+        "the overlay starts as the game's picture at half brightness");
+  FillRect(0, 0, 10, 10, 0xFF0000);
+  DrawText(20, 20, 0x123456, "Paused");
+  Check(ShownPixel(5, 5) == 0xFF0000 && ScreenPixel(5, 5) == 0x808040 && InkPixels() == 0,
+        "drawing goes to the overlay, not the game's picture");
+  ClearScreen();
+  Check(ShownPixel(200, 150) == 0 && ScreenPixel(200, 150) == 0x808040,
+        "clearing clears the overlay only");
+  EndOverlay();
+  Check(ShownPixel(5, 5) == 0x808040, "after the overlay the game's picture shows again");
+  FillRect(0, 0, 1, 1, 0x00FF00);
+  Check(ScreenPixel(0, 0) == 0x00FF00, "after it, drawing reaches the game's picture");
+  for (const int32_t dim : {-5, 0, 256, 9999}) {
+    BeginOverlay(dim);
+    const uint32_t expected = dim <= 0 ? 0 : ScreenPixel(5, 5);
+    Check(ShownPixel(5, 5) == expected, "an overlay dimmed by " + std::to_string(dim));
+    EndOverlay();
+  }
+}
+
 }  // namespace
 
-bool SideOpen() { return true; }
-void SideClose() {}
-void SidePump() {}
-uint32_t SideHeld() { return 0; }
-uint32_t SideSample() { return 0; }
-uint32_t SideTakePressed() { return 0; }
-bool SideActive() { return true; }
-bool SideHasWindow() { return false; }
-void SideShow(const uint32_t*) {}
 // A 3 x 2 picture: black (the colour key) on the left, red and green beside it.
 bool SidePicture(const char*, int32_t& w, int32_t& h, uint32_t* pixels) {
   w = 3;
@@ -79,9 +181,6 @@ const uint8_t* SideGlyphs(int32_t& size) {
   size = static_cast<int32_t>(glyphs.size());
   return glyphs.empty() ? nullptr : glyphs.data();
 }
-void SideEffect(const char*) {}
-void SideMusic(const char*, int32_t, bool) {}
-void SideMute(bool) {}
 
 int main(int argc, char** argv) {
   SetProgramName("kit_test");
@@ -157,7 +256,9 @@ int main(int argc, char** argv) {
   Check(ScreenPixel(0, 0) == 0xABCDEF && ScreenPixel(399, 0) == 0xABCDEF &&
             ScreenPixel(0, 1) != 0xABCDEF,
         "a huge box fills only the screen");
+  CheckOverlay();
   EndKit();
+  CheckKeys();
   std::printf("%s\n", failures ? "kit checks failed" : "kit checks passed");
   return failures ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // The page's side of the browser kit: keys from KeyboardEvent.code (where a key sits, as SDL's
-// scancodes), the picture shown on the canvas, pictures and sounds the page decoded before the
-// game started (page.js), and the tab's focus.
+// scancodes) and pads, both through the player's bindings; the picture shown on the canvas,
+// pictures the page decoded before the game started (page.js), the tab's focus, and the shell's
+// window calls as a page has them.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -9,53 +10,36 @@
 #include <vector>
 
 #include "game/manifest.h"
+#include "platform/bindings.h"
 #include "platform/web/web_parts.h"
 
 namespace {
 
-struct KeyCode {
-  const char* code;
-  uint32_t key;
-};
-// The desktop's keys; Enter stands for Z as Return does there.
-constexpr KeyCode kKeys[] = {
-    {"Escape", kKeyEscape},    {"KeyZ", kKeyZ},         {"Enter", kKeyZ},
-    {"NumpadEnter", kKeyZ},    {"KeyX", kKeyX},         {"Space", kKeySpace},
-    {"ArrowUp", kKeyUp},       {"ArrowDown", kKeyDown}, {"ArrowLeft", kKeyLeft},
-    {"ArrowRight", kKeyRight},
-};
-
-// Standard-mapping pad buttons as the desktop binds them: A jumps, B goes back, X and the right
-// shoulder give turbo, the d-pad walks and slides.
-struct PadButton {
-  int32_t button;
-  uint32_t key;
-};
-constexpr PadButton kPadButtons[] = {
-    {0, kKeyZ},   {1, kKeyX},     {2, kKeySpace}, {5, kKeySpace},
-    {12, kKeyUp}, {13, kKeyDown}, {14, kKeyLeft}, {15, kKeyRight},
-};
 // How far a stick leans before it counts as the d-pad.
 constexpr double kStickLean = 0.5;
+constexpr int32_t kMaxPads = 4;
+constexpr int32_t kScancodes = 512;  // SDL_NUM_SCANCODES
 
 struct Page {
-  uint32_t held = 0;
-  uint32_t touched = 0;  // the page's touch buttons
-  uint32_t pads = 0;
+  uint8_t keys[kScancodes] = {};       // held, by scancode, as SDL's keyboard state
+  uint32_t touched = 0;                // the page's touch buttons
+  uint32_t pads = 0;                   // Key bits held on the pads
+  uint32_t padButtons[kMaxPads] = {};  // SDL buttons held on each pad, at the last look
+  bool padSeen = false;
   uint32_t pressed = 0;
   uint32_t tapped = 0;  // pressed since the last frame's keys were taken
+  RawPress raw = {0, 0};
   bool focused = true;
   bool hidden = false;
+  bool fill = false;
   std::vector<uint8_t> glyphs;
 };
 
 Page page;
 
-uint32_t KeyOf(const char* code) {
-  for (const KeyCode& entry : kKeys) {
-    if (std::strcmp(entry.code, code) == 0) return entry.key;
-  }
-  return 0;
+void LetGo() {
+  std::memset(page.keys, 0, sizeof page.keys);
+  page.tapped = page.touched = 0;
 }
 
 EM_JS(void, JsResumeAudio, (), { Module.mipo.resumeAudio(); });
@@ -79,61 +63,76 @@ EM_JS(void, JsPicturePixels, (const char* file, uint32_t* pixels), {
     out[i + 3] = 255;
   }
 });
-EM_JS(void, JsEffect, (const char* file), { Module.mipo.effect(UTF8ToString(file)); });
-EM_JS(void, JsMusic, (const char* file, int loopMs, int on),
-      { Module.mipo.music(UTF8ToString(file), loopMs, on); });
-EM_JS(void, JsMute, (int muted), { Module.mipo.mute(muted); });
-
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
-  const uint32_t key = KeyOf(event->code);
+  const int32_t scancode = ScancodeOfDomCode(event->code);
+  // F11 is the browser's and M mutes: window keys, never the game's nor a raw press.
+  const bool windowKey =
+      std::strcmp(event->code, "F11") == 0 || std::strcmp(event->code, "KeyM") == 0;
+  const uint32_t presses = windowKey ? 0 : KeyPresses(KitBindings(), scancode);
   if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
     // Sound may start only once the player has done something.
     JsResumeAudio();
     if (std::strcmp(event->code, "KeyM") == 0 && !event->repeat) SetMuted(!Muted());
-    if (!event->repeat) page.pressed |= key;
-    page.tapped |= key;
-    page.held |= key;
-  } else {
-    page.held &= ~key;
+    if (!event->repeat && !windowKey) {
+      page.pressed |= presses;
+      if (scancode != 0) page.raw = RawPress{1, scancode};
+    }
+    page.tapped |= presses & 0xFFu;
+    if (scancode != 0 && !windowKey) page.keys[scancode] = 1;
+  } else if (scancode != 0) {
+    page.keys[scancode] = 0;
   }
-  return key != 0;  // the game's keys do not scroll the page
+  return presses != 0;  // the game's keys do not scroll the page
 }
 
 EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
   page.focused = type == EMSCRIPTEN_EVENT_FOCUS;
   // Keys let go elsewhere are never heard.
-  if (!page.focused) page.held = page.tapped = page.touched = 0;
+  if (!page.focused) LetGo();
   return false;
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
   page.hidden = event->hidden;
-  if (page.hidden) page.held = page.tapped = page.touched = 0;
+  if (page.hidden) LetGo();
   return false;
 }
 
-// The pads as they are now, in the game's key bits; a newly pressed button counts as a press.
+// The pads as they are now, through the player's bindings; a button newly down is a press, as
+// a button event is on the desktop.
 void SamplePads() {
   uint32_t keys = 0;
+  bool seen = false;
   if (emscripten_sample_gamepad_data() == EMSCRIPTEN_RESULT_SUCCESS) {
     const int count = emscripten_get_num_gamepads();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && i < kMaxPads; ++i) {
       EmscriptenGamepadEvent pad;
       if (emscripten_get_gamepad_status(i, &pad) != EMSCRIPTEN_RESULT_SUCCESS || !pad.connected) {
+        page.padButtons[i] = 0;
         continue;
       }
-      for (const PadButton& entry : kPadButtons) {
-        if (entry.button < pad.numButtons && pad.digitalButton[entry.button]) keys |= entry.key;
+      seen = true;
+      uint32_t held = 0;
+      for (int b = 0; b < pad.numButtons && b < 64; ++b) {
+        const int32_t button = SdlButtonOfPadButton(b);
+        if (button >= 0 && pad.digitalButton[b]) held |= 1u << button;
       }
+      for (uint32_t down = held & ~page.padButtons[i]; down != 0; down &= down - 1) {
+        const int32_t button = __builtin_ctz(down);
+        page.pressed |= ButtonPresses(KitBindings(), button);
+        page.raw = RawPress{2, button};
+        JsResumeAudio();
+      }
+      page.padButtons[i] = held;
+      keys |= KeysFromButtons(KitBindings(), held);
       if (pad.numAxes >= 2) {
         keys |= pad.axis[0] < -kStickLean ? kKeyLeft : pad.axis[0] > kStickLean ? kKeyRight : 0u;
         keys |= pad.axis[1] < -kStickLean ? kKeyUp : pad.axis[1] > kStickLean ? kKeyDown : 0u;
       }
     }
   }
-  if (keys & ~page.pads) JsResumeAudio();
-  page.pressed |= keys & ~page.pads;
   page.pads = keys;
+  page.padSeen = seen;
 }
 
 }  // namespace
@@ -177,12 +176,14 @@ void SideClose() {
   emscripten_set_keyup_callback(window, nullptr, true, nullptr);
 }
 
-void SidePump() {}
-uint32_t SideHeld() { return page.held | page.touched | page.pads; }
+void SidePump() { SamplePads(); }
+
+uint32_t SideHeld() {
+  return KeysFromKeyboard(KitBindings(), page.keys, kScancodes) | page.touched | page.pads;
+}
 
 // A tap quicker than a frame (a touch, a fast finger) still reaches the game for one frame.
 uint32_t SideSample() {
-  SamplePads();
   const uint32_t keys = SideHeld() | page.tapped;
   page.tapped = 0;
   return keys;
@@ -212,9 +213,45 @@ const uint8_t* SideGlyphs(int32_t& size) {
   return page.glyphs.empty() ? nullptr : page.glyphs.data();
 }
 
-void SideEffect(const char* file) { JsEffect(BaseName(file)); }
-void SideMusic(const char* file, int32_t loopMs, bool on) { JsMusic(BaseName(file), loopMs, on); }
-void SideMute(bool muted) { JsMute(muted ? 1 : 0); }
+RawPress TakeRawPress() {
+  const RawPress raw = page.raw;
+  page.raw = RawPress{0, 0};
+  return raw;
+}
+
+bool PadConnected() {
+  SamplePads();
+  return page.padSeen;
+}
+
+// Only where the page may have the element Fullscreen API; a browser may refuse it outside a
+// key or click.
+EM_JS(void, JsFullscreen, (int on), {
+  const root = document.documentElement;
+  if (on && !document.fullscreenElement && root.requestFullscreen) {
+    root.requestFullscreen().catch(function(){});
+  } else if (!on && document.fullscreenElement && document.exitFullscreen) {
+    document.exitFullscreen().catch(function(){});
+  }
+});
+EM_JS(int, JsIsFullscreen, (), { return document.fullscreenElement ? 1 : 0; });
+// Optional hooks of page.js's: without them the page has no note and always fits whole multiples.
+EM_JS(void, JsNote, (const char* text), {
+  if (typeof Module.mipo.note == 'function') Module.mipo.note(UTF8ToString(text));
+});
+EM_JS(void, JsFill, (int on), {
+  if (typeof Module.mipo.fill == 'function') Module.mipo.fill(!!on);
+});
+
+void SetFullscreen(bool on) { JsFullscreen(on ? 1 : 0); }
+bool Fullscreen() { return JsIsFullscreen() != 0; }
+
+void SetFillScreen(bool on) {
+  page.fill = on;
+  JsFill(on ? 1 : 0);
+}
+
+void SetBorderNote(const char* text) { JsNote(text ? text : ""); }
 
 // Frames presented so far, for the tests.
 extern "C" EMSCRIPTEN_KEEPALIVE double mipo_frames() {

@@ -1,9 +1,9 @@
 // Text from the glyph atlas the desktop kit drew (tools/assetgen writes it into deta/): each
 // glyph's ink and metrics, put side by side as the desktop kit composes a line.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/glyph_line.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/web/web_parts.h"
@@ -12,7 +12,6 @@ namespace {
 
 constexpr int32_t kMaxFonts = 4;
 constexpr int32_t kMaxGlyphs = 160;
-constexpr int32_t kMaxTextGlyphs = 512;
 
 struct Glyph {
   uint32_t codepoint;
@@ -89,24 +88,6 @@ bool ReadAtlas(const uint8_t* bytes, int32_t size) {
   return true;
 }
 
-uint32_t NextCodepoint(const char*& text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-  const uint8_t lead = bytes[0];
-  const int32_t length = lead < 0x80         ? 1
-                         : (lead >> 5) == 6  ? 2
-                         : (lead >> 4) == 14 ? 3
-                         : (lead >> 3) == 30 ? 4
-                                             : 0;
-  if (length == 0) return 0xFFFFFFFFu;
-  uint32_t codepoint = length == 1 ? lead : lead & (0x7Fu >> length);
-  for (int32_t i = 1; i < length; ++i) {
-    if ((bytes[i] & 0xC0) != 0x80) return 0xFFFFFFFFu;
-    codepoint = (codepoint << 6) | (bytes[i] & 0x3Fu);
-  }
-  text += length;
-  return codepoint;
-}
-
 Font* CurrentFont() {
   for (int32_t i = 0; i < state.fontCount; ++i) {
     if (state.fonts[i].size == state.fontSize) return &state.fonts[i];
@@ -122,29 +103,23 @@ const Glyph* FindGlyph(const Font& font, uint32_t codepoint) {
 }
 
 void DrawGlyphs(const Font& font, int32_t x, int32_t y, uint32_t color, const char* text) {
-  const Glyph* line[kMaxTextGlyphs];
-  int32_t pens[kMaxTextGlyphs];
-  int32_t count = 0, pen = 0, left = 0, rise = 0;
-  while (*text) {
-    const uint32_t codepoint = NextCodepoint(text);
-    const Glyph* glyph =
-        codepoint == 0xFFFFFFFFu || count >= kMaxTextGlyphs ? nullptr : FindGlyph(font, codepoint);
-    if (!glyph) return;  // the desktop would draw the line whole; the game never asks
-    line[count] = glyph;
-    pens[count++] = pen;
-    if (pen + glyph->left < left) left = pen + glyph->left;
-    if (glyph->rise > rise) rise = glyph->rise;
-    pen += glyph->advance;
-  }
+  GlyphLine<const Glyph> line;
+  auto find = [&font](uint32_t codepoint, GlyphPlace& metrics) {
+    const Glyph* glyph = FindGlyph(font, codepoint);
+    if (glyph) metrics = {glyph->left, glyph->rise, glyph->advance};
+    return glyph;
+  };
+  // The desktop would draw a line it cannot compose whole; the game never asks.
+  if (!LayOutLine(text, find, line)) return;
   const uint32_t ink = 0xFF000000u | (color & 0xFFFFFFu);
-  uint32_t* screen = KitPixels();
-  for (int32_t i = 0; i < count; ++i) {
-    const Glyph& glyph = *line[i];
+  uint32_t* screen = DrawingPixels();
+  for (int32_t i = 0; i < line.count; ++i) {
+    const Glyph& glyph = *line.glyphs[i];
     // Where the desktop puts the glyph's surface; the ink box is measured from its corner.
     const int32_t penX = glyph.left < 0 ? -glyph.left : 0;
     const int32_t lineY = glyph.rise > 0 ? glyph.rise : 0;
-    const int32_t gx = x - left + pens[i] - penX + glyph.inkX;
-    const int32_t gy = y + rise - lineY + glyph.inkY;
+    const int32_t gx = x - line.left + line.pens[i] - penX + glyph.inkX;
+    const int32_t gy = y + line.rise - lineY + glyph.inkY;
     for (int32_t row = 0; row < glyph.h; ++row) {
       const int32_t sy = gy + row;
       if (sy < 0 || sy >= kScreenHeight) continue;
@@ -173,16 +148,8 @@ void CloseText() { state = Text(); }
 
 void SetFontSize(int32_t size) { state.fontSize = size; }
 
-void DrawText(int32_t x, int32_t y, uint32_t color, const char* format, ...) {
-  if (!KitDrawing()) return;
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  const Font* font = CurrentFont();
-  if (!text[0] || !font) return;
-  DrawGlyphs(*font, x, y, color, text);
+void DrawLine(int32_t x, int32_t y, uint32_t color, const char* text) {
+  if (const Font* font = CurrentFont()) DrawGlyphs(*font, x, y, color, text);
 }
 
 bool TextFromGlyphs() { return KitDrawing() && CurrentFont() != nullptr; }

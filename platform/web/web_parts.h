@@ -1,36 +1,30 @@
 // How the browser kit's files reach each other. The kit itself (core, canvas, text, sound) is
 // the same for the page and for the simulator built for wasm; what differs is the side it runs
-// beside, a page (page_*.cpp) or nothing (headless.cpp), reached through the Side* calls.
+// beside, a page (page*.cpp) or nothing (no_page.cpp), reached through the Side* calls.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/core/session.h"
 #include "platform/host.h"
 
-// kit.cpp
-const HostConfig& KitConfig();
-bool KitDrawing();
-void RecordEffect(const char* file);
-void RecordMusic(const char* command);
-const char* BaseName(const char* file);
-void MarkClosing(bool byPlayer);
+// kit.cpp: the browser's part of a session.
+struct KitBackend {};
 
 // canvas.cpp: 400 x 300 pixels, 0xAARRGGBB, kept between frames.
-uint32_t* KitPixels();
+// Where the drawing calls draw, and what the page shows: the overlay while it is on, else the
+// game's picture.
+uint32_t* DrawingPixels();
 void OpenCanvas();
-void CloseCanvas();
 // Copies a picture's pixels 1:1 with its top-left corner at (x, y), clipped; with `keyed`, pure
 // black is skipped (SDL's colour key on the desktop).
 void Blit(const uint32_t* pixels, int32_t pitch, int32_t w, int32_t h, int32_t x, int32_t y,
           bool keyed);
 
-// text.cpp
-void OpenText();
-void CloseText();
-
-// audio.cpp
-void OpenAudio();
-void CloseAudio();
+// dom_keys.cpp: a KeyboardEvent.code as SDL's scancode (0 for none), a standard-mapping pad
+// button as SDL's controller button (-1 for none).
+int32_t ScancodeOfDomCode(const char* code);
+int32_t SdlButtonOfPadButton(int32_t index);
 
 // The side: a page or nothing.
 bool SideOpen();
@@ -47,7 +41,14 @@ void SideShow(const uint32_t* pixels);
 bool SidePicture(const char* file, int32_t& w, int32_t& h, uint32_t* pixels);
 // The glyph atlas's bytes, or null when there is none.
 const uint8_t* SideGlyphs(int32_t& size);
-// Sound: decoded by the side before the game starts, played by name.
+// Sound: decoded by the side before the game starts, played by name. Volumes are the mixer's,
+// out of 128.
 void SideEffect(const char* file);
 void SideMusic(const char* file, int32_t loopMs, bool on);
 void SideMute(bool muted);
+void SideVolumes(int32_t music, int32_t effects);
+void SideHold(bool held);
+void SidePreviewEffect(const char* file);
+// About a second and a half of the music, faded out: from where the held music stands when
+// `fromHeld`, else from its start.
+void SidePreviewMusic(const char* file, int32_t loopMs, bool fromHeld);

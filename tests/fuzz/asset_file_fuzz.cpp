@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/asset_file.h"
+#include "platform/sdl/asset_file.h"
 
 namespace {
 

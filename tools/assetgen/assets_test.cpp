@@ -22,9 +22,10 @@
 #include "game/playfield.h"
 #include "music.h"
 #include "pictures.h"
-#include "platform/asset_file.h"
-#include "platform/music_loop.h"
-#include "platform/ramp.h"
+#include "platform/core/ramp.h"
+#include "platform/core/volume.h"
+#include "platform/sdl/asset_file.h"
+#include "platform/sdl/music_loop.h"
 #include "sounds.h"
 
 namespace {

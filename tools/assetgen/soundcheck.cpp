@@ -19,8 +19,8 @@
 
 #include "analysis.h"
 #include "game/manifest.h"
-#include "platform/asset_file.h"
 #include "platform/host.h"
+#include "platform/sdl/asset_file.h"
 #include "synth.h"
 
 namespace {
