@@ -17,7 +17,7 @@
 #include "run/rules.h"
 #include "run/run_loop.h"
 #include "shell/game.h"
-#include "shell/launch.h"
+#include "shell/session/launch.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/replay.h"
+#include "shell/session/replay.h"
 
 int64_t NowMicros();
 // "YYYY-MM-DD" of a time in seconds since 1970.

@@ -23,7 +23,7 @@
 #include "server/rate_limit.h"
 #include "server/store.h"
 #include "server/verify.h"
-#include "shell/scores.h"
+#include "shell/online/scores.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "game/run_state.h"
 #include "server/crypto.h"
-#include "shell/scores.h"
+#include "shell/online/scores.h"
 
 namespace {
 

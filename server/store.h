@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "server/db.h"
-#include "shell/replay.h"
+#include "shell/session/replay.h"
 
 // What a call of the store came to; the HTTP side answers each with its status and its line.
 enum class StoreOutcome : int32_t {

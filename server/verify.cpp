@@ -7,8 +7,8 @@
 #include "platform/host.h"
 #include "shell/drive.h"
 #include "shell/game.h"
-#include "shell/launch.h"
 #include "shell/playback.h"
+#include "shell/session/launch.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/replay.h"
+#include "shell/session/replay.h"
 
 // Two hours of play at 60 frames a second: longer sessions are not taken for the boards.
 inline constexpr int64_t kMaxServerFrames = int64_t{60} * 60 * 60 * 2;

@@ -2,8 +2,8 @@
 
 #include "platform/host.h"
 #include "platform/platform.h"
-#include "shell/instance_lock.h"
-#include "shell/launch.h"
+#include "shell/session/instance_lock.h"
+#include "shell/session/launch.h"
 
 namespace {
 

@@ -4,8 +4,11 @@
 
 #include "platform/platform.h"
 #include "run/run_loop.h"
-#include "shell/instance_lock.h"
-#include "shell/launch.h"
+#include "shell/session/folders.h"
+#include "shell/session/high_score.h"
+#include "shell/session/instance_lock.h"
+#include "shell/session/launch.h"
+#include "shell/shell_step.h"
 
 void LoadAssets(Assets& assets) {
   char path[kMaxPath];
@@ -57,6 +60,24 @@ void PrefetchAssets() {
     files[i] = paths[i];
   }
   PrefetchPictures(files, kPictureCount);
+}
+
+uint64_t StateHash(const Game& game) {
+  uint64_t hash = kHashStart;
+  MixRecord(hash, game.run);
+  MixRecord(hash, game.course);
+  MixRecord(hash, game.menu);
+  MixRecord(hash, game.screen);
+  return hash;
+}
+
+void AttachLaunch(Game& game, Launch& launch) {
+  game.launch = &launch;
+  launch.run = &game.run;
+  launch.game = &game;
+  launch.stateHash = [](const void* hashed) {
+    return StateHash(*static_cast<const Game*>(hashed));
+  };
 }
 
 void BeginGame(Game& game) {

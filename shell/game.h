@@ -11,14 +11,8 @@
 #include "game/assets.h"
 #include "game/run_state.h"
 #include "platform/platform.h"
-#include "shell/screens.h"  // the screens, and what a driver hands a frame step
-
-struct MenuState {
-  int32_t menuPage;  // 0 start page, 1 difficulty page
-  int32_t cursor;
-  int32_t keyRepeat;  // frames since a menu key was last accepted
-  int32_t startRequested;
-};
+#include "shell/screens/screens.h"  // the screens, and what a driver hands a frame step
+#include "shell/title_menu.h"
 
 enum class Screen : int32_t { Title, Run };
 
@@ -53,12 +47,16 @@ struct Game {
   ShellState shell;
 };
 
-enum class MenuResult : int32_t { Continue, Start, Quit, Closed };
-
 // What a frame step leaves to its driver: go on with the next frame, end the program (the menu
 // quit or the session is closing), or hold: a screen of the shell's shows, nothing stepped and
 // no frame was presented; the driver shows the window and waits for the player.
 enum class Step : int32_t { Continue, End, Held };
+
+// A short hash of the records the rules keep (the run, the course, the menu and which of the
+// two is showing), the same on every machine: the replays' state checks.
+uint64_t StateHash(const Game& game);
+// The game records this launch from now on, and the launch reads the game's run and state.
+void AttachLaunch(Game& game, Launch& launch);
 
 // Once the kit has started, before the first frame: the high-score file is checked, the assets
 // loaded, the player's settings applied and the title entered.
@@ -71,40 +69,9 @@ Step StepFrame(Game& game, const FrameKeys& keys);
 // After the last step: the session and the settings are saved.
 void EndGame(Game& game);
 
-// Where the game finds `name` in its data folder (shell/folders.h).
-void DataPath(const char* name, char (&path)[kMaxPath]);
-// Where the game keeps `name` (the high score, replays) in its save folder.
-void SavePath(const char* name, char (&path)[kMaxPath]);
 // Loads every image (none when frames are not drawn) in the order the game has always loaded
 // them, then the effects (decoded once, played by number through PlayEffect), then the music
 // (read beside the title, decoded as it plays).
 void LoadAssets(Assets& assets);
 // Has the pictures LoadAssets reads decoded while the kit starts; before InitKit.
 void PrefetchAssets();
-
-// Work done on every entry to the title screen, before its first frame.
-void EnterTitle(Game& game);
-// One title-menu frame with the frame's keys, presented unless the menu quits or the window
-// closes.
-MenuResult MenuFrame(MenuState& menu, RunState& run, const Assets& assets, Input input);
-// Whether MenuFrame would quit on these keys, asked before it runs.
-bool MenuQuits(const MenuState& menu, Input input);
-
-// Brings run.highScore and the file in step: a higher score in memory is written out,
-// otherwise the stored one is taken. A missing file reads as 0; a short one gives the bytes it
-// has with the rest 0 (two bytes are the low half). Anything there that cannot be read as a
-// regular file is left alone, and the score stays in memory only. Says whether it wrote a higher
-// score to the file, or tried and failed (errno tells why).
-enum class Synced : int32_t { Kept, Saved, Failed };
-Synced SyncHighScore(RunState& run, const char* file);
-// The same with `stored` in place of the file.
-void SyncHighScoreInMemory(RunState& run, int32_t& stored);
-// One warning line on stderr when the score cannot be kept: no folder, a file that is not a
-// readable regular file, or a read-only folder. Returns true when it warned.
-bool CheckHighScoreFile(const char* file);
-// Removes the temporary files of saves cut short by a crash: the high score's `file`, and
-// best.replay and the sessions beside it. Only while no other copy of the game can be saving in
-// the folder.
-void RemoveStaleSaves(const char* file);
-// Replaces the file with `score` as 4 little-endian bytes, never leaving it half-written.
-bool WriteHighScore(const char* file, int32_t score);

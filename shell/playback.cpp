@@ -1,7 +1,7 @@
 #include "shell/playback.h"
 
-#include "shell/exit_status.h"
 #include "shell/game.h"
+#include "shell/session/exit_status.h"
 
 namespace {
 
@@ -25,8 +25,7 @@ int32_t OpenReplay(const char* file, Replay& replay) {
 }
 
 void SetUpPlayback(Replay& replay, Game& game, Launch& launch, HostConfig& config) {
-  launch.game = &game;
-  game.launch = &launch;
+  AttachLaunch(game, launch);
   launch.record = false;
   launch.memoryOnly = true;
   launch.storedHighScore = replay.highScore;

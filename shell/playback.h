@@ -6,8 +6,10 @@
 #include <string>
 
 #include "platform/host.h"
-#include "shell/launch.h"
-#include "shell/replay.h"
+#include "shell/session/launch.h"
+#include "shell/session/replay.h"
+
+struct Game;
 
 // Reads a replay to play back. 0 when it can be played; else, having warned, the exit status:
 // kExitBadInput when it is malformed, kExitDiffers when this game cannot judge it.

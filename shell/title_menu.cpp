@@ -1,3 +1,5 @@
+#include "shell/title_menu.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -5,7 +7,9 @@
 #include "platform/platform.h"
 #include "run/rules.h"
 #include "shell/game.h"
-#include "shell/launch.h"
+#include "shell/session/folders.h"
+#include "shell/session/high_score.h"
+#include "shell/session/launch.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Recorded sessions: the replay format, its reader's refusals, recording a headless session and
 // playing it back, and what a killed game leaves behind.
-#include "shell/replay.h"
+#include "shell/session/replay.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "shell/drive.h"
-#include "shell/folders.h"
 #include "shell/game.h"
-#include "shell/launch.h"
 #include "shell/playback.h"
+#include "shell/session/folders.h"
+#include "shell/session/launch.h"
 #include "tests/support.h"
 
 namespace {
@@ -167,8 +167,7 @@ class Recorded : public ::testing::Test {
     if (replay) {
       SetUpPlayback(*replay, game, launch, config);
     } else {
-      launch.game = &game;
-      game.launch = &launch;
+      AttachLaunch(game, launch);
       launch.record = true;
       drive.lockFile = lockFile_;
     }

@@ -1,7 +1,7 @@
 // The game's side of the high-score server: what the settings and the command line take, the
 // token file, and sessions sending their bests to a stub server on 127.0.0.1 that answers as the
 // real one would, or badly, or not at all, and to the real server when it is built.
-#include "shell/scores.h"
+#include "shell/online/scores.h"
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -23,15 +23,15 @@
 #include <vector>
 
 #include "shell/drive.h"
-#include "shell/folders.h"
 #include "shell/game.h"
-#include "shell/launch.h"
-#include "shell/options.h"
-#include "shell/player.h"
-#include "shell/replay.h"
-#include "shell/scores_net.h"
-#include "shell/screens.h"
-#include "shell/settings.h"
+#include "shell/online/scores_net.h"
+#include "shell/screens/options.h"
+#include "shell/screens/player.h"
+#include "shell/screens/screens.h"
+#include "shell/screens/settings.h"
+#include "shell/session/folders.h"
+#include "shell/session/launch.h"
+#include "shell/session/replay.h"
 #include "tests/support.h"
 
 namespace {
@@ -189,13 +189,12 @@ class Online : public ::testing::Test {
       const auto& table = static_cast<Online*>(self)->keys_;
       return frame < static_cast<int64_t>(table.size()) ? table[frame] : 0u;
     };
-    launch.game = &game;
-    game.launch = &launch;
+    AttachLaunch(game, launch);
     launch.record = true;
     Drive drive;
     drive.lockFile = "deta/.lock";
     ScoresSender sender;
-    SendFromLaunch(sender, settings, tokens_, kDataFolder, launch);
+    SendFromLaunch(sender, ScoresOf(settings), tokens_, kDataFolder, launch);
     hooked_ = launch.onBest != nullptr;
     ConfigureHost(config);
     EXPECT_EQ(DriveGame(game, drive), Ended::Played);
@@ -667,17 +666,17 @@ TEST_F(Online, AnswersGoodBadAndHostileEndWellAndKeepOnlyProperTokens) {
 TEST_F(Online, DailyPlaysTheServersSeedAndOtherwiseAsUsual) {
   Stub stub;
   uint32_t seed = 0;
-  ASSERT_TRUE(DailySeed(Sending(stub.Url()), 2, seed));
+  ASSERT_TRUE(DailySeed(ScoresOf(Sending(stub.Url())), 2, seed));
   EXPECT_EQ(seed, 4000000000u);
-  ASSERT_TRUE(DailySeed(Sending(stub.Url()), 1, seed));
+  ASSERT_TRUE(DailySeed(ScoresOf(Sending(stub.Url())), 1, seed));
   EXPECT_EQ(seed, 123u);
   // The session plays it and the replay says so, for the server to match against its day.
   EXPECT_EQ(Play(Runs({60}), Settings{}, 10000, seed).seed, 123u);
 
   // No server, no answer, or no good answer: no seed.
   Settings noServer;
-  EXPECT_FALSE(DailySeed(noServer, 1, seed));
-  EXPECT_FALSE(DailySeed(Sending(DeadUrl()), 1, seed));
+  EXPECT_FALSE(DailySeed(ScoresOf(noServer), 1, seed));
+  EXPECT_FALSE(DailySeed(ScoresOf(Sending(DeadUrl())), 1, seed));
   const char* bad[] = {
       "",
       "[]",
@@ -692,19 +691,19 @@ TEST_F(Online, DailyPlaysTheServersSeedAndOtherwiseAsUsual) {
   for (const char* answer : bad) {
     SCOPED_TRACE(answer);
     stub.daily = answer;
-    EXPECT_FALSE(DailySeed(Sending(stub.Url()), 1, seed));
+    EXPECT_FALSE(DailySeed(ScoresOf(Sending(stub.Url())), 1, seed));
   }
   stub.daily = R"({"seeds": {"1": 7}})";
   stub.status = 500;
-  EXPECT_FALSE(DailySeed(Sending(stub.Url()), 1, seed));
+  EXPECT_FALSE(DailySeed(ScoresOf(Sending(stub.Url())), 1, seed));
   stub.status = 0;
-  EXPECT_TRUE(DailySeed(Sending(stub.Url()), 1, seed));
+  EXPECT_TRUE(DailySeed(ScoresOf(Sending(stub.Url())), 1, seed));
   EXPECT_EQ(seed, 7u);
 
   // A server that never answers holds the start up for the short wait only.
   stub.hang = true;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(DailySeed(Sending(stub.Url()), 1, seed, 500));
+  EXPECT_FALSE(DailySeed(ScoresOf(Sending(stub.Url())), 1, seed, 500));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
 

@@ -1,4 +1,4 @@
-#include "shell/screens.h"
+#include "shell/screens/screens.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "shell/drive.h"
-#include "shell/folders.h"
 #include "shell/game.h"
-#include "shell/launch.h"
-#include "shell/player.h"
+#include "shell/screens/player.h"
+#include "shell/session/folders.h"
+#include "shell/session/launch.h"
 #include "tests/support.h"
 
 namespace {
@@ -203,9 +203,8 @@ Session Play(const std::vector<uint32_t>& keys, PressScript* script, bool onPage
   static Player player;
   game = Game{};
   launch = Launch{};
-  launch.game = &game;
+  AttachLaunch(game, launch);
   launch.memoryOnly = true;
-  game.launch = &launch;
   player.shown = Settings{};
   player.file = SettingsFile{};
   game.shell.onPage = onPage;

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/settings.h"
+#include "shell/screens/settings.h"
 #include "tests/support.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The settings file's text: reading it, writing it again, keeping what the game does not know.
-#include "shell/settings.h"
+#include "shell/screens/settings.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "platform/bindings.h"
 #include "platform/platform.h"
-#include "shell/settings_table.h"
+#include "shell/screens/settings_table.h"
 #include "tests/support.h"
 
 namespace {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/folders.h"
 #include "shell/game.h"
-#include "shell/integer.h"
-#include "shell/options.h"
+#include "shell/screens/options.h"
+#include "shell/session/folders.h"
+#include "shell/session/high_score.h"
+#include "shell/session/integer.h"
 #include "tests/support.h"
 
 namespace {

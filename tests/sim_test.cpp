@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/key_script.h"
+#include "shell/session/key_script.h"
 #include "tests/support.h"
 
 namespace {

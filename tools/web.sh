@@ -28,8 +28,13 @@ build() {
   install emscripten cmake ninja-build nodejs
   # The optimiser needs Debian's acorn, which node finds only here.
   export NODE_PATH=/usr/share/nodejs
+  # A folder configured from the page's old place is configured afresh.
+  local cache="$out/CMakeCache.txt"
+  if [[ -f "$cache" ]] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$repo/programs/page" "$cache"; then
+    rm -rf "$cache" "$out/CMakeFiles"
+  fi
   if [[ ! -f "$out/CMakeCache.txt" ]]; then
-    emcmake cmake -S "$repo/platform/web" -B "$out" -G Ninja >/dev/null
+    emcmake cmake -S "$repo/programs/page" -B "$out" -G Ninja >/dev/null
   fi
   cmake --build "$out" -j 2 "$@"
 }
@@ -39,7 +44,7 @@ case "$command" in
   sim) build --target mipo-sim --target mipo-web-kit-test ;;
   serve)
     build >&2  # standard output is the address alone
-    exec node "$repo/platform/web/serve.mjs" "$out/site"
+    exec node "$repo/programs/page/serve.mjs" "$out/site"
     ;;
   test)
     install chromium npm python3

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shell/game.h"
+#include "shell/session/high_score.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/key_script.h"
+#include "shell/session/key_script.h"
 
 namespace {
 

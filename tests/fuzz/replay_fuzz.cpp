@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/replay.h"
+#include "shell/session/replay.h"
 
 namespace {
 

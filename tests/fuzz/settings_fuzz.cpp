@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/settings.h"
+#include "shell/screens/settings.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ import {chromium} from 'playwright-core';
 
 const [site, scripts, refs, nativeSim, committedReplay] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
-const serveScript = path.join(here, '../../platform/web/serve.mjs');
+const serveScript = path.join(here, '../../programs/page/serve.mjs');
 const kEvery = 30;
 const sessions = [
   {name: 'moves', seed: 4},

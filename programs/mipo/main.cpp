@@ -1,0 +1,136 @@
+// mipo: the game in its window. Every session is recorded; `--replay FILE` plays one back.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/host.h"
+#include "shell/drive.h"
+#include "shell/game.h"
+#include "shell/online/scores.h"
+#include "shell/online/scores_net.h"
+#include "shell/playback.h"
+#include "shell/screens/options.h"
+#include "shell/screens/player.h"
+#include "shell/screens/settings.h"
+#include "shell/session/exit_status.h"
+#include "shell/session/folders.h"
+#include "shell/session/launch.h"
+
+namespace {
+
+// Saves stay beside a working folder's deta/, as they always have; an installed game keeps
+// them in the user's own folder. False when there is nowhere to keep them.
+bool ChooseSaveFolder(const char* dataFolder, char (&saves)[kMaxPath]) {
+  if (std::strcmp(dataFolder, kDataFolder) == 0) {
+    std::snprintf(saves, sizeof saves, "%s", kDataFolder);
+    return true;
+  }
+  char folder[kMaxPath];
+  if (!UserDataFolder(folder, kMaxPath)) {
+    Warn("no folder for the high score (%s): playing without saving", folder);
+    return false;
+  }
+  if (!WritableFolder(folder)) {
+    Warn("cannot write in %s: playing without saving", folder);
+    return false;
+  }
+  std::snprintf(saves, sizeof saves, "%s", folder);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetProgramName("mipo");
+  Options options;
+  char problem[128];
+  switch (ParseOptions(argc, argv, options, problem)) {
+    case Parsed::Help:
+      std::fputs(UsageText(), stdout);
+      return kExitOk;
+    case Parsed::Version:
+      std::printf("mipo %s\n", MIPO_VERSION);
+      return kExitOk;
+    case Parsed::Bad:
+      std::fprintf(stderr, "mipo: %s\n%s", problem, UsageText());
+      return kExitBadInput;
+    case Parsed::Play:
+      break;
+  }
+  const char* replayFile = options.replayFile;
+
+  // Found once, before any window: without pictures there is no game to show.
+  const char* chosen = options.dataFolder ? options.dataFolder : std::getenv("MIPO_DATA_DIR");
+  char programFolder[kMaxPath] = "";
+  if (!ProgramFolder(programFolder, kMaxPath)) programFolder[0] = '\0';
+  char dataFolder[kMaxPath];
+  std::string looked;
+  if (!FindDataFolder(chosen, programFolder, dataFolder, looked)) {
+    Warn(
+        "cannot find the pictures and sounds (looked in %s); --data DIR says where "
+        "they are",
+        looked.c_str());
+    return kExitCannotRun;
+  }
+
+  static Game game;  // lives for the whole program, zeroed like every record at start
+  static Launch launch;
+  static Replay replay;
+  static Player player;
+  LoadPlayer(player, options);
+  if (!TakeScoresOptions(player, options, problem)) {
+    std::fprintf(stderr, "mipo: %s\n%s", problem, UsageText());
+    return kExitBadInput;
+  }
+  HostConfig config;
+  ConfigureFromPlayer(player, config.scale, config.fullscreen, config.muted);
+  Drive drive;
+  if (!replayFile) {
+    drive.player = &player;
+    AttachLaunch(game, launch);
+    char saves[kMaxPath];
+    static char lockFile[kMaxPath];
+    // Today's course is asked for before the window opens, and only when the player says so.
+    if (uint32_t seed = 0;
+        options.daily > 0 && DailySeed(ScoresOf(player.shown), options.daily, seed)) {
+      config.seeded = true;
+      config.seed = seed;
+    }
+    static ScoresSender sender;
+    if (ChooseSaveFolder(dataFolder, saves)) {
+      launch.record = true;
+      SetFolders(dataFolder, saves);
+      SavePath(".lock", lockFile);
+      drive.lockFile = lockFile;
+      std::string settingsPath;
+      const std::string tokenFile =
+          player.file.writable && SettingsPathFromEnvironment(settingsPath)
+              ? TokenFileBeside(settingsPath)
+              : "";
+      if (SendFromLaunch(sender, ScoresOf(player.shown), tokenFile, saves, launch)) {
+        player.sendSwitch = &sender.enabled;
+      }
+    } else {
+      launch.memoryOnly = true;  // the high score lasts as long as the game
+      SetFolders(dataFolder, dataFolder);
+      if (SendsScores(player.shown)) Warn("no folder to keep runs in: none is sent");
+    }
+    ConfigureHost(config);
+    const Ended ended = DriveGame(game, drive);
+    StopSending(sender, kFinishWaitMs);
+    return ended == Ended::CannotStart ? kExitNoKit : kExitOk;
+  }
+
+  if (const int32_t refused = OpenReplay(replayFile, replay); refused != kExitOk) return refused;
+  SetFolders(dataFolder, dataFolder);  // nothing is saved in playback
+  SetUpPlayback(replay, game, launch, config);
+  ConfigureHost(config);
+  drive.caption = "mipo - replay";
+  drive.viewer = true;
+  const Ended ended = DriveGame(game, drive);
+  if (ended == Ended::CannotStart) return kExitNoKit;
+  // A viewer, so stopping it early is no failure; but it says the replay went unchecked.
+  return JudgeSession(replay, launch, ended == Ended::ByPlayer) == Verdict::Differs ? kExitDiffers
+                                                                                    : kExitOk;
+}

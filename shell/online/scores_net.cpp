@@ -1,0 +1,255 @@
+#include "shell/online/scores_net.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "game/run_state.h"
+#include "platform/platform.h"
+#include "platform/regular_file.h"
+#include "shell/online/scores.h"
+#include "shell/online/scores_http.h"
+#include "shell/session/atomic_file.h"
+#include "shell/session/key_script.h"
+#include "shell/session/launch.h"
+#include "shell/session/replay.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string TokenOf(ScoresSender& sender) {
+  if (sender.tokenFile.empty())
+    return FindToken(ParseTokens(sender.launchTokens), sender.server, sender.name);
+  return FindToken(ReadTokenFile(sender.tokenFile), sender.server, sender.name);
+}
+
+void KeepToken(ScoresSender& sender, const std::string& token) {
+  const bool inFile = !sender.tokenFile.empty();
+  std::vector<TokenEntry> entries =
+      inFile ? ReadTokenFile(sender.tokenFile) : ParseTokens(sender.launchTokens);
+  if (!SetToken(entries, sender.server, sender.name, token)) return;
+  if (!inFile) {
+    sender.launchTokens = FormatTokens(entries);
+    Warn("no settings folder: the token for %s lasts until the game closes", sender.name.c_str());
+  } else if (!WriteTokenFile(sender.tokenFile, entries)) {
+    Warn("cannot keep the token for %s in %s (%s): later runs under that name will be refused",
+         sender.name.c_str(), QuoteForMessage(sender.tokenFile, kShownReason).c_str(),
+         std::strerror(errno));
+  }
+}
+
+// 32 random bytes from the kernel as 64 hexadecimal digits; false when there are none to have.
+bool NewToken(std::string& token) {
+  unsigned char bytes[kTokenLength / 2];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
+  static const char kHex[] = "0123456789abcdef";
+  token.clear();
+  for (const unsigned char byte : bytes) {
+    token += kHex[byte >> 4];
+    token += kHex[byte & 15];
+  }
+  return true;
+}
+
+// A 200 answer: the runs as the server placed them. False when it is not the server's answer.
+bool TakeAcceptance(ScoresSender& sender, const ServerAnswer& answer) {
+  const Json json = ParseObject(answer.body);
+  if (json.is_discarded()) return false;
+  const auto runs = json.find("runs");
+  if (runs == json.end() || !runs->is_array() || runs->empty() || !runs->back().is_object()) {
+    return false;
+  }
+  // The run that set the best is the last one sent.
+  const Json& run = runs->back();
+  int64_t score = 0, difficulty = 0, place = 0, dailyPlace = 0;
+  if (!IntegerAt(run, "score", 0, INT32_MAX, score) ||
+      !IntegerAt(run, "difficulty", 1, kDifficulties, difficulty)) {
+    return false;
+  }
+  const bool placed = IntegerAt(run, "place", 1, INT32_MAX, place);
+  const bool placedToday = IntegerAt(run, "daily_place", 1, INT32_MAX, dailyPlace);
+
+  const auto token = json.find("token");
+  if (token != json.end() && !(token->is_string() && token->get<std::string>().empty())) {
+    if (token->is_string() && ValidToken(token->get<std::string>())) {
+      KeepToken(sender, token->get<std::string>());
+    } else {
+      Warn("%s sent a token that is not 64 hexadecimal digits: it is not kept",
+           sender.server.c_str());
+    }
+  }
+  const auto duplicate = json.find("duplicate");
+  const bool again = duplicate != json.end() && duplicate->is_boolean() && duplicate->get<bool>();
+  std::string where =
+      placed ? ", place " + std::to_string(place) + " of all time" : ", not your best there";
+  if (placedToday) where += ", place " + std::to_string(dailyPlace) + " today";
+  const std::string what =
+      again ? sender.server + " already had your run" : "sent your run to " + sender.server;
+  Warn("%s: score %lld, difficulty %lld%s", what.c_str(), static_cast<long long>(score),
+       static_cast<long long>(difficulty), where.c_str());
+  return true;
+}
+
+void Remove(const std::string& file) { unlink(file.c_str()); }
+
+// The submissions in the outbox, oldest first; only plain files named as the game names them.
+std::vector<std::string> Waiting(const std::string& outbox) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(outbox.c_str());
+  if (!dir) return names;
+  const int dirFd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    struct stat info;
+    if (IsOutboxName(entry->d_name) &&
+        fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      names.emplace_back(entry->d_name);
+    }
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void SenderThread(ScoresSender* sender) {
+  RemoveStaleTemporaries(sender->outbox.c_str(), ".replay");
+  std::unique_lock<std::mutex> hold(sender->lock);
+  for (;;) {
+    sender->queued = 0;
+    hold.unlock();
+    SendOutbox(*sender);
+    hold.lock();
+    sender->wake.wait(hold, [sender] { return sender->queued > 0 || sender->stopping; });
+    if (sender->queued == 0 || sender->abort.load()) break;
+  }
+  sender->done = true;
+  sender->wake.notify_all();
+}
+
+void OnBegin(void* context) {
+  auto* sender = static_cast<ScoresSender*>(context);
+  if (sender->enabled) StartSending(*sender);
+}
+
+// From the replay writer; the thread starts here when sending was turned on during the session.
+void OnBest(void* context, const Launch& launch, const std::string& text, size_t runs) {
+  auto* sender = static_cast<ScoresSender*>(context);
+  if (!sender->enabled) return;
+  QueueRun(*sender, text, OutboxName(launch.fileName, runs));
+  StartSending(*sender);
+}
+
+}  // namespace
+
+ScoresSender::~ScoresSender() { StopSending(*this, 0); }
+
+Sent SendQueued(ScoresSender& sender, const std::string& file) {
+  std::vector<uint8_t> bytes;
+  int error = 0;
+  if (!ReadRegularFile(file.c_str(), kMaxReplayBytes, bytes, error)) {
+    Warn("cannot read %s: left where it is", QuoteForMessage(file, kShownReason).c_str());
+    ++sender.kept;
+    return Sent::Kept;
+  }
+  Json request = {{"name", sender.name}, {"replay", std::string(bytes.begin(), bytes.end())}};
+  // A first claim brings a token of its own, kept before it is sent: an answer lost at quitting
+  // must not leave the name claimed with a token nobody has.
+  std::string token = TokenOf(sender);
+  if (token.empty() && NewToken(token)) KeepToken(sender, token);
+  if (!token.empty()) request["token"] = token;
+  // The replay is ASCII: anything else in the file is not a replay of ours, and the server says
+  // so; replacing odd bytes keeps the request valid JSON all the same.
+  const std::string body = request.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const ServerAnswer answer =
+      AskServer(sender.server + "/api/v1/runs", &body, kSendTimeoutMs, &sender.abort);
+  const char* server = sender.server.c_str();
+  if (!answer.reached) {
+    Warn("could not reach %s (%s): kept to send later", server, answer.failure.c_str());
+    ++sender.kept;
+    return Sent::Kept;
+  }
+  const long status = answer.status;
+  if (status == 200 && !answer.tooBig && TakeAcceptance(sender, answer)) {
+    Remove(file);
+    ++sender.accepted;
+    return Sent::Accepted;
+  }
+  if (status == 400 || status == 403 || status == 413 || status == 422) {
+    Warn("%s refused your run: %s", server, ReasonOf(answer).c_str());
+    Remove(file);
+    ++sender.refused;
+    return Sent::Refused;
+  }
+  if (status == 200) {
+    Warn("%s gave an answer that is not a high-score server's: kept to send later", server);
+  } else {
+    Warn("%s answered %s: kept to send later", server, ReasonOf(answer).c_str());
+  }
+  ++sender.kept;
+  return Sent::Kept;
+}
+
+void SendOutbox(ScoresSender& sender) {
+  const std::vector<std::string> names = Waiting(sender.outbox);
+  for (const std::string& name : names) {
+    if (sender.abort.load() || !sender.enabled.load()) return;
+    if (SendQueued(sender, sender.outbox + "/" + name) == Sent::Kept) return;
+  }
+}
+
+void StartSending(ScoresSender& sender) {
+  if (sender.thread.joinable()) return;
+  sender.thread = std::thread(SenderThread, &sender);
+}
+
+void QueueRun(ScoresSender& sender, const std::string& text, const std::string& name) {
+  const bool made = mkdir(sender.outbox.c_str(), 0755) == 0 || errno == EEXIST;
+  if (!made || !ReplaceFile((sender.outbox + "/" + name).c_str(), text.data(), text.size())) {
+    Warn("cannot queue the run in %s (%s): it is not sent",
+         QuoteForMessage(sender.outbox, kShownReason).c_str(), std::strerror(errno));
+    return;
+  }
+  const std::vector<std::string> names = Waiting(sender.outbox);
+  for (size_t i = 0; i + kMaxOutbox < names.size(); ++i) Remove(sender.outbox + "/" + names[i]);
+  std::lock_guard<std::mutex> hold(sender.lock);
+  ++sender.queued;
+  sender.wake.notify_all();
+}
+
+void StopSending(ScoresSender& sender, int32_t waitMs) {
+  if (!sender.thread.joinable()) return;
+  {
+    std::unique_lock<std::mutex> hold(sender.lock);
+    sender.stopping = true;
+    sender.wake.notify_all();
+    if (!sender.wake.wait_for(hold, std::chrono::milliseconds(waitMs),
+                              [&sender] { return sender.done; })) {
+      sender.abort = true;
+    }
+  }
+  sender.thread.join();
+}
+
+bool SendFromLaunch(ScoresSender& sender, const ScoresChoice& choice, const std::string& tokenFile,
+                    const std::string& saveFolder, Launch& launch) {
+  if (choice.server.empty() || choice.name.empty() || !launch.record) return false;
+  sender.enabled = choice.send;
+  sender.server = ServerBase(choice.server);
+  sender.name = choice.name;
+  sender.tokenFile = tokenFile;
+  sender.outbox = saveFolder + "/" + kOutboxFolderName;
+  launch.hookContext = &sender;
+  launch.onBegin = OnBegin;
+  launch.onBest = OnBest;
+  return true;
+}

@@ -1,0 +1,77 @@
+// One launch of the game, a play session, as it is recorded and kept: recorded as a replay and
+// saved beside the high score after every run and at the end (the last kKeptSessions in
+// replays/, the one that set the high score as best.replay). When a replay is played back,
+// nothing is read or written: the high score lives in memory.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <type_traits>
+
+#include "game/run_state.h"
+#include "platform/platform.h"
+#include "shell/session/replay.h"
+
+inline constexpr int32_t kKeptSessions = 20;
+inline constexpr const char* kReplayFolderName = "replays";
+inline constexpr const char* kBestReplayName = "best.replay";
+
+struct Launch {
+  bool record = false;          // save this session's replay
+  bool memoryOnly = false;      // keep the high score here instead of in its file
+  int32_t storedHighScore = 0;  // memoryOnly: what the file would hold
+  // The game recorded: its run (the scores, the starting high score) and a short hash of all
+  // its records for the state checks, set by the frame step (AttachLaunch, shell/game.h).
+  const RunState* run = nullptr;
+  uint64_t (*stateHash)(const void* game) = nullptr;
+  const void* game = nullptr;
+
+  Replay replay;            // the session so far
+  bool begun = false;       // seed, starting high score and name taken
+  int32_t shownScore = 0;   // the score as last presented, for a run the window closed
+  std::string fileName;     // under replays/
+  std::string pendingText;  // formatted after a run, written from the next frame on
+  bool pendingBest = false;
+  std::thread writer;
+  bool writeAtOnce = false;  // written before the frame goes on: a browser page has no threads
+  bool warned = false;       // one line about an unwritable folder is enough
+  // Told when the session begins (its first frame, with the save folder's lock held) and of
+  // every best as it is saved, from the writer, never on a frame: `runs` runs are in `text`.
+  void* hookContext = nullptr;
+  void (*onBegin)(void* context) = nullptr;
+  void (*onBest)(void* context, const Launch& launch, const std::string& text,
+                 size_t runs) = nullptr;
+
+  // Playback: the recorded session whose checks are compared as they pass; the first that
+  // fails ends the session at once.
+  const Replay* expected = nullptr;
+  size_t nextCheck = 0;
+  int64_t divergedAt = -1;
+};
+
+// The state checks' hash: FNV-1a over each 32-bit field, least significant byte first, from
+// kHashStart.
+inline constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;
+template <typename Record>
+void MixRecord(uint64_t& hash, const Record& record) {
+  static_assert(std::has_unique_object_representations_v<Record> && sizeof(Record) % 4 == 0,
+                "only records of 32-bit fields hash the same everywhere");
+  uint32_t fields[sizeof(Record) / 4];
+  std::memcpy(fields, &record, sizeof record);
+  for (const uint32_t field : fields) {
+    for (int32_t shift = 0; shift < 32; shift += 8) {
+      hash = (hash ^ ((field >> shift) & 0xFF)) * 0x100000001b3ull;
+    }
+  }
+}
+
+// Every frame's keys, as sampled before the frame: recorded, and the state checked at its turn.
+void LaunchFrame(Launch& launch, int64_t frame, Input input);
+// A run has ended; `closed` when the window closed during it.
+void LaunchRunEnded(Launch& launch, bool closed);
+// The high-score file was just rewritten with a higher score: this session becomes the best.
+void LaunchNewBest(Launch& launch);
+// The session is over: saves it and waits for every write.
+void EndLaunch(Launch& launch);
