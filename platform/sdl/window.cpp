@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/pacing.h"
 #include "platform/platform.h"
 #include "platform/sdl/asset_file.h"
 #include "platform/sdl/kit_parts.h"
@@ -21,7 +22,6 @@ Window win;
 
 namespace {
 
-constexpr int64_t kFrameNanoseconds = 1'000'000'000 / 60;
 // Past any screen there is: 6400 x 4800.
 constexpr int32_t kMaxWindowScale = 16;
 // Desktops match the window to the installed desktop entry by this (X11 class, Wayland app id).
@@ -50,10 +50,10 @@ bool IsInvisibleDriver(const char* driver) {
   return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
-int64_t MonotonicNow() {
+double MonotonicMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ bool OpenWindow(const char* caption) {
   const Uint32 flags = SDL_GetWindowFlags(win.window);
   win.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
   win.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
-  win.lastPresent = 0;
+  win.due = 0;
   return true;
 }
 
@@ -208,18 +208,19 @@ void SetWindowScale(int32_t scale) {
 void WaitForNextFrame() {
   // The first frame shows as soon as it is ready (the black window before it is no frame), and
   // the pace is kept from there.
-  if (win.lastPresent == 0) {
-    win.lastPresent = MonotonicNow();
+  if (win.due == 0) {
+    const double now = MonotonicMs();
+    FrameDue(win.due, now, 0);
+    NextFrame(win.due, now);
     return;
   }
-  const int64_t target = win.lastPresent + kFrameNanoseconds;
+  const int64_t target = static_cast<int64_t>(win.due * 1'000'000.0);
   const timespec deadline = {static_cast<time_t>(target / 1'000'000'000),
                              static_cast<long>(target % 1'000'000'000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
-  const int64_t now = MonotonicNow();
   // Late by more than a frame (a stall, a debugger): start afresh rather than racing to catch up.
-  win.lastPresent = now - target > kFrameNanoseconds ? now : target;
+  NextFrame(win.due, MonotonicMs());
 }
 
 void SetIcon(const char* file) {

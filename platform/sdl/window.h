@@ -24,9 +24,9 @@ struct Window {
   SDL_Surface* note = nullptr;  // noteText drawn, once
   bool focused = true;
   bool minimised = false;
-  uint32_t pressed = 0;     // Key bits pressed since the driver last asked
-  RawPress raw = {0, 0};    // the last key or button pressed since the driver last asked
-  int64_t lastPresent = 0;  // CLOCK_MONOTONIC, ns; 0 before the first frame
+  uint32_t pressed = 0;   // Key bits pressed since the driver last asked
+  RawPress raw = {0, 0};  // the last key or button pressed since the driver last asked
+  double due = 0;         // when the next frame is due (CLOCK_MONOTONIC, ms); 0 before the first
   Pads pads = {};
 };
 
