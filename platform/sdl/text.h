@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 constexpr int32_t kMaxFonts = 4;
 constexpr int32_t kMaxGlyphs = 160;  // per size: printable ASCII and a few more
 
@@ -34,7 +36,7 @@ struct KitFont {
 struct KitText {
   bool fontSearched = false;
   SDL_Thread* fontSearch = nullptr;  // looking for the font file
-  char fontPath[1024] = {};
+  char fontPath[kMaxPath] = {};
   char fontNote[256] = {};  // the warning for a stand-in face, printed once the search is done
   KitFont fonts[kMaxFonts] = {};
   int32_t fontCount = 0;
