@@ -30,7 +30,6 @@ class Database {
   virtual std::string Dialect(const std::string& sql) const = 0;
   // Migrations from several servers at once must not interleave.
   virtual std::string MigrationLock() const = 0;
-  virtual const char* Kind() const = 0;
 };
 
 // "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is a SQLite file.

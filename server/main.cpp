@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/regular_file.h"
+#include "server/exit_status.h"
 #include "server/service.h"
 #include "server/verify.h"
 #include "shell/integer.h"
@@ -32,9 +32,9 @@ constexpr const char* kUsage =
     "  --config FILE        read options from FILE, \"name = value\" lines ('#' comments)\n"
     "  --help, --version\n"
     "verify FILE checks one replay offline and prints its runs. Exit status: 0 genuine,\n"
-    "1 refused (the reason on standard error), 2 unreadable or malformed.\n";
-
-constexpr int32_t kExitBadOptions = 2;
+    "1 refused (the reason on standard error), 2 unreadable or malformed.\n"
+    "The server exits 0 once stopped by SIGTERM or SIGINT, 1 when it cannot start or serve,\n"
+    "2 for bad options.\n";
 
 bool Set(ServerOptions& options, const std::string& name, const std::string& value,
          std::string& problem);
@@ -124,22 +124,19 @@ int Verify(const char* file) {
   std::vector<uint8_t> bytes;
   int error = 0;
   if (!ReadRegularFile(file, kMaxReplayBytes, bytes, error)) {
-    Warn("cannot read %s (%s)", file,
-         error != 0 ? std::strerror(error) : "not a regular file of at most 16 MB");
-    return 2;
+    return Fail(kScoresBadInput,
+                std::string("cannot read ") + file + " (" +
+                    (error != 0 ? std::strerror(error) : "not a regular file of at most 16 MB") +
+                    ")");
   }
   const std::string text(bytes.begin(), bytes.end());
   const Verification result = VerifyReplay(text, 3600);
-  if (result.outcome == Outcome::Malformed) {
-    Warn("%s: %s", file, result.line.c_str());
-    return 2;
-  }
-  if (result.outcome == Outcome::Refused) {
-    Warn("%s: %s", file, result.line.c_str());
-    return 1;
+  if (result.outcome != Outcome::Genuine) {
+    return Fail(result.outcome == Outcome::Refused ? kScoresRefused : kScoresBadInput,
+                std::string(file) + ": " + result.line);
   }
   std::fputs(DescribeRuns(result.runs).c_str(), stdout);
-  return 0;
+  return kScoresOk;
 }
 
 }  // namespace
@@ -148,10 +145,7 @@ int main(int argc, char** argv) {
   SetProgramName("mipo-scores");
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "verify") {
-    if (args.size() != 2) {
-      Warn("usage: mipo-scores verify FILE");
-      return kExitBadOptions;
-    }
+    if (args.size() != 2) return Fail(kScoresBadInput, "usage: mipo-scores verify FILE");
     return Verify(args[1].c_str());
   }
   ServerOptions options;
@@ -160,11 +154,11 @@ int main(int argc, char** argv) {
     std::string value;
     if (name == "--help" || name == "-h") {
       std::fputs(kUsage, stdout);
-      return 0;
+      return kScoresOk;
     }
     if (name == "--version") {
       std::printf("mipo-scores %s\n", MIPO_VERSION);
-      return 0;
+      return kScoresOk;
     }
     const size_t equals = name.find('=');
     if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
@@ -173,13 +167,12 @@ int main(int argc, char** argv) {
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      Warn("option %s needs a value (mipo-scores --help tells how to use it)", name.c_str());
-      return kExitBadOptions;
+      return Fail(kScoresBadInput,
+                  "option " + name + " needs a value (mipo-scores --help tells how to use it)");
     }
     std::string problem;
     if (!Set(options, name, value, problem)) {
-      Warn("%s (mipo-scores --help tells how to use it)", problem.c_str());
-      return kExitBadOptions;
+      return Fail(kScoresBadInput, problem + " (mipo-scores --help tells how to use it)");
     }
   }
   return RunServer(options);

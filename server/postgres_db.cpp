@@ -84,7 +84,6 @@ class Postgres : public Database {
 
   // Held to the end of the transaction: a second server waits, then finds the schema made.
   std::string MigrationLock() const override { return "SELECT pg_advisory_xact_lock(7401)"; }
-  const char* Kind() const override { return "postgresql"; }
 
  private:
   PGconn* connection_;

@@ -2,17 +2,13 @@
 
 #include <httplib.h>
 #include <signal.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <future>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -20,7 +16,11 @@
 
 #include "game/run_state.h"
 #include "server/crypto.h"
+#include "server/daily.h"
+#include "server/exit_status.h"
+#include "server/page.h"
 #include "server/pool.h"
+#include "server/rate_limit.h"
 #include "server/store.h"
 #include "server/verify.h"
 #include "shell/scores.h"
@@ -32,56 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMaxBody = 1 << 20;
 
-int64_t NowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-std::string UtcDate(int64_t seconds) {
-  const time_t when = static_cast<time_t>(seconds);
-  tm parts{};
-  gmtime_r(&when, &parts);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
-  return text;
-}
-
-std::string UtcTime(int64_t micros) {
-  const time_t when = static_cast<time_t>(micros / 1000000);
-  tm parts{};
-  gmtime_r(&when, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
-
-std::string HtmlEscaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 void Answer(httplib::Response& res, int status, const json& body) {
   res.status = status;
   // A refusal may quote bytes of the replay: whatever they are, the answer stays valid JSON.
@@ -92,35 +42,43 @@ void Refuse(httplib::Response& res, int status, const std::string& line) {
   Answer(res, status, json{{"error", line}});
 }
 
-// Submissions per address over the last minute.
-class RateLimit {
- public:
-  explicit RateLimit(int32_t perMinute) : perMinute_(perMinute) {}
-
-  bool Allow(const std::string& address) {
-    if (perMinute_ <= 0) return true;
-    const Clock::time_point now = Clock::now();
-    const Clock::time_point since = now - std::chrono::minutes(1);
-    std::lock_guard<std::mutex> hold(lock_);
-    // Now and then the addresses gone quiet are forgotten, so the map stays small.
-    if (++calls_ % 1024 == 0) {
-      for (auto it = seen_.begin(); it != seen_.end();) {
-        it = it->second.empty() || it->second.back() < since ? seen_.erase(it) : std::next(it);
-      }
-    }
-    std::deque<Clock::time_point>& times = seen_[address];
-    while (!times.empty() && times.front() < since) times.pop_front();
-    if (static_cast<int32_t>(times.size()) >= perMinute_) return false;
-    times.push_back(now);
-    return true;
-  }
-
- private:
-  int32_t perMinute_;
-  std::mutex lock_;
-  uint64_t calls_ = 0;
-  std::map<std::string, std::deque<Clock::time_point>> seen_;
+// How each of the store's outcomes is answered; "{name}" in a line is the name sent.
+struct OutcomeAnswer {
+  StoreOutcome outcome;
+  int status;
+  const char* line;  // the error's, when the status is not 200
 };
+
+constexpr OutcomeAnswer kOutcomeAnswers[] = {
+    {StoreOutcome::Ok, 200, ""},
+    {StoreOutcome::Stored, 200, ""},
+    {StoreOutcome::Duplicate, 200, ""},
+    {StoreOutcome::NameTaken, 403, "the name {name} is taken: send its token"},
+    {StoreOutcome::WrongToken, 403, "the name {name} is taken: send its token"},
+    {StoreOutcome::NotFound, 404, "no such replay"},
+    {StoreOutcome::NoRandomBytes, 500, "no random bytes for a token"},
+    {StoreOutcome::DatabaseDown, 500, "the database is not answering"},
+};
+
+const OutcomeAnswer& AnswerOf(StoreOutcome outcome) {
+  for (const OutcomeAnswer& answer : kOutcomeAnswers) {
+    if (answer.outcome == outcome) return answer;
+  }
+  return kOutcomeAnswers[std::size(kOutcomeAnswers) - 1];  // one without a row is a failure
+}
+
+// Answers an outcome that is not a 200 one, and says so; `name` is the name sent.
+bool Refused(httplib::Response& res, StoreOutcome outcome, const std::string& name = "") {
+  const OutcomeAnswer& answer = AnswerOf(outcome);
+  if (answer.status == 200) return false;
+  std::string line = answer.line;
+  const std::string slot = "{name}";
+  if (const size_t at = line.find(slot); at != std::string::npos) {
+    line.replace(at, slot.size(), name);
+  }
+  Refuse(res, answer.status, line);
+  return true;
+}
 
 struct Service {
   ServerOptions options;
@@ -128,23 +86,6 @@ struct Service {
   std::unique_ptr<VerifierPool> pool;
   std::unique_ptr<RateLimit> rate;
 };
-
-uint32_t DailySeed(const Store& store, const std::string& date, int32_t difficulty) {
-  return HmacWord(store.DailySecret(), "mipo daily " + date + " " + std::to_string(difficulty));
-}
-
-// The daily board a session counts for: its first run's difficulty with that day's seed, today
-// or yesterday (a session may span midnight).
-std::optional<std::string> DailyOf(const Store& store, uint32_t seed,
-                                   const std::vector<ReplayRun>& runs) {
-  if (runs.empty()) return std::nullopt;
-  const int64_t now = NowMicros() / 1000000;
-  for (const int64_t day : {now, now - 86400}) {
-    const std::string date = UtcDate(day);
-    if (DailySeed(store, date, runs[0].difficulty) == seed) return date;
-  }
-  return std::nullopt;
-}
 
 json RunsJson(const std::vector<PlacedRun>& runs) {
   json out = json::array();
@@ -158,14 +99,12 @@ json RunsJson(const std::vector<PlacedRun>& runs) {
   return out;
 }
 
-void Reply(httplib::Response& res, const std::string& id, const Submitted& done) {
-  if (done.status != 200) {
-    Refuse(res, done.status, done.error);
-    return;
-  }
+void Reply(httplib::Response& res, const std::string& id, const std::string& name,
+           const Submitted& done) {
+  if (Refused(res, done.outcome, name)) return;
   json body = {{"id", id},
                {"name", done.name},
-               {"duplicate", done.duplicate},
+               {"duplicate", done.outcome == StoreOutcome::Duplicate},
                {"daily", done.daily ? json(*done.daily) : json(nullptr)},
                {"runs", RunsJson(done.runs)}};
   if (!done.token.empty()) body["token"] = done.token;
@@ -208,14 +147,11 @@ void PostRun(Service& service, const httplib::Request& req, httplib::Response& r
   const std::string id = Sha256Hex(*replay);
   // Sent before: nothing to play, nothing to add.
   if (store.Known(id)) {
-    Reply(res, id, store.Duplicate(id));
+    Reply(res, id, *name, store.Duplicate(id));
     return;
   }
   // Checked again when kept; here it spares the verifiers a replay that cannot be kept.
-  if (const std::string problem = store.TokenProblem(*name, *token); !problem.empty()) {
-    Refuse(res, 403, problem);
-    return;
-  }
+  if (Refused(res, store.CheckToken(*name, *token), *name)) return;
   auto promise = std::make_shared<std::promise<Verification>>();
   std::future<Verification> verified = promise->get_future();
   const double budget = service.options.budget;
@@ -240,8 +176,8 @@ void PostRun(Service& service, const httplib::Request& req, httplib::Response& r
   submission.text = *replay;
   submission.seed = result.replay.seed;
   submission.runs = result.runs;
-  submission.daily = DailyOf(store, submission.seed, submission.runs);
-  Reply(res, id, store.Submit(submission, NowMicros()));
+  submission.daily = DailyOf(store.DailySecret(), submission.seed, submission.runs);
+  Reply(res, id, *name, store.Submit(submission, NowMicros()));
 }
 
 std::optional<int32_t> Difficulty(const std::string& text) {
@@ -257,16 +193,12 @@ void GetBoard(Service& service, const httplib::Request& req, httplib::Response& 
     return;
   }
   const bool daily = kind == "daily";
-  const std::string today = UtcDate(NowMicros() / 1000000);
-  std::string error;
-  const auto entries =
-      service.store->Board(*difficulty, daily ? std::optional(today) : std::nullopt, error);
-  if (!entries) {
-    Refuse(res, 500, "the database is not answering");
-    return;
-  }
+  const std::string today = Today();
+  const std::optional<std::string> board = daily ? std::optional(today) : std::nullopt;
+  std::vector<BoardEntry> entries;
+  if (Refused(res, service.store->Board(*difficulty, board, entries))) return;
   json list = json::array();
-  for (const BoardEntry& entry : *entries) {
+  for (const BoardEntry& entry : entries) {
     list.push_back({{"place", entry.place},
                     {"name", entry.name},
                     {"score", entry.score},
@@ -280,42 +212,18 @@ void GetBoard(Service& service, const httplib::Request& req, httplib::Response& 
 }
 
 void GetDaily(Service& service, httplib::Response& res) {
-  const std::string today = UtcDate(NowMicros() / 1000000);
+  const std::string today = Today();
   json seeds = json::object();
   for (int32_t d = 1; d <= kDifficulties; ++d) {
-    seeds[std::to_string(d)] = DailySeed(*service.store, today, d);
+    seeds[std::to_string(d)] = DailySeed(service.store->DailySecret(), today, d);
   }
   Answer(res, 200, json{{"date", today}, {"seeds", seeds}});
 }
 
-void GetPage(Service& service, httplib::Response& res) {
-  const std::string today = UtcDate(NowMicros() / 1000000);
-  const char* names[] = {"Easy", "Normal", "Hard", "Impossible"};
-  std::string page =
-      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-      "<title>mipo high scores</title></head><body>\n<h1>mipo high scores</h1>\n";
-  for (const bool daily : {true, false}) {
-    page += daily ? "<h2>Today (" + today + ")</h2>\n" : std::string("<h2>All time</h2>\n");
-    for (int32_t d = 1; d <= kDifficulties; ++d) {
-      std::string error;
-      const auto entries =
-          service.store->Board(d, daily ? std::optional(today) : std::nullopt, error);
-      page += "<h3>" + std::string(names[d - 1]) + "</h3>\n<table>\n";
-      if (!entries || entries->empty()) page += "<tr><td>no scores yet</td></tr>\n";
-      for (const BoardEntry& entry : entries ? *entries : std::vector<BoardEntry>()) {
-        const std::string replay = "/api/v1/replays/" + entry.replay;
-        const std::string link = service.options.site.empty()
-                                     ? "<a href=\"" + replay + "\" download>replay</a>"
-                                     : "<a href=\"/play/?replay=" + replay + "\">watch</a>";
-        page += "<tr><td>" + std::to_string(entry.place) + "</td><td>" + HtmlEscaped(entry.name) +
-                "</td><td>" + std::to_string(entry.score) + "</td><td>" + UtcTime(entry.submitted) +
-                "</td><td>" + link + "</td></tr>\n";
-      }
-      page += "</table>\n";
-    }
-  }
-  page += "</body></html>\n";
-  res.set_content(page, "text/html; charset=utf-8");
+void GetReplay(Service& service, const httplib::Request& req, httplib::Response& res) {
+  std::string text;
+  if (Refused(res, service.store->ReplayText(req.matches[1], text))) return;
+  res.set_content(text, "text/plain; charset=utf-8");
 }
 
 std::string Printable(const std::string& text) {
@@ -366,9 +274,7 @@ int RunServer(const ServerOptions& options) {
   std::string error;
   service.store = Store::Open(options.db, error);
   if (!service.store) {
-    std::fprintf(stderr, "mipo-scores: cannot open the database %s: %s\n", options.db.c_str(),
-                 error.c_str());
-    return 1;
+    return Fail(kScoresCannotServe, "cannot open the database " + options.db + ": " + error);
   }
   const int32_t threads =
       options.threads > 0 ? options.threads
@@ -419,22 +325,17 @@ int RunServer(const ServerOptions& options) {
              });
   server.Get(R"(/api/v1/replays/([0-9a-f]{64}))",
              [&service](const httplib::Request& req, httplib::Response& res) {
-               const std::optional<std::string> text = service.store->ReplayText(req.matches[1]);
-               if (!text) {
-                 Refuse(res, 404, "no such replay");
-                 return;
-               }
-               res.set_content(*text, "text/plain; charset=utf-8");
+               GetReplay(service, req, res);
              });
   server.Get("/api/v1/daily", [&service](const httplib::Request&, httplib::Response& res) {
     GetDaily(service, res);
   });
-  server.Get(
-      "/", [&service](const httplib::Request&, httplib::Response& res) { GetPage(service, res); });
+  server.Get("/", [&service](const httplib::Request&, httplib::Response& res) {
+    res.set_content(BoardsPage(*service.store, !service.options.site.empty()),
+                    "text/html; charset=utf-8");
+  });
   if (!options.site.empty() && !server.set_mount_point("/play", options.site)) {
-    std::fprintf(stderr, "mipo-scores: cannot serve %s: it is not a folder\n",
-                 options.site.c_str());
-    return 1;
+    return Fail(kScoresCannotServe, "cannot serve " + options.site + ": it is not a folder");
   }
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) {
@@ -449,9 +350,8 @@ int RunServer(const ServerOptions& options) {
     port = -1;
   }
   if (port < 0) {
-    std::fprintf(stderr, "mipo-scores: cannot listen on %s:%d\n", options.host.c_str(),
-                 options.port);
-    return 1;
+    return Fail(kScoresCannotServe,
+                "cannot listen on " + options.host + ":" + std::to_string(options.port));
   }
   std::printf("listening on http://%s:%d\n", options.host.c_str(), port);
   std::fflush(stdout);
@@ -474,6 +374,6 @@ int RunServer(const ServerOptions& options) {
   if (!signalled) pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
   service.pool.reset();  // every verification taken has been answered by now
-  std::fprintf(stderr, "mipo-scores: stopped\n");
-  return served || signalled ? 0 : 1;
+  Warn("stopped");
+  return served || signalled ? kScoresOk : kScoresCannotServe;
 }

@@ -67,7 +67,6 @@ class Sqlite : public Database {
   }
 
   std::string MigrationLock() const override { return ""; }  // BEGIN IMMEDIATE is the lock
-  const char* Kind() const override { return "sqlite"; }
 
  private:
   sqlite3* db_;

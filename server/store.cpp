@@ -121,12 +121,12 @@ bool Store::Migrate(std::string& error) {
   return true;
 }
 
-std::string Store::TokenProblem(const std::string& name, const std::string& token) {
+StoreOutcome Store::CheckToken(const std::string& name, const std::string& token) {
   std::lock_guard<std::mutex> hold(lock_);
   const SqlResult found = db_->Run("SELECT token_hash FROM players WHERE name = ?", {name});
-  if (!found.ok || found.rows.empty() || !found.rows[0][0]) return "";
-  if (SameSecret(Sha256Hex(token), *found.rows[0][0])) return "";
-  return "the name " + name + " is taken: send its token";
+  if (!found.ok || found.rows.empty() || !found.rows[0][0]) return StoreOutcome::Ok;
+  if (SameSecret(Sha256Hex(token), *found.rows[0][0])) return StoreOutcome::Ok;
+  return StoreOutcome::WrongToken;
 }
 
 bool Store::Known(const std::string& id) {
@@ -214,18 +214,10 @@ Submitted Store::Duplicate(const std::string& id) {
 
 Submitted Store::DuplicateHeld(const std::string& id) {
   Submitted answer;
-  answer.duplicate = true;
-  if (!db_->Begin().ok) {
-    answer.error = "the database is not answering";
-    return answer;
-  }
+  if (!db_->Begin().ok) return answer;
   const bool placed = PlaceRuns(answer, id);
   db_->Run("COMMIT");
-  if (!placed) {
-    answer.error = "the database is not answering";
-    return answer;
-  }
-  answer.status = 200;
+  if (placed) answer.outcome = StoreOutcome::Duplicate;
   return answer;
 }
 
@@ -233,45 +225,40 @@ Submitted Store::Submit(const Submission& submission, int64_t nowMicros) {
   std::lock_guard<std::mutex> hold(lock_);
   Submitted answer;
   Database& db = *db_;
-  auto fail = [&](int32_t status, const std::string& why) {
+  auto fail = [&](StoreOutcome outcome) {
     db.Run("ROLLBACK");
-    answer.status = status;
-    answer.error = why;
-    return answer;
+    Submitted failed;
+    failed.outcome = outcome;
+    return failed;
   };
-  if (const SqlResult begun = db.Begin(); !begun.ok) {
-    answer.error = "the database is not answering";
-    return answer;
-  }
+  constexpr StoreOutcome kDown = StoreOutcome::DatabaseDown;
+  if (const SqlResult begun = db.Begin(); !begun.ok) return answer;
   const SqlResult known = db.Run("SELECT 1 FROM replays WHERE id = ?", {submission.id});
-  if (!known.ok) return fail(500, "the database is not answering");
+  if (!known.ok) return fail(kDown);
   if (!known.rows.empty()) {
     // Sent twice, perhaps by two servers at once: the first one counted.
-    answer.duplicate = true;
-    if (!PlaceRuns(answer, submission.id)) return fail(500, "the database is not answering");
+    if (!PlaceRuns(answer, submission.id)) return fail(kDown);
     db.Run("COMMIT");
-    answer.status = 200;
+    answer.outcome = StoreOutcome::Duplicate;
     return answer;
   }
   const SqlResult player =
       db.Run("SELECT token_hash FROM players WHERE name = ?", {submission.name});
-  if (!player.ok) return fail(500, "the database is not answering");
+  if (!player.ok) return fail(kDown);
   if (player.rows.empty()) {
     // A game brings a token of its own to a first claim, kept before it sent it, so an
     // answer lost on the way costs it nothing; anything else gets one of ours.
     answer.token = ValidToken(submission.token) ? submission.token : RandomHex(32);
-    if (answer.token.empty()) return fail(500, "no random bytes for a token");
+    if (answer.token.empty()) return fail(StoreOutcome::NoRandomBytes);
     // Another server may claim it at the same moment: the first to commit has it.
     const SqlResult claimed = db.Run(
         "INSERT INTO players (name, token_hash, created) VALUES (?, ?, ?) "
         "ON CONFLICT (name) DO NOTHING",
         {submission.name, Sha256Hex(answer.token), nowMicros});
-    if (!claimed.ok) return fail(500, "the database is not answering");
-    if (claimed.changed == 0) {
-      return fail(403, "the name " + submission.name + " is taken: send its token");
-    }
+    if (!claimed.ok) return fail(kDown);
+    if (claimed.changed == 0) return fail(StoreOutcome::NameTaken);
   } else if (!player.rows[0][0] || !SameSecret(Sha256Hex(submission.token), *player.rows[0][0])) {
-    return fail(403, "the name " + submission.name + " is taken: send its token");
+    return fail(StoreOutcome::WrongToken);
   }
   const SqlValue daily =
       submission.daily ? SqlValue(*submission.daily) : SqlValue(std::nullptr_t{});
@@ -280,7 +267,7 @@ Submitted Store::Submit(const Submission& submission, int64_t nowMicros) {
       "ON CONFLICT (id) DO NOTHING",
       {submission.id, submission.text, submission.name, nowMicros, int64_t{submission.seed},
        daily});
-  if (!kept.ok) return fail(500, "the database is not answering");
+  if (!kept.ok) return fail(kDown);
   if (kept.changed == 0) {
     // Kept by another server since this transaction looked: nothing of this one is added.
     db.Run("ROLLBACK");
@@ -293,21 +280,16 @@ Submitted Store::Submit(const Submission& submission, int64_t nowMicros) {
         db.Run("INSERT INTO runs (replay_id, run, difficulty, score, daily) VALUES (?, ?, ?, ?, ?)",
                {submission.id, static_cast<int64_t>(i + 1), int64_t{submission.runs[i].difficulty},
                 int64_t{submission.runs[i].score}, counts});
-    if (!run.ok) return fail(500, "the database is not answering");
+    if (!run.ok) return fail(kDown);
   }
-  const std::string token = answer.token;
-  if (!PlaceRuns(answer, submission.id)) return fail(500, "the database is not answering");
-  answer.token = token;
-  if (const SqlResult committed = db.Run("COMMIT"); !committed.ok) {
-    return fail(500, "the database is not answering");
-  }
-  answer.status = 200;
+  if (!PlaceRuns(answer, submission.id)) return fail(kDown);
+  if (const SqlResult committed = db.Run("COMMIT"); !committed.ok) return fail(kDown);
+  answer.outcome = StoreOutcome::Stored;
   return answer;
 }
 
-std::optional<std::vector<BoardEntry>> Store::Board(int32_t difficulty,
-                                                    const std::optional<std::string>& daily,
-                                                    std::string& error) {
+StoreOutcome Store::Board(int32_t difficulty, const std::optional<std::string>& daily,
+                          std::vector<BoardEntry>& entries) {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<SqlValue> values = {int64_t{difficulty}};
   if (daily) values.emplace_back(*daily);
@@ -315,22 +297,20 @@ std::optional<std::vector<BoardEntry>> Store::Board(int32_t difficulty,
       db_->Run("SELECT name, score, submitted, rid FROM (" + BestPerName(daily.has_value()) +
                    ") b WHERE k = 1 ORDER BY score DESC, submitted, rid, run LIMIT 100",
                values);
-  if (!found.ok) {
-    error = found.error;
-    return std::nullopt;
-  }
-  std::vector<BoardEntry> entries;
+  entries.clear();
+  if (!found.ok) return StoreOutcome::DatabaseDown;
   for (const SqlRow& row : found.rows) {
     entries.push_back(BoardEntry{static_cast<int64_t>(entries.size() + 1), row[0].value_or(""),
                                  static_cast<int32_t>(Number(row[1])), Number(row[2]),
                                  row[3].value_or("")});
   }
-  return entries;
+  return StoreOutcome::Ok;
 }
 
-std::optional<std::string> Store::ReplayText(const std::string& id) {
+StoreOutcome Store::ReplayText(const std::string& id, std::string& text) {
   std::lock_guard<std::mutex> hold(lock_);
   const SqlResult found = db_->Run("SELECT text FROM replays WHERE id = ?", {id});
-  if (!found.ok || found.rows.empty() || !found.rows[0][0]) return std::nullopt;
-  return *found.rows[0][0];
+  if (!found.ok || found.rows.empty() || !found.rows[0][0]) return StoreOutcome::NotFound;
+  text = *found.rows[0][0];
+  return StoreOutcome::Ok;
 }

@@ -14,6 +14,18 @@
 #include "server/db.h"
 #include "shell/replay.h"
 
+// What a call of the store came to; the HTTP side answers each with its status and its line.
+enum class StoreOutcome : int32_t {
+  Ok,             // read or checked as asked
+  Stored,         // a new replay and its runs, kept
+  Duplicate,      // the replay was kept before: nothing is added
+  NameTaken,      // the name was claimed by another submission at the same moment
+  WrongToken,     // the name is claimed, and the token sent is not its token
+  NotFound,       // no such replay
+  NoRandomBytes,  // the system gave no random bytes for a new name's token
+  DatabaseDown,   // the database failed or is not answering
+};
+
 struct PlacedRun {
   int32_t run = 0;  // from 1
   int32_t difficulty = 0;
@@ -33,11 +45,10 @@ struct Submission {
 };
 
 struct Submitted {
-  int32_t status = 500;  // 200, 403, 500
-  std::string error;
-  std::string name;
+  StoreOutcome outcome = StoreOutcome::DatabaseDown;
+  // The rest when Stored or Duplicate.
+  std::string name;   // the name the replay is kept under
   std::string token;  // on a new claim
-  bool duplicate = false;
   std::optional<std::string> daily;
   std::vector<PlacedRun> runs;
 };
@@ -56,17 +67,20 @@ class Store {
   static std::unique_ptr<Store> Open(const std::string& where, std::string& error);
 
   const std::string& DailySecret() const { return secret_; }
-  // Without touching anything: 403's line when `name` is claimed and `token` is not its token.
-  std::string TokenProblem(const std::string& name, const std::string& token);
+  // Without touching anything: WrongToken when `name` is claimed and `token` is not its token,
+  // else Ok (a database that cannot tell is asked again when the replay is kept).
+  StoreOutcome CheckToken(const std::string& name, const std::string& token);
   bool Known(const std::string& id);
-  // The answer for a replay already kept, or for a new one once verified.
+  // A new replay once verified: Stored, Duplicate (kept meanwhile), NameTaken, WrongToken,
+  // NoRandomBytes or DatabaseDown.
   Submitted Submit(const Submission& submission, int64_t nowMicros);
+  // A replay kept before: Duplicate or DatabaseDown.
   Submitted Duplicate(const std::string& id);
-  std::optional<std::vector<BoardEntry>> Board(int32_t difficulty,
-                                               const std::optional<std::string>& daily,
-                                               std::string& error);
-  std::optional<std::string> ReplayText(const std::string& id);
-  const char* Kind() const { return db_->Kind(); }
+  // The top 100 of a board, each name's best once: Ok, or DatabaseDown with `entries` empty.
+  StoreOutcome Board(int32_t difficulty, const std::optional<std::string>& daily,
+                     std::vector<BoardEntry>& entries);
+  // A replay as it was sent: Ok or NotFound (also when the database cannot say).
+  StoreOutcome ReplayText(const std::string& id, std::string& text);
 
  private:
   bool Migrate(std::string& error);

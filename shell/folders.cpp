@@ -30,9 +30,6 @@ void SetFolders(const char* data, const char* saves) {
   std::snprintf(saveFolder, sizeof saveFolder, "%s", saves);
 }
 
-const char* DataFolder() { return dataFolder; }
-const char* SaveFolder() { return saveFolder; }
-
 namespace {
 
 // A path too long to hold is no path: empty, so nothing is read or written by mistake.

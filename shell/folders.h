@@ -10,8 +10,6 @@
 
 // Called before the game starts; the paths are copied.
 void SetFolders(const char* data, const char* saves);
-const char* DataFolder();
-const char* SaveFolder();
 
 // Where the installed data folder is from the program's own folder, unless the build says.
 #ifndef MIPO_DATA_FROM_PROGRAM

@@ -68,11 +68,20 @@ void BeginGame(Game& game) {
     if (FolderLocked()) RemoveStaleSaves(file);
   }
   LoadAssets(game.assets);
+  if (game.shell.player) BeginShell(game);
   game.screen = Screen::Title;
   EnterTitle(game);
 }
 
-Step StepFrame(Game& game, Input input) {
+Step StepFrame(Game& game, const FrameKeys& keys) {
+  Input input = keys.input;
+  if (game.shell.player) {
+    if (StepScreens(game, keys)) return Step::Held;
+    input = ShellInput(game.shell, input);
+    if (PlaysAgain(game, input)) return Step::Held;
+  }
+  // The keys are recorded as the rules see them.
+  if (game.launch) LaunchFrame(*game.launch, PresentedFrames(), input);
   if (game.screen == Screen::Title) {
     const MenuResult result = MenuFrame(game.menu, game.run, game.assets, input);
     if (result == MenuResult::Continue) return Step::Continue;
@@ -95,4 +104,5 @@ Step StepFrame(Game& game, Input input) {
 
 void EndGame(Game& game) {
   if (game.launch) EndLaunch(*game.launch);
+  if (game.shell.player) EndShell(game);
 }

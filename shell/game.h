@@ -1,7 +1,8 @@
 // The game as its drivers see it: one frame step over whichever screen is showing (the title
-// menu or a run), with the high-score file and the assets around it. The step owns nothing: the
-// program that calls it (the window's frame loop, the simulator, tests) samples the keys, keeps
-// time and shows the picture.
+// menu or a run, and over them the shell's own screens), with the high-score file and the assets
+// around it. The step owns nothing: the program that calls it (the window's frame loop, the
+// browser page, the simulator, tests) samples the keys and takes the presses, keeps time and
+// shows the picture.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "game/assets.h"
 #include "game/run_state.h"
 #include "platform/platform.h"
+#include "shell/screens.h"  // the screens, and what a driver hands a frame step
 
 struct MenuState {
   int32_t menuPage;  // 0 start page, 1 difficulty page
@@ -21,6 +23,23 @@ struct MenuState {
 enum class Screen : int32_t { Title, Run };
 
 struct Launch;
+struct Player;
+
+// What the shell keeps beside the game for its screens.
+struct ShellState {
+  // The player's settings, and with them the screens; none: neither, the kit's defaults (the
+  // simulator, playback, scripted sessions).
+  Player* player;
+  bool onPage;  // the browser page: its own settings rows, and its title's quit plays again
+  Screens screens;
+  bool endRun;         // the next frame gets Escape
+  uint32_t swallowed;  // keys held when a screen closed: not the game's until let go
+  uint32_t quitKeys;   // the keys that opened "Play again": left out as if still held
+  int64_t noteUntil;   // the first start's note shows until this frame
+  // What the kit last said of mute and fullscreen: a change is the window's keys at work.
+  bool kitMuted;
+  bool kitFullscreen;
+};
 
 // Everything the program keeps for its whole life.
 struct Game {
@@ -31,22 +50,25 @@ struct Game {
   Screen screen;
   Launch* launch;      // how this launch records and keeps scores; none: the file, no replays
   int32_t saveWarned;  // a failed save of the high score has been reported
+  ShellState shell;
 };
 
 enum class MenuResult : int32_t { Continue, Start, Quit, Closed };
 
-// What a frame step leaves to its driver: go on with the next frame, or end the program (the
-// menu quit or the session is closing).
-enum class Step : int32_t { Continue, End };
+// What a frame step leaves to its driver: go on with the next frame, end the program (the menu
+// quit or the session is closing), or hold: a screen of the shell's shows, nothing stepped and
+// no frame was presented; the driver shows the window and waits for the player.
+enum class Step : int32_t { Continue, End, Held };
 
 // Once the kit has started, before the first frame: the high-score file is checked, the assets
-// loaded and the title entered.
+// loaded, the player's settings applied and the title entered.
 void BeginGame(Game& game);
-// One frame of the title menu or of a run with the frame's keys, presented unless the game ends
-// on it. A screen left on this frame hands over to the next one after the present, so the next
-// step starts on it.
-Step StepFrame(Game& game, Input input);
-// After the last step: the session is saved.
+// One step: with a player, the shell's screens take the presses first, and while one shows the
+// step holds. Otherwise one frame of the title menu or of a run with the frame's keys, recorded
+// and presented unless the game ends on it. A screen left on this frame hands over to the next
+// one after the present, so the next step starts on it.
+Step StepFrame(Game& game, const FrameKeys& keys);
+// After the last step: the session and the settings are saved.
 void EndGame(Game& game);
 
 // Where the game finds `name` in its data folder (shell/folders.h).
@@ -65,6 +87,8 @@ void EnterTitle(Game& game);
 // One title-menu frame with the frame's keys, presented unless the menu quits or the window
 // closes.
 MenuResult MenuFrame(MenuState& menu, RunState& run, const Assets& assets, Input input);
+// Whether MenuFrame would quit on these keys, asked before it runs.
+bool MenuQuits(const MenuState& menu, Input input);
 
 // Brings run.highScore and the file in step: a higher score in memory is written out,
 // otherwise the stored one is taken. A missing file reads as 0; a short one gives the bytes it

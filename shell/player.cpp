@@ -9,7 +9,12 @@
 
 void LoadPlayer(Player& player, const Options& options) {
   std::string path;
-  if (SettingsPathFromEnvironment(path)) {
+  if (!SettingsPathFromEnvironment(path)) path.clear();
+  LoadPlayerFrom(player, path, options);
+}
+
+void LoadPlayerFrom(Player& player, const std::string& path, const Options& options) {
+  if (!path.empty()) {
     struct stat info;
     player.firstStart = lstat(path.c_str(), &info) != 0;
     player.file = LoadSettings(path.c_str());

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "shell/options.h"
 #include "shell/settings.h"
@@ -21,6 +22,8 @@ struct Player {
 
 // Reads the settings (a missing or bad file gives the defaults) and lays `options` over them.
 void LoadPlayer(Player& player, const Options& options);
+// The same from the file at `path` (the browser page's, in its saves).
+void LoadPlayerFrom(Player& player, const std::string& path, const Options& options);
 // --scores and --name: the player's own choice, kept in the settings (their file when there is
 // one). False, with `problem` set, when sending is asked for without a name given or kept.
 bool TakeScoresOptions(Player& player, const Options& options, char (&problem)[128]);

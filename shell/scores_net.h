@@ -1,6 +1,7 @@
 // The game talking to the high-score server with libcurl: runs that beat the player's best are
 // sent from a thread of their own, and --daily asks for today's seeds before the window opens.
-// Nothing here runs on a frame, and quitting waits for a send a moment at most.
+// Nothing here runs on a frame, and quitting waits for a send a moment at most. The request
+// itself, the answers' reading and --daily are in scores_http.cpp.
 #pragma once
 
 #include <atomic>

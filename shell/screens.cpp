@@ -4,48 +4,85 @@
 #include <cstring>
 
 #include "game/manifest.h"
+#include "platform/host.h"
 #include "platform/platform.h"
-#include "shell/options.h"
+#include "shell/game.h"
+#include "shell/player.h"
+#include "shell/settings_table.h"
 
 namespace {
 
 enum PauseLine : int32_t { kResume, kPauseSettings, kPauseControls, kEndRun, kPauseLines };
-enum SettingsLine : int32_t {
-  kMusic,
-  kEffects,
-  kMute,
-  kScale,
-  kFullscreen,
-  kFill,
-  kOnline,  // only with a high-score server and a name set
-  kKeysPage,
-  kControlsPage,
-  kSettingsBack,
-  kSettingsLines
-};
 constexpr int32_t kResetKeys = kActions;  // the keys page: one line per action, then these
 constexpr int32_t kKeysBack = kActions + 1;
 constexpr int32_t kColumns = 4;  // two keyboard keys, two pad buttons
 
-// The settings page's line at `cursor`, and the cursor of `line`: without the server's row the
-// lines below it move up one.
-int32_t SettingsLineAt(const Screens& screens, int32_t cursor) {
-  return !screens.online && cursor >= kOnline ? cursor + 1 : cursor;
+constexpr int32_t kMaxEntries = 16;
+static_assert(kMaxEntries >= 3 + kSettingRowCount, "room for every row");
+
+// Whether the settings page shows the row that turns sending runs on and off.
+bool ShowsScoresRow(const Settings& settings) {
+  return !settings.scoresServer.empty() && !settings.scoresName.empty();
 }
-int32_t CursorAt(const Screens& screens, int32_t line) {
-  return !screens.online && line > kOnline ? line - 1 : line;
+
+bool RowShows(const Screens& screens, const SettingRow& row) {
+  switch (row.where) {
+    case Where::Everywhere:
+      return true;
+    case Where::Desktop:
+      return !screens.onPage;
+    case Where::Page:
+      return screens.onPage != 0;
+    case Where::Online:
+      return screens.online != 0;
+    case Where::Nowhere:
+      break;
+  }
+  return false;
+}
+
+// The settings page's lines, top to bottom: a row of kSettingRows, or one of the links.
+int32_t SettingsEntries(const Screens& screens, int32_t (&entries)[kMaxEntries]) {
+  int32_t count = 0;
+  for (int32_t row = 0; row < kSettingRowCount; ++row) {
+    if (RowShows(screens, kSettingRows[row])) entries[count++] = row;
+  }
+  for (const int32_t link : {kKeysPage, kControlsPage, kSettingsBack}) entries[count++] = link;
+  return count;
+}
+
+}  // namespace
+
+int32_t SettingsEntryAt(const Screens& screens, int32_t cursor) {
+  int32_t entries[kMaxEntries];
+  const int32_t count = SettingsEntries(screens, entries);
+  return cursor >= 0 && cursor < count ? entries[cursor] : kSettingsBack;
+}
+
+namespace {
+
+int32_t CursorAt(const Screens& screens, int32_t entry) {
+  int32_t entries[kMaxEntries];
+  const int32_t count = SettingsEntries(screens, entries);
+  for (int32_t line = 0; line < count; ++line) {
+    if (entries[line] == entry) return line;
+  }
+  return 0;
 }
 
 int32_t Lines(const Screens& screens) {
   switch (screens.page) {
     case Page::Pause:
       return kPauseLines;
-    case Page::Settings:
-      return screens.online ? kSettingsLines : kSettingsLines - 1;
+    case Page::Settings: {
+      int32_t entries[kMaxEntries];
+      return SettingsEntries(screens, entries);
+    }
     case Page::Keys:
       return kKeysBack + 1;
     case Page::Controls:
-      return 1;  // read only: any choice goes back
+    case Page::PlayAgain:
+      return 1;  // read only, or one choice: any choice goes back
     case Page::None:
       break;
   }
@@ -83,6 +120,7 @@ void Back(Screens& screens, ScreenOutcome& outcome) {
       }
       [[fallthrough]];
     case Page::Pause:
+    case Page::PlayAgain:
     case Page::None:
       Go(screens, Page::None);
       outcome.resume = true;
@@ -90,44 +128,18 @@ void Back(Screens& screens, ScreenOutcome& outcome) {
   }
 }
 
-int32_t Step(int32_t value, int32_t by, int32_t low, int32_t high) {
-  const int32_t next = value + by;
-  return next < low ? low : next > high ? high : next;
-}
-
 void ChangeSetting(Screens& screens, Settings& settings, int32_t by, ScreenOutcome& outcome) {
-  switch (SettingsLineAt(screens, screens.cursor)) {
-    case kMusic:
-      settings.musicVolume = Step(settings.musicVolume, by, 0, kMaxVolume);
-      outcome.previewMusic = true;
-      break;
-    case kEffects:
-      settings.effectsVolume = Step(settings.effectsVolume, by, 0, kMaxVolume);
-      outcome.previewSfx = static_cast<int32_t>(Sfx::Jump);
-      break;
-    case kMute:
-      settings.mute = !settings.mute;
-      break;
-    case kScale:
-      settings.scale = Step(settings.scale, by, 0, kMaxScale);
-      break;
-    case kFullscreen:
-      settings.fullscreen = !settings.fullscreen;
-      break;
-    case kFill:
-      settings.fillScreen = !settings.fillScreen;
-      break;
-    case kOnline:
-      settings.scoresSend = !settings.scoresSend;
-      break;
-    default:
-      return;
-  }
+  const int32_t entry = SettingsEntryAt(screens, screens.cursor);
+  if (entry < 0) return;
+  const SettingRow& row = kSettingRows[entry];
+  ChangeRow(row, settings, by);
+  if (row.preview == Preview::Music) outcome.previewMusic = true;
+  if (row.preview == Preview::Effects) outcome.previewSfx = static_cast<int32_t>(Sfx::Jump);
   outcome.changed = true;
 }
 
 void ChooseOnSettings(Screens& screens, Settings& settings, ScreenOutcome& outcome) {
-  switch (SettingsLineAt(screens, screens.cursor)) {
+  switch (SettingsEntryAt(screens, screens.cursor)) {
     case kKeysPage:
       Go(screens, Page::Keys);
       return;
@@ -138,13 +150,9 @@ void ChooseOnSettings(Screens& screens, Settings& settings, ScreenOutcome& outco
     case kSettingsBack:
       Back(screens, outcome);
       return;
-    case kMusic:
-    case kEffects:
-    case kScale:
-      ChangeSetting(screens, settings, +1, outcome);
-      return;
     default:
-      ChangeSetting(screens, settings, 0, outcome);
+      // Choosing a number or a size steps it up; a switch turns over.
+      ChangeSetting(screens, settings, +1, outcome);
       return;
   }
 }
@@ -185,14 +193,11 @@ void BindPressed(Screens& screens, Settings& settings, uint32_t pressed, RawPres
 
 }  // namespace
 
-void OpenScreen(Screens& screens, Page page, bool inRun) {
+void OpenScreen(Screens& screens, Page page, bool inRun, bool onPage) {
   screens = Screens{};
   screens.back = inRun ? Page::Pause : Page::None;
+  screens.onPage = onPage ? 1 : 0;
   Go(screens, page);
-}
-
-bool ShowsScoresRow(const Settings& settings) {
-  return !settings.scoresServer.empty() && !settings.scoresName.empty();
 }
 
 ScreenOutcome PressOnScreens(Screens& screens, Settings& settings, uint32_t pressed, RawPress raw) {
@@ -249,76 +254,134 @@ ScreenOutcome PressOnScreens(Screens& screens, Settings& settings, uint32_t pres
 
 int32_t PageLineCount(const Screens& screens) { return Lines(screens); }
 
-const char* PageTitle(Page page) {
-  switch (page) {
-    case Page::Pause:
-      return "Paused";
-    case Page::Settings:
-      return "Settings";
-    case Page::Keys:
-      return "Keys and buttons";
-    case Page::Controls:
-      return "Controls";
-    case Page::None:
-      break;
-  }
-  return "";
+namespace {
+
+// The first start shows how to find the controls for this long (frames played).
+constexpr int64_t kNoteFrames = 6 * 60;
+
+// Keeps as settings what the window's keys (M, F11, Alt+Enter) changed since last looked at;
+// true when they changed something.
+bool FollowWindowKeys(Player& player, ShellState& shell, Settings& chosen) {
+  const bool muted = Muted();
+  const bool fullscreen = Fullscreen();
+  if (muted == shell.kitMuted && fullscreen == shell.kitFullscreen) return false;
+  if (muted != shell.kitMuted) chosen.mute = muted;
+  if (fullscreen != shell.kitFullscreen) chosen.fullscreen = fullscreen;
+  shell.kitMuted = muted;
+  shell.kitFullscreen = fullscreen;
+  ChangePlayer(player, chosen);
+  return true;
 }
 
-void PageLine(const Screens& screens, const Settings& settings, int32_t line, char* text,
-              int32_t size) {
-  const auto out = static_cast<size_t>(size);
-  const auto onOff = [](bool on) { return on ? "on" : "off"; };
-  text[0] = '\0';
-  if (screens.page == Page::Pause) {
-    const char* const labels[kPauseLines] = {"Resume", "Settings", "Controls", "End run"};
-    if (line >= 0 && line < kPauseLines) std::snprintf(text, out, "%s", labels[line]);
-  } else if (screens.page == Page::Settings) {
-    switch (SettingsLineAt(screens, line)) {
-      case kMusic:
-        std::snprintf(text, out, "Music volume    %d", settings.musicVolume);
-        break;
-      case kEffects:
-        std::snprintf(text, out, "Effects volume  %d", settings.effectsVolume);
-        break;
-      case kMute:
-        std::snprintf(text, out, "Mute            %s", onOff(settings.mute));
-        break;
-      case kScale:
-        if (settings.scale == 0) {
-          std::snprintf(text, out, "Window size     largest");
-        } else {
-          std::snprintf(text, out, "Window size     %dx", settings.scale);
-        }
-        break;
-      case kFullscreen:
-        std::snprintf(text, out, "Fullscreen      %s", onOff(settings.fullscreen));
-        break;
-      case kFill:
-        std::snprintf(text, out, "Fill the screen %s", onOff(settings.fillScreen));
-        break;
-      case kOnline:
-        std::snprintf(text, out, "Send best runs  %s", onOff(settings.scoresSend));
-        break;
-      case kKeysPage:
-        std::snprintf(text, out, "Keys and buttons");
-        break;
-      case kControlsPage:
-        std::snprintf(text, out, "Controls");
-        break;
-      case kSettingsBack:
-        std::snprintf(text, out, "Back");
-        break;
-      default:
-        break;
+// Applies what the screens changed; the kit then says where it stands.
+void Change(Player& player, ShellState& shell, const Settings& chosen) {
+  ChangePlayer(player, chosen);
+  shell.kitMuted = Muted();
+  shell.kitFullscreen = Fullscreen();
+}
+
+void ClearNote(ShellState& shell) {
+  SetBorderNote("");
+  shell.noteUntil = 0;
+}
+
+void Draw(const ShellState& shell) {
+  DrawScreens(shell.screens, shell.player->shown, PadConnected());
+}
+
+void Open(Game& game, Page page) {
+  ShellState& shell = game.shell;
+  const bool inRun = game.screen == Screen::Run;
+  OpenScreen(shell.screens, page, inRun, shell.onPage);
+  shell.screens.online = ShowsScoresRow(shell.player->shown) ? 1 : 0;
+  if (inRun) HoldSound(true);
+  Draw(shell);
+}
+
+// The last screen closed: the game's picture again, the sound on, and the keys held now left
+// out of the game until they are let go.
+void Close(Game& game) {
+  EndOverlay();
+  if (game.screen == Screen::Run) HoldSound(false);
+  game.shell.swallowed = (HeldKeys() | game.shell.quitKeys) & 0xFFu;
+  game.shell.quitKeys = 0;
+}
+
+}  // namespace
+
+bool StepScreens(Game& game, const FrameKeys& keys) {
+  ShellState& shell = game.shell;
+  Player& player = *shell.player;
+  Settings chosen = player.shown;
+  if (shell.screens.page == Page::None) {
+    if (shell.noteUntil > 0 && PresentedFrames() >= shell.noteUntil) ClearNote(shell);
+    Page page = Page::None;
+    if ((keys.pressed & kPressHelp) != 0) {
+      page = Page::Controls;
+      ClearNote(shell);
+    } else if ((keys.pressed & kPressPause) != 0) {
+      page = game.screen == Screen::Run ? Page::Pause : Page::Settings;
     }
-  } else if (screens.page == Page::Keys) {
-    if (line < kActions) {
-      std::snprintf(text, out, "%s", kActionTable[line].label);
-    } else if (line == kResetKeys) {
-      std::snprintf(text, out, "Reset to defaults");
-    } else if (line == kKeysBack) {
-      std::snprintf(text, out, "Back");
-    }
+    FollowWindowKeys(player, shell, chosen);
+    if (page == Page::None) return false;
+    Open(game, page);
+    return true;
+  }
+  // A close goes to the game's step, which ends on it.
+  if (!PumpMessages()) {
+    OpenScreen(shell.screens, Page::None, false, shell.onPage);
+    Close(game);
+    return false;
+  }
+  // M on the settings screen shows there at once.
+  if (keys.pressed == 0 && keys.raw.device == 0) {
+    if (FollowWindowKeys(player, shell, chosen)) Draw(shell);
+    return true;
+  }
+  FollowWindowKeys(player, shell, chosen);
+  const ScreenOutcome outcome = PressOnScreens(shell.screens, chosen, keys.pressed, keys.raw);
+  if (outcome.changed) Change(player, shell, chosen);
+  if (outcome.previewSfx >= 0) PreviewEffect(outcome.previewSfx);
+  if (outcome.previewMusic) PreviewMusic(game.assets.music);
+  shell.endRun = shell.endRun || outcome.endRun;
+  if (shell.screens.page != Page::None) {
+    Draw(shell);
+    return true;
+  }
+  Close(game);
+  return false;
+}
+
+Input ShellInput(ShellState& shell, Input input) {
+  shell.swallowed &= input.held;
+  input.held &= ~shell.swallowed;
+  if (shell.endRun) input.held |= kKeyEscape;
+  shell.endRun = false;
+  return input;
+}
+
+bool PlaysAgain(Game& game, Input input) {
+  if (!game.shell.onPage || game.screen != Screen::Title || !MenuQuits(game.menu, input)) {
+    return false;
+  }
+  // The menu is left as it was: a session's replay never holds a quit it goes on after.
+  Open(game, Page::PlayAgain);
+  game.shell.quitKeys = input.held;
+  return true;
+}
+
+void BeginShell(Game& game) {
+  ShellState& shell = game.shell;
+  Player& player = *shell.player;
+  ApplyPlayer(player);
+  shell.kitMuted = Muted();
+  shell.kitFullscreen = Fullscreen();
+  if (player.firstStart) {
+    SetBorderNote("F1: controls");
+    shell.noteUntil = kNoteFrames;
+    // Shown once: from now on there is a settings file.
+    if (!player.saver.path.empty()) RequestSave(player.saver, player.file);
   }
 }
+
+void EndShell(Game& game) { FinishSaving(game.shell.player->saver); }

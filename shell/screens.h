@@ -1,15 +1,17 @@
-// The shell's own screens over the game, in the window only: the pause screen, the settings,
-// the keys and buttons, and the controls page. While one shows the game does not step: no
-// frame, no keys recorded, no time counted. Worked with the game's keys as the player bound
-// them (arrows, Z to choose, X to go back, on a pad the d-pad, A and B) and the pause key.
+// The shell's own screens over the game, in the window or the page only: the pause screen, the
+// settings, the keys and buttons, the controls page, and on the page the one its title's quit
+// leads to. While one shows the game does not step: no frame, no keys recorded, no time
+// counted. Worked with the game's keys as the player bound them (arrows, Z to choose, X to go
+// back, on a pad the d-pad, A and B) and the pause key.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/host.h"
+#include "platform/platform.h"
 #include "shell/settings.h"
 
-enum class Page : int32_t { None, Pause, Settings, Keys, Controls };
+enum class Page : int32_t { None, Pause, Settings, Keys, Controls, PlayAgain };
 
 struct Screens {
   Page page;
@@ -20,7 +22,34 @@ struct Screens {
   int32_t waiting;  // on the keys page: the next key or button pressed is bound
   int32_t online;   // the settings page has the row that turns sending runs on and off: a
                     // high-score server and a name are set
+  int32_t onPage;   // the browser page's rows, not the window's
 };
+
+struct Game;
+struct ShellState;
+
+// What a driver hands each frame step: the keys held, sampled once (SampleInput), and the
+// shell's presses since the last step (TakePressedKeys bits and TakeRawPress), which only the
+// shell's screens look at.
+struct FrameKeys {
+  Input input;
+  uint32_t pressed;
+  RawPress raw;
+};
+
+// The screens in the frame step (shell/game.h): before the game's step they take the frame's
+// presses, opening (the pause key, F1), working and closing the screens. True while one shows:
+// the frame holds.
+bool StepScreens(Game& game, const FrameKeys& keys);
+// The keys a frame gets once the shell has had its say: keys still held from a screen are not
+// the game's until let go, and "End run" is an Escape, recorded as the key would be.
+Input ShellInput(ShellState& shell, Input input);
+// On the page, a quit from the title opens "Play again" in its place: true when it did.
+bool PlaysAgain(Game& game, Input input);
+// With the game's start and end: the player's settings applied, the first start's note; the
+// settings saved.
+void BeginShell(Game& game);
+void EndShell(Game& game);
 
 // What a press on a screen asks of the program around it.
 struct ScreenOutcome {
@@ -31,13 +60,16 @@ struct ScreenOutcome {
   bool previewMusic;   // let the music be heard at its new volume
 };
 
-inline constexpr int32_t kPageLines = 12;
+// The settings page's lines below the settings.
+inline constexpr int32_t kKeysPage = -1;
+inline constexpr int32_t kControlsPage = -2;
+inline constexpr int32_t kSettingsBack = -3;
 
 // Opens `page` over the game. In a run every page goes back to the pause screen; from the title
 // the last one closed goes back to the title.
-void OpenScreen(Screens& screens, Page page, bool inRun);
-// Whether the settings page shows the row that turns sending runs on and off.
-bool ShowsScoresRow(const Settings& settings);
+void OpenScreen(Screens& screens, Page page, bool inRun, bool onPage = false);
+// What the settings page has on `line`: a row of kSettingRows, or one of the pages below them.
+int32_t SettingsEntryAt(const Screens& screens, int32_t line);
 // Handles the presses (TakePressedKeys bits) and the raw key or button pressed since the last
 // call, changing `settings` in place.
 ScreenOutcome PressOnScreens(Screens& screens, Settings& settings, uint32_t pressed, RawPress raw);

@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "shell/screens.h"
+#include "shell/settings_table.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void DrawKeys(const Screens& screens, const Settings& settings) {
   }
 }
 
-void DrawControls(const Settings& settings, bool pad) {
+void DrawControls(const Settings& settings, bool pad, bool onPage) {
   const char* const what[kActions] = {"end the run", "jump, choose", "back",      "turbo",
                                       "up",          "slide, down",  "walk left", "walk right"};
   for (int32_t action = 0; action < kActions; ++action) {
@@ -160,6 +161,13 @@ void DrawControls(const Settings& settings, bool pad) {
   DrawText(kLeft + 8, y, kText, "pause");
   DrawText(168, y, kChosen, "P");
   if (pad) PadGlyph(256, y, kPadStart);
+  if (onPage) {
+    // The touch buttons sit under the picture, each holding one of the game's keys.
+    DrawText(kLeft + 8, y + kLineHeight, kText, "touch");
+    DrawText(168, y + kLineHeight, kChosen, "the buttons under the picture");
+    DrawText(kLeft + 8, y + 2 * kLineHeight, kFaint, "F1 controls  M mute");
+    return;
+  }
   DrawText(kLeft + 8, y + kLineHeight, kFaint, "F1 controls  F11 fullscreen  M mute");
 }
 
@@ -174,7 +182,7 @@ void DrawScreens(const Screens& screens, const Settings& settings, bool pad) {
   DrawText(kLeft, kTop, kChosen, "%s", PageTitle(screens.page));
   const bool inRun = screens.back == Page::Pause;
   if (screens.page == Page::Controls) {
-    DrawControls(settings, pad);
+    DrawControls(settings, pad, screens.onPage != 0);
     Footer(pad, inRun, inRun ? "Z or X: back   P: resume" : "Z or X: back");
     return;
   }
@@ -192,4 +200,52 @@ void DrawScreens(const Screens& screens, const Settings& settings, bool pad) {
          screens.page == Page::Settings ? "Z: choose  Left/Right: change  X: back"
          : inRun                        ? "Z: choose  X: back  P: resume"
                                         : "Z: choose  X: back");
+}
+
+const char* PageTitle(Page page) {
+  switch (page) {
+    case Page::Pause:
+      return "Paused";
+    case Page::Settings:
+      return "Settings";
+    case Page::Keys:
+      return "Keys and buttons";
+    case Page::Controls:
+      return "Controls";
+    case Page::PlayAgain:
+      return "Thanks for playing";
+    case Page::None:
+      break;
+  }
+  return "";
+}
+
+void PageLine(const Screens& screens, const Settings& settings, int32_t line, char* text,
+              int32_t size) {
+  const auto out = static_cast<size_t>(size);
+  text[0] = '\0';
+  if (screens.page == Page::Pause) {
+    const char* const labels[] = {"Resume", "Settings", "Controls", "End run"};
+    if (line >= 0 && line < 4) std::snprintf(text, out, "%s", labels[line]);
+  } else if (screens.page == Page::Settings) {
+    const int32_t entry = SettingsEntryAt(screens, line);
+    if (entry >= 0) {
+      RowLine(kSettingRows[entry], settings, text, size);
+    } else {
+      std::snprintf(text, out, "%s",
+                    entry == kKeysPage       ? "Keys and buttons"
+                    : entry == kControlsPage ? "Controls"
+                                             : "Back");
+    }
+  } else if (screens.page == Page::PlayAgain) {
+    std::snprintf(text, out, "Play again");
+  } else if (screens.page == Page::Keys) {
+    if (line < kActions) {
+      std::snprintf(text, out, "%s", kActionTable[line].label);
+    } else if (line == kActions) {
+      std::snprintf(text, out, "Reset to defaults");
+    } else if (line == kActions + 1) {
+      std::snprintf(text, out, "Back");
+    }
+  }
 }

@@ -4,33 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "platform/platform.h"
 #include "platform/regular_file.h"
 #include "shell/atomic_file.h"
-#include "shell/integer.h"
 #include "shell/key_script.h"
-#include "shell/options.h"
-#include "shell/scores.h"
+#include "shell/settings_table.h"
 
 namespace {
-
-// The names in a file: six settings, then the eight actions' keys, then their pad buttons, then
-// the high-score server's three.
-constexpr int32_t kScalarNames = 6;
-constexpr int32_t kScoresFirst = kScalarNames + 2 * kActions;
-constexpr int32_t kScoresNames = 3;
-constexpr int32_t kNames = kScoresFirst + kScoresNames;
-constexpr const char* kScoresName[kScoresNames] = {"scores_server", "scores_name", "scores_send"};
-constexpr const char* kScalarName[kScalarNames] = {
-    "music_volume", "effects_volume", "mute", "scale", "fullscreen", "fill_screen",
-};
 
 constexpr const char* kHeader =
     "# mipo's settings. The game rewrites this file when a setting changes (so edit it while the\n"
@@ -68,31 +52,9 @@ constexpr const char* kHeader =
     "# scores_name: the name your runs go under, 1 to 16 letters, digits, spaces, - or _\n"
     "# scores_send: on or off; on, a run that beats your best is sent to the server (your name,\n"
     "#   its token and the session's replay), and nothing is sent while it is off\n"
+    "#\n"
+    "# touch_buttons: small, medium or large, the browser page's buttons for a touch screen\n"
     "\n";
-
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '"');
-  quoted += QuoteForMessage(text);
-  quoted += '"';
-  return quoted;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-
-std::string NameOf(int32_t index) {
-  if (index < kScalarNames) return kScalarName[index];
-  if (index >= kScoresFirst) return kScoresName[index - kScoresFirst];
-  const int32_t action = (index - kScalarNames) % kActions;
-  return std::string(index < kScalarNames + kActions ? "key." : "pad.") +
-         kActionTable[action].setting;
-}
 
 std::string_view Trim(std::string_view text) {
   const char* kSpace = " \t\r\v\f";
@@ -109,158 +71,12 @@ int32_t Classify(std::string_view line, std::string_view& value) {
   const std::string_view name = Trim(line.substr(0, equals));
   if (name.empty() || name[0] == '#' || name[0] == ';') return -1;
   value = Trim(line.substr(equals + 1));
-  for (int32_t index = 0; index < kNames; ++index) {
-    if (SameName(name, NameOf(index))) return index;
-  }
-  return -1;
-}
-
-bool ParseSwitch(std::string_view value, bool& on) {
-  struct Word {
-    const char* text;
-    bool on;
-  };
-  static constexpr Word kWords[] = {{"on", true},   {"true", true},   {"yes", true}, {"1", true},
-                                    {"off", false}, {"false", false}, {"no", false}, {"0", false}};
-  for (const Word& word : kWords) {
-    if (!SameName(value, word.text)) continue;
-    on = word.on;
-    return true;
-  }
-  return false;
-}
-
-bool ParseNumber(std::string_view value, int32_t high, int32_t& number) {
-  int64_t parsed = 0;
-  if (!ParseInteger(value, 0, high, parsed)) return false;
-  number = static_cast<int32_t>(parsed);
-  return true;
-}
-
-// Sets one action's codes from a list of names; on a bad list, its defaults. False when bad.
-bool ParseCodes(std::string_view value, Device device, int32_t action, Bindings& bindings,
-                std::string& why) {
-  const int32_t empty = device == Device::Keyboard ? kNoKey : kNoButton;
-  int32_t codes[kSlots] = {empty, empty};
-  int32_t count = 0;
-  // Nothing at all leaves the action unused; otherwise every name between commas must count.
-  for (bool more = !value.empty(); more && why.empty();) {
-    const size_t comma = value.find(',');
-    const std::string_view name = Trim(value.substr(0, comma));
-    more = comma != std::string_view::npos;
-    if (more) value.remove_prefix(comma + 1);
-    if (name.empty()) {
-      why = "an empty name";
-    } else if (count == kSlots) {
-      why = "more than two names";
-    } else if (!CodeFromName(device, name, codes[count++])) {
-      why = Quoted(name) + (device == Device::Keyboard ? " is no key" : " is no button") +
-            " that can be taken";
-    }
-  }
-  if (why.empty()) return SetAction(bindings, device, action, codes);
-  const Bindings defaults = DefaultBindings();
-  SetAction(bindings, device, action,
-            device == Device::Keyboard ? defaults.keys[action] : defaults.buttons[action]);
-  return false;
-}
-
-// Sets the setting `index` from `value`; on a bad value, its default, and `why` says what was
-// wrong.
-bool Apply(int32_t index, std::string_view value, Settings& settings, std::string& why) {
-  const Settings defaults;
-  auto number = [&](int32_t& field, int32_t fallback, int32_t high) {
-    if (ParseNumber(value, high, field)) return true;
-    field = fallback;
-    why = Quoted(value) + " is not a whole number from 0 to " + std::to_string(high);
-    return false;
-  };
-  auto onOff = [&](bool& field, bool fallback) {
-    if (ParseSwitch(value, field)) return true;
-    field = fallback;
-    why = Quoted(value) + " is neither on nor off";
-    return false;
-  };
-  switch (index) {
-    case 0:
-      return number(settings.musicVolume, defaults.musicVolume, kMaxVolume);
-    case 1:
-      return number(settings.effectsVolume, defaults.effectsVolume, kMaxVolume);
-    case 2:
-      return onOff(settings.mute, defaults.mute);
-    case 3:
-      return number(settings.scale, defaults.scale, kMaxScale);
-    case 4:
-      return onOff(settings.fullscreen, defaults.fullscreen);
-    case 5:
-      return onOff(settings.fillScreen, defaults.fillScreen);
-    case kScoresFirst:
-      if (value.empty() || ValidScoresServer(value)) {
-        settings.scoresServer = value;
-        return true;
-      }
-      settings.scoresServer.clear();
-      why = Quoted(value) + " is no http:// or https:// address";
-      return false;
-    case kScoresFirst + 1:
-      if (value.empty() || ValidScoresName(value)) {
-        settings.scoresName = value;
-        return true;
-      }
-      settings.scoresName.clear();
-      why = Quoted(value) + " is not 1 to 16 letters, digits, spaces, - or _";
-      return false;
-    case kScoresFirst + 2:
-      return onOff(settings.scoresSend, defaults.scoresSend);
-    default:
-      break;
-  }
-  const bool keyboard = index < kScalarNames + kActions;
-  return ParseCodes(value, keyboard ? Device::Keyboard : Device::Pad,
-                    (index - kScalarNames) % kActions, settings.bindings, why);
-}
-
-std::string ValueOf(int32_t index, const Settings& settings) {
-  auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
-  switch (index) {
-    case 0:
-      return std::to_string(settings.musicVolume);
-    case 1:
-      return std::to_string(settings.effectsVolume);
-    case 2:
-      return onOff(settings.mute);
-    case 3:
-      return std::to_string(settings.scale);
-    case 4:
-      return onOff(settings.fullscreen);
-    case 5:
-      return onOff(settings.fillScreen);
-    case kScoresFirst:
-      return settings.scoresServer;
-    case kScoresFirst + 1:
-      return settings.scoresName;
-    case kScoresFirst + 2:
-      return onOff(settings.scoresSend);
-    default:
-      break;
-  }
-  const bool keyboard = index < kScalarNames + kActions;
-  const int32_t action = (index - kScalarNames) % kActions;
-  const Device device = keyboard ? Device::Keyboard : Device::Pad;
-  const int32_t* codes =
-      keyboard ? settings.bindings.keys[action] : settings.bindings.buttons[action];
-  std::string names;
-  for (int32_t slot = 0; slot < kSlots; ++slot) {
-    const char* name = CodeName(device, codes[slot]);
-    if (!*name) continue;
-    names += (names.empty() ? "" : ", ") + std::string(name);
-  }
-  return names;
+  return SettingIndex(name);
 }
 
 std::string LineOf(int32_t index, const Settings& settings) {
-  const std::string value = ValueOf(index, settings);
-  return NameOf(index) + (value.empty() ? " =" : " = " + value);
+  const std::string value = SettingValue(index, settings);
+  return SettingName(index) + (value.empty() ? " =" : " = " + value);
 }
 
 // Settings files are text: a NUL or another control character means something else is there.
@@ -303,10 +119,10 @@ void ParseSettings(std::string_view text, SettingsFile& file, SettingsProblems& 
     const int32_t index = Classify(line, value);
     if (line.size() > kMaxSettingsLine) {
       why = "longer than " + std::to_string(kMaxSettingsLine) + " characters";
-    } else if (index < 0 || Apply(index, value, file.settings, why)) {
+    } else if (index < 0 || ReadSetting(index, value, file.settings, why)) {
       continue;
     } else {
-      why = NameOf(index) + ": " + why;
+      why = SettingName(index) + ": " + why;
     }
     if (problems.count++ == 0) {
       problems.firstLine = number;
@@ -322,28 +138,25 @@ std::string FormatSettings(const SettingsFile& file) {
     for (const char* c = kHeader; *c; ++c)
       text += *c == '\n' ? std::string(end) : std::string(1, *c);
   }
-  int32_t last[kNames];
-  std::fill(std::begin(last), std::end(last), -1);
+  std::vector<int32_t> last(static_cast<size_t>(SettingNameCount()), -1);
   std::string_view value;
   for (size_t i = 0; i < file.lines.size(); ++i) {
     const int32_t index = Classify(file.lines[i], value);
-    if (index >= 0) last[index] = static_cast<int32_t>(i);
+    if (index >= 0) last[static_cast<size_t>(index)] = static_cast<int32_t>(i);
   }
   for (size_t i = 0; i < file.lines.size(); ++i) {
     const int32_t index = Classify(file.lines[i], value);
     if (index < 0) {
       text += file.lines[i] + end;
-    } else if (last[index] == static_cast<int32_t>(i)) {
+    } else if (last[static_cast<size_t>(index)] == static_cast<int32_t>(i)) {
       text += LineOf(index, file.settings) + end;
     }
   }
-  const Settings defaults;
-  for (int32_t index = 0; index < kNames; ++index) {
-    // The server's lines appear once the player has chosen one: the header tells of them.
-    if (index >= kScoresFirst && ValueOf(index, file.settings) == ValueOf(index, defaults)) {
-      continue;
+  for (int32_t index = 0; index < SettingNameCount(); ++index) {
+    // The server's lines, say, appear once the player has chosen one: the header tells of them.
+    if (last[static_cast<size_t>(index)] < 0 && !LeftOut(index, file.settings)) {
+      text += LineOf(index, file.settings) + end;
     }
-    if (last[index] < 0) text += LineOf(index, file.settings) + end;
   }
   return text;
 }

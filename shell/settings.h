@@ -19,20 +19,23 @@ inline constexpr int64_t kMaxSettingsBytes = 1 << 20;
 // Longer lines are not read as settings (they are kept as they are).
 inline constexpr size_t kMaxSettingsLine = 1024;
 
+// The defaults are the settings table's (shell/settings_table.h).
 struct Settings {
-  int32_t musicVolume = kMaxVolume;  // 0 to kMaxVolume
-  int32_t effectsVolume = kMaxVolume;
-  bool mute = false;
-  int32_t scale = 0;  // 0: the largest that fits; else 1 to kMaxScale, as --scale
-  bool fullscreen = false;
-  bool fillScreen = false;
-  Bindings bindings = DefaultBindings();
+  int32_t musicVolume;  // 0 to kMaxVolume
+  int32_t effectsVolume;
+  bool mute;
+  int32_t scale;  // 0: the largest that fits; else 1 to kMaxScale, as --scale
+  bool fullscreen;
+  bool fillScreen;
+  int32_t touchButtons;  // the page's touch buttons: 0 small, 1 medium, 2 large
+  Bindings bindings;
   // The high-score server: off unless the player turns it on, and then only with a server and
   // a name.
   std::string scoresServer;  // "" or a ValidScoresServer address
   std::string scoresName;    // "" or a ValidScoresName
-  bool scoresSend = false;
+  bool scoresSend;
 
+  Settings();
   bool operator==(const Settings&) const = default;
 };
 
@@ -86,7 +89,8 @@ struct SettingsSaver {
   bool hasPending = false;          // guarded by `lock`
   bool running = false;             // the writer is still looking at `pending`; guarded by `lock`
   std::thread writer;               // joined only once it has stopped looking
-  std::atomic<int32_t> written{0};  // files written, for tests
+  std::atomic<int32_t> written{0};  // files written, for tests and the page
+  bool writeAtOnce = false;  // written before the request returns: a browser page has no threads
   std::atomic<bool> warned{false};  // one line about a place that cannot be written is enough
 
   SettingsSaver() = default;

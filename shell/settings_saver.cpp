@@ -62,6 +62,10 @@ void RequestSave(SettingsSaver& saver, const SettingsFile& file) {
     if (saver.running) return;  // the writer takes it when it is done
     saver.running = true;
   }
+  if (saver.writeAtOnce) {
+    Write(&saver);
+    return;
+  }
   // The last writer has seen nothing pending and is returning; joining it is not a wait.
   if (saver.writer.joinable()) saver.writer.join();
   saver.writer = std::thread(Write, &saver);

@@ -146,3 +146,9 @@ MenuResult MenuFrame(MenuState& menu, RunState& run, const Assets& assets, Input
   PresentFrame();
   return menu.startRequested ? MenuResult::Start : MenuResult::Continue;
 }
+
+bool MenuQuits(const MenuState& menu, Input input) {
+  MenuState asked = menu;
+  const MenuKeys keys = AcceptKeys(asked, input);
+  return menu.menuPage == 0 && ((keys.decide && menu.cursor == 1) || keys.cancel);
+}

@@ -176,6 +176,7 @@ class Recorded : public ::testing::Test {
     EXPECT_EQ(DriveGame(game, drive), Ended::Played);
     ConfigureHost(HostConfig{});
     presented_ = PresentedFrames();
+    diverged_ = launch.divergedAt;
     return launch.replay.runs;
   }
 
@@ -190,6 +191,7 @@ class Recorded : public ::testing::Test {
 
   fs::path dir_, home_;
   int64_t presented_ = 0;
+  int64_t diverged_ = -1;                // the playback's first failed check
   const char* lockFile_ = "deta/.lock";  // where the save folder's lock is taken
   int64_t maxFrames_ = -1;               // recording: the window closes after this many frames
 
@@ -609,4 +611,31 @@ TEST_F(Recorded, ChecksNameTheFrameWhereAPlaybackGoesAstray) {
       {"cut short before a failed check", walkLeft, 3, "stopped at frame 500", "--frames 500"},
   };
   CheckForgeries(dir_, genuine, forgeries);
+}
+
+// A failed check ends the playback on its own frame: that frame is not shown, and nothing is
+// played past it, nor is a session cut short before it.
+TEST_F(Recorded, AFailedCheckStopsPlaybackOnItsFrame) {
+  std::vector<uint32_t> keys;
+  AddEasyRun(keys, 1300);
+  AddQuit(keys);
+  Play(keys);
+  const std::vector<fs::path> files = Replays();
+  ASSERT_EQ(files.size(), 1u);
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(ParseReplay(ReadFile(files[0]), replay, error)) << error;
+  ASSERT_EQ(replay.checks.size(), 3u);
+  Play(keys, &replay);
+  EXPECT_EQ(diverged_, -1);
+  EXPECT_EQ(presented_, replay.frames) << "as recorded, it plays to its end";
+  for (const size_t which : {size_t{0}, size_t{1}, size_t{2}}) {
+    Replay forged = replay;
+    forged.checks[which].hash ^= 1;
+    const int64_t frame = forged.checks[which].frame;
+    SCOPED_TRACE("the check at frame " + std::to_string(frame));
+    Play(keys, &forged);
+    EXPECT_EQ(diverged_, frame);
+    EXPECT_EQ(presented_, frame) << "frames presented when the playback stopped";
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -193,8 +194,10 @@ struct Session {
   Settings settings;
 };
 
-// Plays `keys` headless with the shell's screens on, and the presses of `script`.
-Session Play(const std::vector<uint32_t>& keys, PressScript* script) {
+// Plays `keys` headless with the shell's screens on (the browser page's, `onPage`), and the
+// presses of `script`; at most `frames` frames when given.
+Session Play(const std::vector<uint32_t>& keys, PressScript* script, bool onPage = false,
+             int64_t frames = -1) {
   static Game game;
   static Launch launch;
   static Player player;
@@ -205,8 +208,10 @@ Session Play(const std::vector<uint32_t>& keys, PressScript* script) {
   game.launch = &launch;
   player.shown = Settings{};
   player.file = SettingsFile{};
+  game.shell.onPage = onPage;
   table = keys;
   HostConfig config = HeadlessConfig(7, false);
+  config.maxFrames = frames;
   config.keySource = [](void*, int64_t frame) -> uint32_t {
     return frame < static_cast<int64_t>(table.size()) ? table[frame] : 0u;
   };
@@ -290,6 +295,75 @@ TEST_F(Paused, EndRunIsTheEscapeKeyOnTheNextFrame) {
   ExpectSameSession(escaped, ended);
   KeyScript keysPlayed = ended.recorded.keys;
   EXPECT_EQ(keysPlayed.KeysAt(150) & kKeyEscape, kKeyEscape);
+}
+
+// On the page a quit from the title (X, or Z on End) opens "Play again" in its place: nothing
+// of it is recorded, the quitting key counts only once let go, and the session goes on as if it
+// never happened. The desktop ends there.
+TEST_F(Paused, OnThePageAQuitPlaysAgain) {
+  for (const bool onEnd : {false, true}) {
+    SCOPED_TRACE(onEnd ? "Z on End" : "X");
+    std::vector<uint32_t> keys(9, 0u);
+    if (onEnd) {
+      keys.push_back(Down);
+      keys.insert(keys.end(), 9, 0u);
+    }
+    const int64_t quit = static_cast<int64_t>(keys.size());
+    keys.insert(keys.end(), 3, onEnd ? Z : X);  // held over three frames
+    keys.insert(keys.end(), 10, 0u);
+    const Session desktop = Play(keys, nullptr);
+    EXPECT_EQ(desktop.frames, quit);
+    PressScript script;
+    script.byFrame[quit] = {0, 0, Down, Z};  // "Play again" walked, then chosen
+    const Session page = Play(keys, &script, true, quit + 40);
+    EXPECT_EQ(page.frames, quit + 40) << "the page went on";
+    KeyScript played = page.recorded.keys;
+    for (int64_t frame = quit; frame < quit + 4; ++frame) {
+      EXPECT_EQ(played.KeysAt(frame), 0u) << "frame " << frame;
+    }
+    // Played without the quit, the session is the same.
+    std::vector<uint32_t> without = keys;
+    std::fill(without.begin() + quit, without.begin() + quit + 3, 0u);
+    ExpectSameSession(page, Play(without, nullptr, true, quit + 40));
+  }
+}
+
+// The page's settings page has its own rows: no window size or fullscreen, the touch buttons'
+// size instead, kept in the file once chosen.
+TEST(Screens, ThePageHasItsOwnSettingsRows) {
+  const auto labels = [](bool onPage) {
+    Screens screens;
+    OpenScreen(screens, Page::Settings, false, onPage);
+    std::string lines;
+    char text[64];
+    for (int32_t line = 0; line < PageLineCount(screens); ++line) {
+      PageLine(screens, Settings{}, line, text, sizeof text);
+      lines += std::string(text) + "|";
+    }
+    return lines;
+  };
+  EXPECT_EQ(labels(false),
+            "Music volume    10|Effects volume  10|Mute            off|Window size     largest|"
+            "Fullscreen      off|Fill the screen off|Keys and buttons|Controls|Back|");
+  EXPECT_EQ(labels(true),
+            "Music volume    10|Effects volume  10|Mute            off|Fill the screen off|"
+            "Touch buttons   medium|Keys and buttons|Controls|Back|");
+  Screens screens;
+  SettingsFile file;
+  OpenScreen(screens, Page::Settings, false, true);
+  for (int32_t i = 0; i < 4; ++i) PressOnScreens(screens, file.settings, Down, {});
+  EXPECT_EQ(FormatSettings(file).find("\ntouch_buttons"), std::string::npos)
+      << "written before it is chosen";
+  EXPECT_TRUE(PressOnScreens(screens, file.settings, Right, {}).changed);
+  EXPECT_EQ(file.settings.touchButtons, 2);
+  PressOnScreens(screens, file.settings, Z, {});
+  EXPECT_EQ(file.settings.touchButtons, 0) << "the sizes go round";
+  file.lines = {"touch_buttons = LARGE"};
+  EXPECT_EQ(FormatSettings(file).substr(0, 22), "touch_buttons = small\n");
+  SettingsProblems problems;
+  ParseSettings("touch_buttons = huge\n", file, problems);
+  EXPECT_EQ(problems.first, "touch_buttons: \"huge\" is none of small, medium or large");
+  EXPECT_EQ(file.settings.touchButtons, 1);
 }
 
 // The command line's options count for one launch; what the player changes is kept.

@@ -11,6 +11,7 @@
 
 #include "platform/bindings.h"
 #include "platform/platform.h"
+#include "shell/settings_table.h"
 #include "tests/support.h"
 
 namespace {
@@ -256,3 +257,45 @@ TEST(SettingsFile, EveryBindableCodeRoundTrips) {
 }
 
 }  // namespace
+
+// A line too long to be read is no setting: it stays in the file as the player wrote it, even
+// when it names one, and the setting it names is written on a line of its own.
+TEST(SettingsFile, ALineTooLongIsKeptAsWritten) {
+  const std::string longNamed = "music_volume = " + std::string(kMaxSettingsLine, ' ') + "3";
+  const std::string longOther = "; " + std::string(kMaxSettingsLine, '-') + " \xC3\xA9";
+  const std::string text = "mute = on\n" + longNamed + "\n" + longOther + "\nscale = 2\n";
+  SettingsFile file;
+  SettingsProblems problems;
+  ParseSettings(text, file, problems);
+  EXPECT_EQ(problems.count, 2);
+  EXPECT_EQ(problems.firstLine, 2);
+  EXPECT_EQ(file.settings.musicVolume, kMaxVolume) << "the long line was read";
+  EXPECT_TRUE(file.settings.mute);
+  EXPECT_EQ(file.settings.scale, 2);
+  file.settings.musicVolume = 4;
+  file.settings.scale = 5;
+  const std::string written = FormatSettings(file);
+  EXPECT_EQ(written.substr(0, text.size()), text.substr(0, text.size() - 2) + "5\n")
+      << "lines before and the long ones themselves changed";
+  EXPECT_NE(written.find("\nmusic_volume = 4\n"), std::string::npos);
+  EXPECT_EQ(written.find(longNamed), text.find(longNamed));
+}
+
+// The settings table: every name its own, found again in any case, and every row's default
+// written and read back as the default with no complaint.
+TEST(SettingsTable, NamesAreDistinctAndDefaultsRoundTrip) {
+  const Settings defaults;
+  for (int32_t index = 0; index < SettingNameCount(); ++index) {
+    std::string name = SettingName(index);
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(SettingIndex(name), index);
+    std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+    EXPECT_EQ(SettingIndex(name), index);
+    Settings read;
+    std::string why;
+    EXPECT_TRUE(ReadSetting(index, SettingValue(index, defaults), read, why)) << why;
+    EXPECT_EQ(read, defaults);
+  }
+  EXPECT_EQ(SettingIndex("no_such_setting"), -1);
+}

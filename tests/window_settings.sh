@@ -2,7 +2,7 @@
 # The shell's screens in the real window: the first start points to F1; F1 shows the controls
 # over a title that does not move; the settings change the volumes, the window's size and a
 # key, and are there again at the next start; a run paused for two seconds shows one picture
-# throughout and records none of it; a settings file that is a folder gives the defaults and
+# throughout, records none of it and leaves the core idle; a settings file that is a folder gives the defaults and
 # one warning.
 set -euo pipefail
 game=$1
@@ -119,8 +119,13 @@ press Return
 sleep 0.5
 press p
 shot "$work/paused.png"
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
+ticks=$(cpu_ticks)
 sleep 2
+ticks=$(($(cpu_ticks) - ticks))
 [[ "$(changed_since "$work/paused.png")" == 0 ]] || fail "the paused picture changed"
+# Waiting for a key, not spinning: a busy loop would take all 2 s of a core.
+((ticks * 100 / $(getconf CLK_TCK) < 50)) || fail "the pause took ${ticks} ticks of CPU in 2 s"
 press p
 sleep 0.5
 [[ "$(changed_since "$work/paused.png")" != 0 ]] || fail "the run did not go on after the pause"

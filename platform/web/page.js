@@ -14,6 +14,7 @@ var Module = (() => {
   master.connect(audio.destination);
   const kRamp = 0.005;  // a stop over 5 ms, as on the desktop
   const kMusicVolume = 100 / 128;
+  const kStatus = status.textContent;
 
   const mipo = {
     pictures: {}, sounds: {}, captures: {}, keysText: undefined, done: false, effectNode: null,
@@ -67,6 +68,22 @@ var Module = (() => {
     mute(muted) {
       master.gain.value = muted ? 0 : 1;
       document.getElementById('mute').textContent = muted ? 'Sound on' : 'Mute';
+    },
+    // The touch buttons' size, as the settings give it: 0 small, 1 medium, 2 large.
+    touchButtons(size) {
+      const touch = document.getElementById('touch');
+      touch.classList.toggle('small', size === 0);
+      touch.classList.toggle('large', size === 2);
+      fit();
+    },
+    // Fill the screen: the picture as large as fits, not only whole multiples.
+    fill(on) {
+      filled = on;
+      fit();
+    },
+    // A line beside the picture ("F1: controls" on a first start); empty takes it away.
+    note(text) {
+      status.textContent = text || kStatus;
     },
     ended(verdict) {
       mipo.done = true;
@@ -129,12 +146,14 @@ var Module = (() => {
     if (keys) mipo.keysText = await (await fetch(keys)).text();
   }
 
+  let filled = false;
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const bar = document.getElementById('bar').offsetHeight +
         document.getElementById('touch').offsetHeight;
-    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / 400,
-                                                  (window.innerHeight - bar) * ratio / 300)));
+    const largest = Math.min(window.innerWidth * ratio / 400,
+                             (window.innerHeight - bar) * ratio / 300);
+    const scale = Math.max(1, filled ? largest : Math.floor(largest));
     canvas.style.width = 400 * scale / ratio + 'px';
     canvas.style.height = 300 * scale / ratio + 'px';
   }
@@ -190,7 +209,12 @@ var Module = (() => {
     touch.hidden = false;
     fit();
   }, {once: true, passive: true});
-  for (const button of touch.querySelectorAll('button')) {
+  document.getElementById('touch-pause').addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    mipo.resumeAudio();
+    Module._mipo_pause();
+  });
+  for (const button of touch.querySelectorAll('button[data-key]')) {
     const key = Number(button.dataset.key);
     const press = (down) => (event) => {
       event.preventDefault();

@@ -1,8 +1,10 @@
 // The game in a browser page: one StepFrame per 60th of a second on the browser's animation
 // frames, with the desktop's catch-up rule, shown on the page's canvas. Sessions are recorded
-// and the high score kept in saves/, which page.js keeps in the browser's storage. The page may
-// instead watch a replay (page.js puts it in watch.replay), or, for the tests, play a key script
-// with a seed and hand over frames to compare.
+// and the high score and the settings kept in saves/, which page.js keeps in the browser's
+// storage; the shell's screens (pause, settings, controls, and "Play again" for a quit) show
+// over the game as on the desktop. The page may instead watch a replay (page.js puts it in
+// watch.replay), or, for the tests, play a key script with a seed and hand over frames to
+// compare: neither has the player's settings or screens.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -16,12 +18,14 @@
 #include "shell/key_script.h"
 #include "shell/launch.h"
 #include "shell/playback.h"
+#include "shell/player.h"
 
 namespace {
 
 // An animation frame this close to the next step's time takes it: the browser's clock jitters.
 constexpr double kSlackMs = 2.0;
 constexpr const char* kWatchFile = "/watch.replay";
+constexpr const char* kSettingsFile = "saves/settings.ini";
 
 struct Driver {
   Game game{};
@@ -37,6 +41,11 @@ struct Driver {
   int32_t captureEvery = 0;   // scripted: every Kth frame handed to the page for comparing
   Screen screen = Screen::Title;
   int64_t saveAt = -1;  // the frame after which the saves go to storage
+  Player player;
+  int32_t settingsWritten = 0;  // the settings file's writes already sent to storage
+  int32_t touchButtons = -1;    // the touch buttons' size as the page last showed it
+  Page page = Page::None;       // the shell's screen as last seen
+  uint32_t pressed = 0;         // the page's own presses (its touch "Pause" button)
 };
 
 Driver driver;
@@ -54,6 +63,7 @@ EM_JS(int, JsWatching, (), { return Module.mipo.watching ? 1 : 0; });
 EM_JS(void, JsCapture, (int frame), { Module.mipo.capture(frame); });
 EM_JS(void, JsSave, (), { Module.mipo.save(); });
 EM_JS(void, JsEnded, (const char* verdict), { Module.mipo.ended(UTF8ToString(verdict)); });
+EM_JS(void, JsTouchButtons, (int size), { Module.mipo.touchButtons(size); });
 
 void OnPresent(void*, int64_t frame, const FrameEvents&) {
   if (driver.captureEvery > 0 && frame % driver.captureEvery == 0) {
@@ -80,7 +90,24 @@ void End() {
   JsEnded(verdict.c_str());
 }
 
-// One frame, as the desktop's loop does it: the keys sampled once, recorded, then the step.
+// What the page keeps of the settings and the screens: a written settings file goes to storage,
+// the touch buttons take their size, and "Play again" keeps the session so far.
+void FollowPlayer() {
+  const int32_t written = driver.player.saver.written;
+  bool save = written != driver.settingsWritten;
+  driver.settingsWritten = written;
+  if (driver.player.shown.touchButtons != driver.touchButtons) {
+    driver.touchButtons = driver.player.shown.touchButtons;
+    JsTouchButtons(driver.touchButtons);
+  }
+  const Page page = driver.game.shell.screens.page;
+  if (page != driver.page && page == Page::PlayAgain) save = true;
+  driver.page = page;
+  if (save) JsSave();
+}
+
+// One step, as the desktop's loop does it: the presses and the keys sampled once, then the
+// step, which records the frame or holds while a screen shows.
 void Step() {
   if (driver.ended) return;
   if (!PumpMessages()) {
@@ -88,12 +115,19 @@ void Step() {
     return;
   }
   const int64_t frame = PresentedFrames();
-  const Input input = SampleInput();
-  if (driver.game.launch) LaunchFrame(driver.launch, frame, input);
-  if (StepFrame(driver.game, input) == Step::End) {
+  FrameKeys keys{Input{0}, TakePressedKeys() | driver.pressed, TakeRawPress()};
+  driver.pressed = 0;
+  keys.input = SampleInput();
+  // A key tapped quicker than a frame reaches the game for one frame; tapped while a screen
+  // shows (the Z that resumes, say), it was the screen's.
+  if (driver.game.shell.screens.page != Page::None) keys.input = Input{HeldKeys()};
+  const ::Step step = StepFrame(driver.game, keys);
+  if (step == Step::End) {
     End();
     return;
   }
+  if (driver.game.shell.player) FollowPlayer();
+  if (step == Step::Held) return;
   // A run ended or began: the high score and the session are written on this frame or the
   // next, and kept in the browser's storage after that, never holding up a frame.
   if (driver.game.screen != driver.screen && driver.launch.record) driver.saveAt = frame + 2;
@@ -144,6 +178,9 @@ void SetUpScript(HostConfig& config) {
 
 }  // namespace
 
+// The page's touch "Pause" button: the pause key's press, for the next step.
+extern "C" EMSCRIPTEN_KEEPALIVE void mipo_pause() { driver.pressed |= kPressPause; }
+
 int main() {
   HostConfig& config = driver.config;
   SetFolders(kDataFolder, "saves");
@@ -161,6 +198,11 @@ int main() {
       driver.game.launch = &driver.launch;
       driver.launch.record = true;
       driver.launch.writeAtOnce = true;
+      driver.player.saver.writeAtOnce = true;
+      LoadPlayerFrom(driver.player, kSettingsFile, Options{});
+      driver.settingsWritten = driver.player.saver.written;
+      driver.game.shell.player = &driver.player;
+      driver.game.shell.onPage = true;
     }
   }
   ConfigureHost(config);

@@ -1,5 +1,5 @@
-// The game's save folder (/saves: the high score, best.replay, replays/) kept in IndexedDB in
-// the desktop's formats. Each save is one transaction, so two tabs never interleave: the last
+// The game's save folder (/saves: the high score, the settings, best.replay, replays/) kept in
+// IndexedDB in the desktop's formats (settings.ini is the text the desktop writes). Each save is one transaction, so two tabs never interleave: the last
 // writer keeps the higher score, and the newest sessions of both are kept.
 'use strict';
 var MipoSaves = (() => {
@@ -8,7 +8,7 @@ var MipoSaves = (() => {
   const kScore = 'deta.dat';
   const kKept = 20;  // sessions, as on the desktop
   // Only what the game writes there; anything else in storage is left alone and never read.
-  const kName = /^(deta\.dat|best\.replay|replays\/[0-9]{8}-[0-9]{6}Z?\.replay)$/;
+  const kName = /^(deta\.dat|settings\.ini|best\.replay|replays\/[0-9]{8}-[0-9]{6}Z?\.replay)$/;
   const saved = new Map();  // name -> what storage was last known to hold
 
   function request(r) {

@@ -7,6 +7,7 @@ import hashlib
 import os
 import re
 import signal
+import socket
 import sqlite3
 import subprocess
 import sys
@@ -118,6 +119,21 @@ if KIND == "sqlite":
     status, page = served.request("GET", "/")
     check(f'href="/play/?replay=/api/v1/replays/{body["id"]}"' in page, "a watch link", page)
     check(served.stop() == 0, "SIGTERM: exit 0")
+    # A server that cannot start says why in one line of its own and exits 1.
+    busy = socket.socket()
+    busy.bind(("127.0.0.1", 0))
+    busy.listen()
+    start_db = os.path.join(work, "start.sqlite")
+    for options, said in [
+            (["--db", os.path.join(work, "no-folder", "x.sqlite")], "cannot open the database"),
+            (["--db", start_db, "--site", config], "cannot serve " + config),
+            (["--db", start_db, "--listen", "127.0.0.1:%d" % busy.getsockname()[1]],
+             "cannot listen on 127.0.0.1:%d" % busy.getsockname()[1])]:
+        done = subprocess.run([SERVER] + options, capture_output=True, text=True, timeout=60)
+        check(done.returncode == 1 and done.stderr.startswith("mipo-scores: " + said) and
+              done.stderr.count("\n") == 1 and done.stdout == "",
+              f"{options[-1]}: exit 1, '{said}'", f"{done.returncode}: {done.stderr}")
+    busy.close()
 
 server = lib.Server(SERVER, DB, "--rate", "10000", "--timeout", "2")
 tokens = {}
@@ -308,6 +324,47 @@ try:
     entries = server.request("GET", "/api/v1/boards/all/2")[1]["entries"]
     names = [e["name"] for e in entries if e["score"] == 146]
     check(names.index("Mia") < names.index("Behind"), "ties: the earlier first", entries)
+
+    # --- two servers on one database at once: a name goes to one claim, a replay counts once ---
+    twin = lib.Server(SERVER, DB, "--rate", "10000")
+    with concurrent.futures.ThreadPoolExecutor(16) as pool:
+        # Each name claimed on both servers at once, by two sessions.
+        claims = [pool.submit((server, twin)[i % 2].submit, f"Twice{i // 2}",
+                              lib.redated(fresh, 200 + i)) for i in range(16)]
+        same = lib.redated(fresh, 250)
+        copies = [pool.submit((server, twin)[i % 2].submit, f"Same{i}", same) for i in range(6)]
+        claims, copies = [f.result() for f in claims], [f.result() for f in copies]
+    for n in range(8):
+        pair = claims[2 * n:2 * n + 2]
+        check(sorted(status for status, _ in pair) == [200, 403] and
+              all("token" in body for status, body in pair if status == 200) and
+              all(body.get("error") == f"the name Twice{n} is taken: send its token"
+                  for status, body in pair if status == 403),
+              "two claims of one name at once: one has it, the other 403", pair)
+    check(all(status == 200 for status, _ in copies) and
+          sum(not body["duplicate"] for _, body in copies) == 1 and
+          len({body["name"] for _, body in copies}) == 1,
+          "one replay sent at once under six names: kept once, the rest duplicates", copies)
+    check(query("SELECT COUNT(*) FROM players WHERE name LIKE 'Same%'") == [["1"]],
+          "a duplicate claims no name", query("SELECT name FROM players"))
+    check(twin.stop() == 0, "SIGTERM: exit 0")
+
+    # --- a database that fails: 500 and nothing half kept, the page still up ---
+    query("ALTER TABLE runs RENAME TO runs_away")
+    down = "the database is not answering"
+    status, body = server.request("GET", "/api/v1/boards/all/1")
+    check(status == 500 and body.get("error") == down, "a board the database cannot give: 500",
+          body)
+    status, body = server.submit("Down", lib.redated(fresh, 260))
+    check(status == 500 and body.get("error") == down, "a submission it cannot keep: 500", body)
+    status, page = server.request("GET", "/")
+    check(status == 200 and "no scores yet" in page, "the page shows empty boards", page)
+    query("ALTER TABLE runs_away RENAME TO runs")
+    check(query("SELECT COUNT(*) FROM players WHERE name = 'Down'") == [["0"]] and
+          query("SELECT COUNT(*) FROM replays WHERE name = 'Down'") == [["0"]],
+          "nothing of the failed submission is kept")
+    status, body = server.submit("Down", lib.redated(fresh, 260))
+    check(status == 200 and not body["duplicate"], "taken once the database is back", body)
 
     # --- limits: a huge body, a slow client ---
     head = (b"POST /api/v1/runs HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"

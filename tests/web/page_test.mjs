@@ -1,5 +1,7 @@
 // The page in Debian's chromium, headless: scripted sessions show frames pixel-identical to the
-// native simulator's pictures, and the sound runs once a key is pressed.
+// native simulator's pictures, and the sound runs once a key is pressed. The shell's screens:
+// P pauses a run over the game's picture, a volume and a key changed on the settings screens
+// survive a reload, F1 shows the controls, and a quit from the title offers "Play again".
 // A session played with key events downloads as a replay the native simulator passes, the high
 // score survives a reload, and a replay recorded on the desktop plays in the page to its scores.
 // usage: node page_test.mjs SITE SCRIPTS REFS NATIVE_SIM REPLAY   (REFS/NAME/ holds mipo-sim's
@@ -280,7 +282,7 @@ async function checkHoldStill(browser, address) {
   await context.close();
 }
 
-// On a phone: the touch buttons show once the screen is touched, and Jump jumps.
+// On a phone: the touch buttons show once the screen is touched, Jump jumps and Pause pauses.
 async function checkTouch(browser, address) {
   const context = await browser.newContext({
     viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
@@ -302,6 +304,107 @@ async function checkTouch(browser, address) {
   check(/kettei.*zyanpu/.test(effects) && shape === '800x600',
       `a touch on Jump chooses and jumps: ${effects}; the picture is ${shape} device pixels`);
   if (process.env.SHOTS) await tab.screenshot({path: path.join(process.env.SHOTS, 'phone.png')});
+  // Pause, and pause again to go on.
+  const frames = () => tab.evaluate(() => Module._mipo_frames());
+  await tab.tap('#touch-pause');
+  await tab.waitForTimeout(300);
+  const paused = await frames();
+  await tab.waitForTimeout(400);
+  const still = await frames();
+  await tab.tap('#touch-pause');
+  await tab.waitForTimeout(400);
+  const going = await frames();
+  check(paused === still && going > still,
+      `the touch Pause button pauses and resumes: ${paused}, ${still} then ${going} frames`);
+  await context.close();
+}
+
+// The shell's screens in the page, from a first start (storage of its own).
+async function checkScreens(browser, address) {
+  const context = await browser.newContext({viewport: {width: 1280, height: 800}});
+  let tab = await openGame(context, address);
+  const frames = () => tab.evaluate(() => Module._mipo_frames());
+  const press = async (key, wait = 150) => {
+    await tab.keyboard.press(key);
+    await tab.waitForTimeout(wait);
+  };
+  // The picture as shown: the screens' panel colour deep inside the panel, away from its lines,
+  // and whether the page's own controls line (the touch buttons, in the chosen colour) is drawn.
+  const shown = () => tab.evaluate(() => {
+    const data = Module.canvas.getContext('2d').getImageData(0, 0, 400, 300).data;
+    const at = (x, y) => Array.from(data.slice((y * 400 + x) * 4, (y * 400 + x) * 4 + 3)).join();
+    let touchLine = 0;
+    for (let y = 208; y < 228; y++) {
+      for (let x = 168; x < 400; x++) touchLine += at(x, y) === '255,214,90' ? 1 : 0;
+    }
+    return {panel: at(370, 245) === '20,24,44', touchLine};
+  });
+  // Started, then Easy: a run, once both choices are heard.
+  await tab.waitForFunction(() => Module._mipo_frames() > 20);
+  await press('z', 300);
+  await press('z');
+  await tab.waitForFunction(
+      () => Module.mipo.effectsPlayed.filter((name) => name === 'kettei.mp3').length >= 2);
+  const started = await frames();
+  await tab.waitForTimeout(300);
+  const running = await frames();
+  await press('p', 300);
+  const paused = await frames();
+  const pausedShown = await shown();
+  await tab.waitForTimeout(500);
+  const stillPaused = await frames();
+  check(running > started && stillPaused === paused && pausedShown.panel,
+      `P pauses a run: ${started}, ${running}, ${paused} then ${stillPaused} frames; the panel ` +
+      `${pausedShown.panel ? 'shows' : 'does not show'}`);
+
+  // Pause > Settings; the music three down; Keys and buttons (five rows down on the page):
+  // end_run's first key becomes Q; P closes every screen.
+  for (const key of ['ArrowDown', 'z', 'ArrowLeft', 'ArrowLeft', 'ArrowLeft']) await press(key);
+  for (let i = 0; i < 5; i++) await press('ArrowDown');
+  for (const key of ['z', 'z', 'q', 'p']) await press(key);
+  await tab.waitForTimeout(500);
+  const resumed = await frames();
+  check(resumed > stillPaused, `P resumes the run: ${stillPaused} then ${resumed} frames`);
+  const settings = () => tab.evaluate(() => {
+    try {
+      return new TextDecoder().decode(FS.readFile('/saves/settings.ini'));
+    } catch {
+      return '';
+    }
+  });
+  await tab.reload();
+  await tab.waitForFunction(() => Module.calledRun);
+  const text = await settings();
+  const music = await tab.evaluate(() => Module.mipo.kit && Module.mipo.kit.music);
+  check(/\nmusic_volume = 7\n/.test(text) && /\nkey\.end_run = Q\n/.test(text) &&
+        music < 100 / 128,
+      `a volume and a key chosen survive a reload: ${JSON.stringify(text.match(/\nmusic.*|\nkey\.end_run.*/g))}, ` +
+      `the music at ${music}`);
+
+  // F1 on the title: the controls, with the touch buttons' line; X goes back to the title.
+  const title = await frames();
+  await press('F1', 300);
+  const controls = await shown();
+  await tab.waitForTimeout(300);
+  const stillTitle = await frames();
+  await press('x', 300);
+  check(controls.panel && controls.touchLine > 20 && stillTitle === title,
+      `F1 shows the controls: panel ${controls.panel}, ${controls.touchLine} pixels of the ` +
+      `touch line, ${title} then ${stillTitle} frames`);
+
+  // X on the title quits on the desktop; the page offers "Play again", and plays on.
+  await tab.waitForTimeout(300);
+  await press('x', 400);
+  const quit = await frames();
+  const quitShown = await shown();
+  await tab.waitForTimeout(300);
+  const held = await frames();
+  const alive = await tab.evaluate(() => !Module.mipo.done);
+  await press('z', 500);
+  const again = await frames();
+  check(alive && quitShown.panel && held === quit && again > held,
+      `X on the title offers Play again: ${alive ? 'alive' : 'ended'}, panel ` +
+      `${quitShown.panel}, ${quit}, ${held} then ${again} frames`);
   await context.close();
 }
 
@@ -325,6 +428,7 @@ try {
   await checkTwoTabs(await browser.newContext(), address);
   await checkTouch(browser, address);
   await checkHoldStill(browser, address);
+  await checkScreens(browser, address);
 } finally {
   await browser.close();
   server.kill();

@@ -1,0 +1,24 @@
+// The server's clock and the daily boards: UTC dates and times, and each day's seeds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/replay.h"
+
+int64_t NowMicros();
+// "YYYY-MM-DD" of a time in seconds since 1970.
+std::string UtcDate(int64_t seconds);
+// "YYYY-MM-DDTHH:MM:SSZ" of a time in microseconds since 1970.
+std::string UtcTime(int64_t micros);
+// The UTC date now.
+std::string Today();
+
+// The seed of a day's board for a difficulty, from the store's secret.
+uint32_t DailySeed(const std::string& secret, const std::string& date, int32_t difficulty);
+// The daily board a session counts for: its first run's difficulty with that day's seed, today
+// or yesterday (a session may span midnight).
+std::optional<std::string> DailyOf(const std::string& secret, uint32_t seed,
+                                   const std::vector<ReplayRun>& runs);

@@ -1,0 +1,10 @@
+// The boards as a plain HTML page: today's and all time, for every difficulty.
+#pragma once
+
+#include <string>
+
+class Store;
+
+// Each entry links its replay: to the browser build's player under /play/ when `watch`, else
+// as a download.
+std::string BoardsPage(Store& store, bool watch);
