@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bindings.h"
+#include "platform/core/pacing.h"
 #include "platform/core/ramp.h"
 #include "platform/core/volume.h"
 #include "platform/sdl/asset_file.h"
@@ -36,6 +37,40 @@ TEST(Random, ScalesKnownMersenneTwisterOutputs) {
   HeadlessHost kit;
   ASSERT_TRUE(kit.Start(false, false, 5489));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Random(ranges[i]), expected[i]) << "draw " << i;
+}
+
+// One animation frame of the page at `now`, as its Tick paces the steps: how many it takes.
+int32_t PacedSteps(double& due, double now) {
+  constexpr double kSlackMs = 2.0;
+  if (!FrameDue(due, now, kSlackMs)) return 0;
+  if (!NextFrame(due, now) || !FrameDue(due, now, kSlackMs)) return 1;
+  NextFrame(due, now);
+  return 2;
+}
+
+TEST(Pacing, CatchesUpALittleLateStartsAfreshAfterAStallAndNeverStepsTwiceOnTime) {
+  struct Tick {
+    double at;      // ms after the first look
+    int32_t steps;  // taken then
+    double due;     // when the next is due afterwards, ms after the first look
+  };
+  const double f = kFrameMs;
+  const Tick ticks[] = {
+      {0, 1, f},                      // the first look starts the count
+      {f - 3, 0, f},                  // early, past the slack: nothing
+      {f - 1, 1, 2 * f},              // within the slack: on time, one step, never two
+      {3 * f - 1, 2, 4 * f},          // one slow frame: caught up at once
+      {4 * f + 0.5, 1, 5 * f},        // on time again
+      {4 * f + 0.5, 0, 5 * f},        // the same moment again: nothing more
+      {5 * f + 500, 1, 6 * f + 500},  // a stall: the count starts afresh, no racing
+      {6 * f + 500, 1, 7 * f + 500},
+  };
+  double due = 0;
+  const double start = 1000;
+  for (const Tick& tick : ticks) {
+    EXPECT_EQ(PacedSteps(due, start + tick.at), tick.steps) << "at " << tick.at;
+    EXPECT_NEAR(due, start + tick.due, 1e-9) << "at " << tick.at;
+  }
 }
 
 TEST(MusicLoop, WrapsToTheLoopPointAfterEveryPass) {

@@ -5,6 +5,36 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/core/session.h"
+#include "platform/sdl/asset_file.h"
+#include "platform/sdl/effect_voice.h"
+
+// Effects take turns on a few channels, so the ones being replaced ramp down on their own
+// channels while the new one starts at once on a silent one, even when several are asked for
+// within one device buffer.
+constexpr int32_t kEffectChannels = 4;
+// One more channel for previews, which sound while the game's effects are held.
+constexpr int32_t kPreviewChannel = kEffectChannels;
+
+struct KitEffects {
+  SDL_AudioDeviceID device = 0;
+  int32_t rate = 44100;
+  int32_t channels = 2;
+  bool held = false;
+  const Sound* effect = nullptr;  // the effect PlayEffect started last (one of sounds)
+  int32_t effectChannel = 0;      // the channel it was started on
+  Sound sounds[kMaxEffects] = {};
+  // Guarded by the device's lock, as the volume.
+  EffectVoice voices[kEffectChannels + 1] = {};
+  int volume = SDL_MIX_MAXVOLUME;
+  // Decoding the sounds into `sounds`, beside the title: nothing plays before a key is pressed.
+  SDL_Thread* decoder = nullptr;
+  std::vector<uint8_t> files[kMaxEffects];  // read when named, each freed once decoded
+  const char* names[kMaxEffects] = {};      // for the warnings: the session's names
+  int32_t fileCount = 0;
+};
 
 // The effects play on `device` (open, its callback not yet running) at `rate` and `channels`.
 void OpenEffects(SDL_AudioDeviceID device, int32_t rate, int32_t channels);

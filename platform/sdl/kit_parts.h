@@ -9,6 +9,11 @@
 
 #include "platform/core/session.h"
 #include "platform/host.h"
+#include "platform/sdl/audio.h"
+#include "platform/sdl/canvas.h"
+#include "platform/sdl/effects.h"
+#include "platform/sdl/text.h"
+#include "platform/sdl/window.h"
 
 // kit.cpp: the session's part of SDL's.
 // Waits for the kit's thread `thread` (reading files beside the start-up), if there is one.
@@ -48,7 +53,13 @@ struct HostKind {
 extern const HostKind kWindowHost;    // window.cpp, window_input.cpp
 extern const HostKind kHeadlessHost;  // headless.cpp
 
-// The desktop's part of a session.
+// The desktop's part of a session: which host it runs on, and each concern's own part.
 struct KitBackend {
   const HostKind* host = &kHeadlessHost;
+  KitCanvas canvas;
+  KitPrefetch prefetch;
+  KitText text;
+  KitAudio audio;
+  KitEffects effects;
+  KitWindow win;
 };

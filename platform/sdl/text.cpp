@@ -13,48 +13,12 @@
 
 namespace {
 
-constexpr int32_t kMaxFonts = 4;
-constexpr int32_t kMaxGlyphs = 160;  // per size: printable ASCII and a few more
-
-// One character as SDL_ttf draws it alone, with what is needed to put it in a line.
-struct Glyph {
-  uint32_t codepoint;
-  SDL_Surface* surface;  // 8-bit, colour-keyed; null when the character draws nothing
-  int32_t left;          // ink's left edge right of the pen
-  int32_t top;           // ink's top above the baseline
-  int32_t advance;
-  int32_t penX;  // where the pen and the line's top sit in `surface`
-  int32_t lineY;
-};
-
-struct Font {
-  int32_t size;
-  TTF_Font* font;
-  int32_t ascent;
-  bool composes;      // glyphs put side by side give exactly SDL_ttf's whole-string pixels
-  uint32_t inkColor;  // the colour the glyph surfaces hold
-  Glyph glyphs[kMaxGlyphs];
-  int32_t glyphCount;
-};
-
-struct Text {
-  bool fontSearched = false;
-  SDL_Thread* fontSearch = nullptr;  // looking for the font file
-  char fontPath[1024] = {};
-  char fontNote[256] = {};  // the warning for a stand-in face, printed once the search is done
-  Font fonts[kMaxFonts] = {};
-  int32_t fontCount = 0;
-  int32_t fontSize = 16;
-};
-
-Text state;
-
 SDL_Color ToSdlColor(uint32_t color) {
   return SDL_Color{static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8),
                    static_cast<Uint8>(color), 255};
 }
 
-Glyph* FindGlyph(Font& font, uint32_t codepoint) {
+KitGlyph* FindGlyph(KitFont& font, uint32_t codepoint) {
   for (int32_t i = 0; i < font.glyphCount; ++i) {
     if (font.glyphs[i].codepoint == codepoint) return &font.glyphs[i];
   }
@@ -63,14 +27,14 @@ Glyph* FindGlyph(Font& font, uint32_t codepoint) {
   if (TTF_GlyphMetrics32(font.font, codepoint, &minX, &maxX, &minY, &maxY, &advance) != 0) {
     return nullptr;
   }
-  Glyph& glyph = font.glyphs[font.glyphCount++];
-  glyph = Glyph{codepoint,
-                nullptr,
-                minX,
-                maxY,
-                advance,
-                minX < 0 ? -minX : 0,
-                maxY > font.ascent ? maxY - font.ascent : 0};
+  KitGlyph& glyph = font.glyphs[font.glyphCount++];
+  glyph = KitGlyph{codepoint,
+                   nullptr,
+                   minX,
+                   maxY,
+                   advance,
+                   minX < 0 ? -minX : 0,
+                   maxY > font.ascent ? maxY - font.ascent : 0};
   // Null for a character of zero width, which draws nothing.
   glyph.surface = TTF_RenderGlyph32_Solid(font.font, codepoint, ToSdlColor(font.inkColor));
   return &glyph;
@@ -79,11 +43,11 @@ Glyph* FindGlyph(Font& font, uint32_t codepoint) {
 // Draws UTF-8 text as SDL_ttf lays out a whole line, from glyphs drawn once: the line starts
 // far enough right and down for the ink that reaches left of the pen or above the ascent.
 // False, having drawn nothing, when a character cannot be had.
-bool DrawGlyphs(Font& font, SDL_Surface* target, int32_t x, int32_t y, uint32_t color,
+bool DrawGlyphs(KitFont& font, SDL_Surface* target, int32_t x, int32_t y, uint32_t color,
                 const char* text) {
-  GlyphLine<Glyph> line;
+  GlyphLine<KitGlyph> line;
   auto find = [&font](uint32_t codepoint, GlyphPlace& metrics) {
-    Glyph* glyph = FindGlyph(font, codepoint);
+    KitGlyph* glyph = FindGlyph(font, codepoint);
     if (glyph) metrics = {glyph->left, glyph->top - font.ascent, glyph->advance};
     return glyph;
   };
@@ -100,7 +64,7 @@ bool DrawGlyphs(Font& font, SDL_Surface* target, int32_t x, int32_t y, uint32_t 
     font.inkColor = color;
   }
   for (int32_t i = 0; i < line.count; ++i) {
-    const Glyph& glyph = *line.glyphs[i];
+    const KitGlyph& glyph = *line.glyphs[i];
     if (!glyph.surface) continue;
     SDL_Rect place = {x - line.left + line.pens[i] - glyph.penX, y + line.rise - glyph.lineY,
                       glyph.surface->w, glyph.surface->h};
@@ -110,7 +74,7 @@ bool DrawGlyphs(Font& font, SDL_Surface* target, int32_t x, int32_t y, uint32_t 
 }
 
 // SDL_ttf's own rendering of the whole line; allocates a surface every time.
-void DrawWhole(Font& font, SDL_Surface* target, int32_t x, int32_t y, uint32_t color,
+void DrawWhole(KitFont& font, SDL_Surface* target, int32_t x, int32_t y, uint32_t color,
                const char* text) {
   SDL_Surface* surface = TTF_RenderUTF8_Solid(font.font, text, ToSdlColor(color));
   if (!surface) return;
@@ -123,7 +87,7 @@ void DrawWhole(Font& font, SDL_Surface* target, int32_t x, int32_t y, uint32_t c
 // for a fixed-pitch face without kerning, which the game's layout needs anyway; the sample has
 // pairs that kern in faces that kern, ink below the baseline and above the ascent, and the
 // blank full-width space. The tests compare the game's own lines too.
-bool GlyphsMatchLines(Font& font) {
+bool GlyphsMatchLines(KitFont& font) {
   const char* const sample = "AVTo Wg0!\u3000\u25CF";
   int w = 0, h = 0;
   if (TTF_SizeUTF8(font.font, sample, &w, &h) != 0 || w <= 0 || h <= 0) return false;
@@ -168,29 +132,31 @@ bool FontFits(FcPattern* font, int32_t step) {
 
 // Runs on its own thread from InitKit: reading fontconfig's set-up takes longer than anything
 // else before the first frame, and nothing needs the font until then.
-int FindFontFile(void*) {
+int FindFontFile(void* session) {
+  WorkFor(*static_cast<Session*>(session));
   FcInit();
   // A fixed-pitch Japanese face; the whole menu and HUD are laid out on its 8/15 px cells.
   // Each step takes the closest font that really fits, in fontconfig's order of preference.
   const char* const wanted[] = {"IPAGothic", ":lang=ja:spacing=mono", "monospace"};
-  for (int32_t step = 0; step < 3 && !state.fontPath[0]; ++step) {
+  for (int32_t step = 0; step < 3 && !Backend().text.fontPath[0]; ++step) {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(wanted[step]));
     if (!pattern) continue;
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-    for (int i = 0; fonts && i < fonts->nfont && !state.fontPath[0]; ++i) {
+    for (int i = 0; fonts && i < fonts->nfont && !Backend().text.fontPath[0]; ++i) {
       FcPattern* font = fonts->fonts[i];
       FcChar8* file = nullptr;
       FcChar8* family = nullptr;
       if (!FontFits(font, step) || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) {
         continue;
       }
-      std::snprintf(state.fontPath, sizeof state.fontPath, "%s", reinterpret_cast<char*>(file));
+      std::snprintf(Backend().text.fontPath, sizeof Backend().text.fontPath, "%s",
+                    reinterpret_cast<char*>(file));
       if (step > 0) {
         const bool named = FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch;
-        std::snprintf(state.fontNote, sizeof state.fontNote,
+        std::snprintf(Backend().text.fontNote, sizeof Backend().text.fontNote,
                       "IPAGothic is not installed (fonts-ipafont-gothic): the text uses %s and "
                       "may not line up",
                       named ? reinterpret_cast<char*>(family) : reinterpret_cast<char*>(file));
@@ -202,30 +168,30 @@ int FindFontFile(void*) {
   return 0;
 }
 
-// Waits for the font search; state.fontPath is set or empty afterwards.
-void FinishFontSearch() { JoinThread(state.fontSearch); }
+// Waits for the font search; Backend().text.fontPath is set or empty afterwards.
+void FinishFontSearch() { JoinThread(Backend().text.fontSearch); }
 
 }  // namespace
 
 void StartFontSearch() {
-  state.fontSearched = true;
-  state.fontSearch = SDL_CreateThread(FindFontFile, "mipo fonts", nullptr);
-  if (!state.fontSearch) FindFontFile(nullptr);
+  Backend().text.fontSearched = true;
+  Backend().text.fontSearch = SDL_CreateThread(FindFontFile, "mipo fonts", &Kit());
+  if (!Backend().text.fontSearch) FindFontFile(&Kit());
 }
 
 namespace {
 
-Font* CurrentFont() {
-  for (int32_t i = 0; i < state.fontCount; ++i) {
-    if (state.fonts[i].size == state.fontSize) return &state.fonts[i];
+KitFont* CurrentFont() {
+  for (int32_t i = 0; i < Backend().text.fontCount; ++i) {
+    if (Backend().text.fonts[i].size == Backend().text.fontSize) return &Backend().text.fonts[i];
   }
-  if (!state.fontSearched) StartFontSearch();
+  if (!Backend().text.fontSearched) StartFontSearch();
   FinishFontSearch();
-  if (!state.fontPath[0] || state.fontCount >= kMaxFonts) return nullptr;
-  TTF_Font* opened = TTF_OpenFont(state.fontPath, state.fontSize);
+  if (!Backend().text.fontPath[0] || Backend().text.fontCount >= kMaxFonts) return nullptr;
+  TTF_Font* opened = TTF_OpenFont(Backend().text.fontPath, Backend().text.fontSize);
   if (!opened) return nullptr;
-  Font& font = state.fonts[state.fontCount++];
-  font.size = state.fontSize;
+  KitFont& font = Backend().text.fonts[Backend().text.fontCount++];
+  font.size = Backend().text.fontSize;
   font.font = opened;
   font.ascent = TTF_FontAscent(opened);
   font.inkColor = kBlack;
@@ -243,65 +209,66 @@ void OpenText() {
     Warn(
         "no usable font (IPAGothic, from fonts-ipafont-gothic, or another "
         "fixed-pitch one): the game plays without text");
-  } else if (state.fontNote[0]) {
-    Warn("%s", state.fontNote);
+  } else if (Backend().text.fontNote[0]) {
+    Warn("%s", Backend().text.fontNote);
   }
 }
 
 void CloseText() {
   // Untouched (a session without pictures): nothing to close, and nothing to write beside other
   // such sessions.
-  if (!state.fontSearched && state.fontCount == 0 && state.fontSize == Text().fontSize &&
-      !TTF_WasInit()) {
+  if (!Backend().text.fontSearched && Backend().text.fontCount == 0 &&
+      Backend().text.fontSize == KitText().fontSize && !TTF_WasInit()) {
     return;
   }
-  for (int32_t i = 0; i < state.fontCount; ++i) {
-    for (int32_t g = 0; g < state.fonts[i].glyphCount; ++g) {
-      if (state.fonts[i].glyphs[g].surface) SDL_FreeSurface(state.fonts[i].glyphs[g].surface);
+  for (int32_t i = 0; i < Backend().text.fontCount; ++i) {
+    for (int32_t g = 0; g < Backend().text.fonts[i].glyphCount; ++g) {
+      if (Backend().text.fonts[i].glyphs[g].surface)
+        SDL_FreeSurface(Backend().text.fonts[i].glyphs[g].surface);
     }
-    TTF_CloseFont(state.fonts[i].font);
+    TTF_CloseFont(Backend().text.fonts[i].font);
   }
-  state.fontCount = 0;
+  Backend().text.fontCount = 0;
   if (TTF_WasInit()) TTF_Quit();
   FinishFontSearch();
-  if (state.fontSearched) FcFini();
-  state = Text();
+  if (Backend().text.fontSearched) FcFini();
+  Backend().text = KitText();
 }
 
 void SetFontSize(int32_t size) {
   // Nothing reads it undrawn, and undrawn sessions may run on several threads at once.
-  if (KitDrawing()) state.fontSize = size;
+  if (KitDrawing()) Backend().text.fontSize = size;
 }
 
 void DrawLine(int32_t x, int32_t y, uint32_t color, const char* text) {
-  Font* font = CurrentFont();
+  KitFont* font = CurrentFont();
   if (!font) return;
   if (font->composes && DrawGlyphs(*font, DrawingTarget(), x, y, color, text)) return;
   DrawWhole(*font, DrawingTarget(), x, y, color, text);
 }
 
 bool TextFromGlyphs() {
-  Font* font = KitDrawing() ? CurrentFont() : nullptr;
+  KitFont* font = KitDrawing() ? CurrentFont() : nullptr;
   return font && font->composes;
 }
 
 void DrawWholeText(int32_t x, int32_t y, uint32_t color, const char* text) {
-  Font* font = KitDrawing() && text[0] ? CurrentFont() : nullptr;
+  KitFont* font = KitDrawing() && text[0] ? CurrentFont() : nullptr;
   if (font) DrawWhole(*font, DrawingTarget(), x, y, color, text);
 }
 
 SDL_Surface* RenderLine(int32_t size, uint32_t color, const char* text) {
   if (!KitDrawing() || !text[0]) return nullptr;
-  const int32_t gameSize = state.fontSize;
-  state.fontSize = size;
-  Font* font = CurrentFont();
-  state.fontSize = gameSize;
+  const int32_t gameSize = Backend().text.fontSize;
+  Backend().text.fontSize = size;
+  KitFont* font = CurrentFont();
+  Backend().text.fontSize = gameSize;
   return font ? TTF_RenderUTF8_Solid(font->font, text, ToSdlColor(color)) : nullptr;
 }
 
 bool GlyphMetrics(uint32_t codepoint, int32_t& left, int32_t& rise, int32_t& advance) {
-  Font* font = KitDrawing() ? CurrentFont() : nullptr;
-  const Glyph* glyph = font && font->composes ? FindGlyph(*font, codepoint) : nullptr;
+  KitFont* font = KitDrawing() ? CurrentFont() : nullptr;
+  const KitGlyph* glyph = font && font->composes ? FindGlyph(*font, codepoint) : nullptr;
   if (!glyph) return false;
   left = glyph->left;
   rise = glyph->top - font->ascent;

@@ -12,16 +12,14 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/pacing.h"
 #include "platform/platform.h"
 #include "platform/sdl/asset_file.h"
 #include "platform/sdl/kit_parts.h"
 #include "platform/sdl/scale.h"
 
-Window win;
-
 namespace {
 
-constexpr int64_t kFrameNanoseconds = 1'000'000'000 / 60;
 // Past any screen there is: 6400 x 4800.
 constexpr int32_t kMaxWindowScale = 16;
 // Desktops match the window to the installed desktop entry by this (X11 class, Wayland app id).
@@ -50,10 +48,10 @@ bool IsInvisibleDriver(const char* driver) {
   return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
-int64_t MonotonicNow() {
+double MonotonicMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 }  // namespace
@@ -70,7 +68,7 @@ void SetWindowEnvironment() {
 }
 
 bool OpenWindow(const char* caption) {
-  win = Window();
+  Backend().win = KitWindow();
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool onX11 = display && *display;
@@ -114,79 +112,80 @@ bool OpenWindow(const char* caption) {
                 ? StartScale(usable.w, usable.h, kScreenWidth, kScreenHeight)
                 : 1;
   }
-  std::snprintf(win.caption, sizeof win.caption, "%s", caption);
-  win.window = SDL_CreateWindow(
+  std::snprintf(Backend().win.caption, sizeof Backend().win.caption, "%s", caption);
+  Backend().win.window = SDL_CreateWindow(
       caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
       kScreenHeight * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!win.window) {
+  if (!Backend().win.window) {
     Warn("cannot open a window: %s", SDL_GetError());
     return false;
   }
-  SDL_Surface* pixels = SDL_GetWindowSurface(win.window);
+  SDL_Surface* pixels = SDL_GetWindowSurface(Backend().win.window);
   if (!pixels) {
     Warn("cannot draw in the window: %s", SDL_GetError());
     return false;
   }
-  SDL_SetWindowMinimumSize(win.window, kScreenWidth, kScreenHeight);
+  SDL_SetWindowMinimumSize(Backend().win.window, kScreenWidth, kScreenHeight);
   SDL_Cursor* arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   if (arrow) SDL_SetCursor(arrow);
   SDL_FillRect(pixels, nullptr, SDL_MapRGB(pixels->format, 0, 0, 0));
-  SDL_UpdateWindowSurface(win.window);
+  SDL_UpdateWindowSurface(Backend().win.window);
   ShowCaption();
-  SDL_ShowWindow(win.window);
+  SDL_ShowWindow(Backend().win.window);
   if (KitConfig().fullscreen) ToggleFullscreen();
   // Pads are optional: without the subsystem the keyboard still plays.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-  const Uint32 flags = SDL_GetWindowFlags(win.window);
-  win.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
-  win.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
-  win.lastPresent = 0;
+  const Uint32 flags = SDL_GetWindowFlags(Backend().win.window);
+  Backend().win.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+  Backend().win.minimised = (flags & SDL_WINDOW_MINIMIZED) != 0;
+  Backend().win.due = 0;
   return true;
 }
 
 void CloseWindow() {
-  CloseAllPads(win.pads);
+  CloseAllPads(Backend().win.pads);
   FreeShown();
-  if (win.window) {
+  if (Backend().win.window) {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    SDL_DestroyWindow(win.window);
+    SDL_DestroyWindow(Backend().win.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
-  win = Window();
+  Backend().win = KitWindow();
 }
 
 // The caption tells whether the sound is off: the picture itself stays exactly the game's.
 void ShowCaption() {
-  if (!win.window) return;
+  if (!Backend().win.window) return;
   char title[96];
-  std::snprintf(title, sizeof title, Muted() ? "%s (muted)" : "%s", win.caption);
-  SDL_SetWindowTitle(win.window, title);
+  std::snprintf(title, sizeof title, Muted() ? "%s (muted)" : "%s", Backend().win.caption);
+  SDL_SetWindowTitle(Backend().win.window, title);
 }
 
 // Desktop fullscreen keeps the screen's mode, so nothing flickers or resizes behind the game.
 void ToggleFullscreen() {
-  if (!win.window) return;
-  const bool on = !win.fullscreen;
-  if (SDL_SetWindowFullscreen(win.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
-  win.fullscreen = on;
+  if (!Backend().win.window) return;
+  const bool on = !Backend().win.fullscreen;
+  if (SDL_SetWindowFullscreen(Backend().win.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    return;
+  Backend().win.fullscreen = on;
   SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }
 
 // Headless, a plain setting.
 void SetFullscreen(bool on) {
-  if (!win.window) {
-    win.fullscreen = on;
-  } else if (on != win.fullscreen) {
+  if (!Backend().win.window) {
+    Backend().win.fullscreen = on;
+  } else if (on != Backend().win.fullscreen) {
     ToggleFullscreen();
   }
 }
 
-bool Fullscreen() { return win.fullscreen; }
+bool Fullscreen() { return Backend().win.fullscreen; }
 
 // Fullscreen, the size waits for the window's return: SDL keeps it as the windowed size.
 void SetWindowScale(int32_t scale) {
-  if (!win.window) return;
-  int display = SDL_GetWindowDisplayIndex(win.window);
+  if (!Backend().win.window) return;
+  int display = SDL_GetWindowDisplayIndex(Backend().win.window);
   if (display < 0) display = 0;
   SDL_Rect usable;
   if (scale <= 0) {
@@ -195,12 +194,12 @@ void SetWindowScale(int32_t scale) {
                 : 1;
   }
   if (scale > kMaxWindowScale) scale = kMaxWindowScale;
-  SDL_SetWindowSize(win.window, kScreenWidth * scale, kScreenHeight * scale);
-  if (!win.fullscreen) {
-    SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+  SDL_SetWindowSize(Backend().win.window, kScreenWidth * scale, kScreenHeight * scale);
+  if (!Backend().win.fullscreen) {
+    SDL_SetWindowPosition(Backend().win.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                           SDL_WINDOWPOS_CENTERED_DISPLAY(display));
   }
-  win.reshow = true;
+  Backend().win.reshow = true;
 }
 
 // An absolute deadline on the monotonic clock: the kernel wakes us within a fraction of a
@@ -208,22 +207,23 @@ void SetWindowScale(int32_t scale) {
 void WaitForNextFrame() {
   // The first frame shows as soon as it is ready (the black window before it is no frame), and
   // the pace is kept from there.
-  if (win.lastPresent == 0) {
-    win.lastPresent = MonotonicNow();
+  if (Backend().win.due == 0) {
+    const double now = MonotonicMs();
+    FrameDue(Backend().win.due, now, 0);
+    NextFrame(Backend().win.due, now);
     return;
   }
-  const int64_t target = win.lastPresent + kFrameNanoseconds;
+  const int64_t target = static_cast<int64_t>(Backend().win.due * 1'000'000.0);
   const timespec deadline = {static_cast<time_t>(target / 1'000'000'000),
                              static_cast<long>(target % 1'000'000'000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
-  const int64_t now = MonotonicNow();
   // Late by more than a frame (a stall, a debugger): start afresh rather than racing to catch up.
-  win.lastPresent = now - target > kFrameNanoseconds ? now : target;
+  NextFrame(Backend().win.due, MonotonicMs());
 }
 
 void SetIcon(const char* file) {
-  if (!win.window) return;
+  if (!Backend().win.window) return;
   std::vector<uint8_t> bytes;
   if (!ReadAssetFile(file, bytes)) return;
   const PictureHeader header = ReadPictureHeader(bytes.data(), bytes.size());
@@ -237,6 +237,6 @@ void SetIcon(const char* file) {
   }
   SDL_Surface* icon = DecodeCheckedPicture(bytes, kMaxIconSide);
   if (!icon) return;  // the desktop's own icon, then
-  SDL_SetWindowIcon(win.window, icon);
+  SDL_SetWindowIcon(Backend().win.window, icon);
   SDL_FreeSurface(icon);
 }

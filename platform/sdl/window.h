@@ -6,11 +6,13 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/sdl/gamepad.h"
+#include "platform/sdl/scale.h"
 
-struct Window {
+struct KitWindow {
   SDL_Window* window = nullptr;
   char caption[64] = {};
   bool fullscreen = false;
@@ -24,13 +26,15 @@ struct Window {
   SDL_Surface* note = nullptr;  // noteText drawn, once
   bool focused = true;
   bool minimised = false;
-  uint32_t pressed = 0;     // Key bits pressed since the driver last asked
-  RawPress raw = {0, 0};    // the last key or button pressed since the driver last asked
-  int64_t lastPresent = 0;  // CLOCK_MONOTONIC, ns; 0 before the first frame
+  uint32_t pressed = 0;   // Key bits pressed since the driver last asked
+  RawPress raw = {0, 0};  // the last key or button pressed since the driver last asked
+  double due = 0;         // when the next frame is due (CLOCK_MONOTONIC, ms); 0 before the first
   Pads pads = {};
+  // The taps of the filled picture, worked out again only when the window's size changes.
+  std::vector<FillTap> across;
+  std::vector<FillTap> down;
+  FilledPlacement tapped = {};
 };
-
-extern Window win;
 
 bool OpenWindow(const char* caption);
 void CloseWindow();

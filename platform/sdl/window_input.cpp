@@ -35,38 +35,38 @@ void HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_QUIT) {
     MarkClosing(true);
   } else if (event.type == SDL_CONTROLLERDEVICEADDED || event.type == SDL_CONTROLLERDEVICEREMOVED) {
-    HandlePadEvent(win.pads, event);
+    HandlePadEvent(Backend().win.pads, event);
   } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
              HandleWindowKey(event.key.keysym)) {
     // Fullscreen or mute: taken by the window, never seen as a game key.
   } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-    win.pressed |= KeyPresses(KitBindings(), event.key.keysym.scancode);
-    win.raw = RawPress{1, event.key.keysym.scancode};
+    Backend().win.pressed |= KeyPresses(KitBindings(), event.key.keysym.scancode);
+    Backend().win.raw = RawPress{1, event.key.keysym.scancode};
   } else if (event.type == SDL_CONTROLLERBUTTONDOWN) {
-    win.pressed |= ButtonPresses(KitBindings(), event.cbutton.button);
-    win.raw = RawPress{2, event.cbutton.button};
+    Backend().win.pressed |= ButtonPresses(KitBindings(), event.cbutton.button);
+    Backend().win.raw = RawPress{2, event.cbutton.button};
   } else if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_CLOSE:
         MarkClosing(true);
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
-        win.focused = true;
+        Backend().win.focused = true;
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
-        win.focused = false;
+        Backend().win.focused = false;
         break;
       case SDL_WINDOWEVENT_MINIMIZED:
-        win.minimised = true;
+        Backend().win.minimised = true;
         break;
       case SDL_WINDOWEVENT_RESTORED:
       case SDL_WINDOWEVENT_SHOWN:
-        win.minimised = false;
-        win.reshow = true;
+        Backend().win.minimised = false;
+        Backend().win.reshow = true;
         break;
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SIZE_CHANGED:
-        win.reshow = true;
+        Backend().win.reshow = true;
         break;
       default:
         break;
@@ -84,25 +84,26 @@ uint32_t Held() {
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
   return KeyboardHeld(KitBindings(), state, count, static_cast<uint16_t>(SDL_GetModState())) |
-         HeldOnPads(win.pads, KitBindings());
+         HeldOnPads(Backend().win.pads, KitBindings());
 }
 
 uint32_t TakePressed() {
-  const uint32_t pressed = win.pressed;
-  win.pressed = 0;
+  const uint32_t pressed = Backend().win.pressed;
+  Backend().win.pressed = 0;
   return pressed;
 }
 
-bool Active() { return win.focused && !win.minimised; }
+bool Active() { return Backend().win.focused && !Backend().win.minimised; }
 
 void Wait(int32_t milliseconds) {
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, milliseconds)) HandleEvent(event);
   Pump();
-  if (win.reshow && !win.minimised) ShowScreen();  // resized or uncovered while holding still
+  if (Backend().win.reshow && !Backend().win.minimised)
+    ShowScreen();  // resized or uncovered while holding still
 }
 
-bool Shows() { return win.window != nullptr; }
+bool Shows() { return Backend().win.window != nullptr; }
 
 }  // namespace
 
@@ -111,9 +112,9 @@ const HostKind kWindowHost = {OpenWindow, CloseWindow,      Pump,       Held,  T
 
 // Headless these find no press and no pad: the window's state stays empty there.
 RawPress TakeRawPress() {
-  const RawPress raw = win.raw;
-  win.raw = RawPress{0, 0};
+  const RawPress raw = Backend().win.raw;
+  Backend().win.raw = RawPress{0, 0};
   return raw;
 }
 
-bool PadConnected() { return AnyPad(win.pads); }
+bool PadConnected() { return AnyPad(Backend().win.pads); }

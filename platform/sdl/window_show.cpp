@@ -44,48 +44,54 @@ SDL_Rect ShowWhole(SDL_Surface* window, SDL_Surface* picture, int32_t scale, int
 // The taps are worked out again only when the window's size changes.
 SDL_Rect ShowFilled(SDL_Surface* window, SDL_Surface* picture, const FilledPlacement& at) {
   SDL_Rect shown = {at.x, at.y, at.width, at.height};
-  static FillTap across[kMaxFillSide];
-  static FillTap down[kMaxFillSide];
-  static FilledPlacement tapped = {};
+  KitWindow& win = Backend().win;
   if (!Direct(window) || at.x < 0 || at.y < 0 || at.width > kMaxFillSide ||
       at.height > kMaxFillSide) {
     SDL_Rect target = shown;
     SDL_BlitScaled(picture, nullptr, window, &target);
     return shown;
   }
+  if (win.across.empty()) {
+    win.across.resize(kMaxFillSide);
+    win.down.resize(kMaxFillSide);
+  }
+  const FilledPlacement& tapped = win.tapped;
   if (tapped.width != at.width || tapped.height != at.height || tapped.upscale != at.upscale) {
-    FillTaps(kScreenWidth, at.upscale, at.width, across);
-    FillTaps(kScreenHeight, at.upscale, at.height, down);
-    tapped = at;
+    FillTaps(kScreenWidth, at.upscale, at.width, win.across.data());
+    FillTaps(kScreenHeight, at.upscale, at.height, win.down.data());
+    win.tapped = at;
   }
   auto* origin = static_cast<uint8_t*>(window->pixels) +
                  static_cast<std::ptrdiff_t>(at.y) * window->pitch + at.x * 4;
   ScaleSmooth(static_cast<const uint32_t*>(picture->pixels), picture->pitch, kScreenWidth,
-              kScreenHeight, across, at.width, down, at.height, reinterpret_cast<uint32_t*>(origin),
-              window->pitch);
+              kScreenHeight, win.across.data(), at.width, win.down.data(), at.height,
+              reinterpret_cast<uint32_t*>(origin), window->pitch);
   return shown;
 }
 
 // The note in the border below the picture, else over the picture's bottom on a black band;
 // where it went, in `where`.
 bool ShowNote(SDL_Surface* window, const SDL_Rect& shown, SDL_Rect& where) {
-  if (!win.noteText[0]) return false;
-  if (!win.note) win.note = RenderLine(kNoteSize, MakeColor(255, 255, 255), win.noteText);
-  if (!win.note) return false;
+  if (!Backend().win.noteText[0]) return false;
+  if (!Backend().win.note)
+    Backend().win.note = RenderLine(kNoteSize, MakeColor(255, 255, 255), Backend().win.noteText);
+  if (!Backend().win.note) return false;
   const int32_t bottom = shown.y + shown.h < window->h ? shown.y + shown.h : window->h;
   const int32_t border = window->h - bottom;
-  where = {(window->w - win.note->w) / 2, 0, win.note->w, win.note->h};
+  where = {(window->w - Backend().win.note->w) / 2, 0, Backend().win.note->w,
+           Backend().win.note->h};
   if (border >= kNoteRoom) {
-    where.y = bottom + (border - win.note->h) / 2;
+    where.y = bottom + (border - Backend().win.note->h) / 2;
   } else {
-    where.y = bottom - win.note->h - 2;
+    where.y = bottom - Backend().win.note->h - 2;
     SDL_Rect band = {where.x - 4, where.y - 1, where.w + 8, where.h + 2};
     SDL_FillRect(window, &band, SDL_MapRGB(window->format, 0, 0, 0));
     where = band;
   }
-  SDL_Rect target = {(window->w - win.note->w) / 2, where.y + (where.h - win.note->h) / 2,
-                     win.note->w, win.note->h};
-  SDL_BlitSurface(win.note, nullptr, window, &target);
+  SDL_Rect target = {(window->w - Backend().win.note->w) / 2,
+                     where.y + (where.h - Backend().win.note->h) / 2, Backend().win.note->w,
+                     Backend().win.note->h};
+  SDL_BlitSurface(Backend().win.note, nullptr, window, &target);
   return true;
 }
 
@@ -95,25 +101,26 @@ bool ShowNote(SDL_Surface* window, const SDL_Rect& shown, SDL_Rect& where) {
 // and only then (or when the layout changes) are the borders cleared.
 void ShowScreen() {
   // Uncovered parts of the window hold whatever covered them: resend all of it, borders too.
-  const bool exposed = win.reshow;
-  win.reshow = false;
-  SDL_Surface* window = SDL_GetWindowSurface(win.window);
+  const bool exposed = Backend().win.reshow;
+  Backend().win.reshow = false;
+  SDL_Surface* window = SDL_GetWindowSurface(Backend().win.window);
   SDL_Surface* picture = DrawingTarget();
   if (!window || !picture) return;
-  const bool cleared =
-      window != win.cleared || window->w != win.clearedW || window->h != win.clearedH;
+  const bool cleared = window != Backend().win.cleared || window->w != Backend().win.clearedW ||
+                       window->h != Backend().win.clearedH;
   if (cleared) {
     SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
-    win.cleared = window;
-    win.clearedW = window->w;
-    win.clearedH = window->h;
+    Backend().win.cleared = window;
+    Backend().win.clearedW = window->w;
+    Backend().win.clearedH = window->h;
   }
   SDL_Rect shown;
   const FilledPlacement filled =
-      win.fill ? PlaceFilled(window->w, window->h, kScreenWidth, kScreenHeight) : FilledPlacement{};
-  if (win.fill && !filled.whole) {
+      Backend().win.fill ? PlaceFilled(window->w, window->h, kScreenWidth, kScreenHeight)
+                         : FilledPlacement{};
+  if (Backend().win.fill && !filled.whole) {
     shown = ShowFilled(window, picture, filled);
-  } else if (win.fill) {
+  } else if (Backend().win.fill) {
     shown = ShowWhole(window, picture, filled.upscale, filled.x, filled.y);
   } else {
     const Placement at = PlacePicture(window->w, window->h, kScreenWidth, kScreenHeight);
@@ -123,29 +130,29 @@ void ShowScreen() {
   const bool noted = ShowNote(window, shown, rects[1]);
   // Unchanged borders need not be sent again: fullscreen, they are most of the screen.
   if (cleared || exposed || shown.x < 0 || shown.y < 0) {
-    SDL_UpdateWindowSurface(win.window);
+    SDL_UpdateWindowSurface(Backend().win.window);
   } else {
-    SDL_UpdateWindowSurfaceRects(win.window, rects, noted ? 2 : 1);
+    SDL_UpdateWindowSurfaceRects(Backend().win.window, rects, noted ? 2 : 1);
   }
 }
 
 void FreeShown() {
-  if (win.note) SDL_FreeSurface(win.note);
-  win.note = nullptr;
+  if (Backend().win.note) SDL_FreeSurface(Backend().win.note);
+  Backend().win.note = nullptr;
 }
 
 void SetFillScreen(bool on) {
-  win.fill = on;
-  win.cleared = nullptr;  // the picture moves: clear the borders it leaves
+  Backend().win.fill = on;
+  Backend().win.cleared = nullptr;  // the picture moves: clear the borders it leaves
 }
 
 void SetBorderNote(const char* text) {
-  if (!win.window) return;
-  char next[sizeof win.noteText];
+  if (!Backend().win.window) return;
+  char next[sizeof Backend().win.noteText];
   std::snprintf(next, sizeof next, "%s", text ? text : "");
-  if (SDL_strcmp(next, win.noteText) == 0) return;
-  std::snprintf(win.noteText, sizeof win.noteText, "%s", next);
-  if (win.note) SDL_FreeSurface(win.note);
-  win.note = nullptr;
-  win.cleared = nullptr;  // the old note goes with the borders
+  if (SDL_strcmp(next, Backend().win.noteText) == 0) return;
+  std::snprintf(Backend().win.noteText, sizeof Backend().win.noteText, "%s", next);
+  if (Backend().win.note) SDL_FreeSurface(Backend().win.note);
+  Backend().win.note = nullptr;
+  Backend().win.cleared = nullptr;  // the old note goes with the borders
 }

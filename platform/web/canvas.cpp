@@ -9,41 +9,12 @@
 #include "platform/platform.h"
 #include "platform/web/web_parts.h"
 
-namespace {
-
-constexpr int32_t kMaxSheets = 32;
-constexpr int32_t kMaxImages = 64;
-constexpr uint32_t kOpaque = 0xFF000000u;
-
-struct Sheet {
-  int32_t w;
-  int32_t h;
-  std::vector<uint32_t> pixels;  // empty when nothing is drawn
-};
-
-struct Image {
-  int32_t sheet;
-  int32_t x, y, w, h;
-};
-
-struct Canvas {
-  uint32_t screen[kScreenWidth * kScreenHeight] = {};
-  uint32_t overlay[kScreenWidth * kScreenHeight] = {};
-  bool overlayOn = false;
-  Sheet sheets[kMaxSheets];
-  int32_t sheetCount = 0;
-  Image images[kMaxImages] = {};
-  int32_t imageCount = 0;
-};
-
-Canvas canvas;
-
-}  // namespace
+namespace {}  // namespace
 
 int32_t LoadSheet(const char* file, int32_t& w, int32_t& h) {
-  if (canvas.sheetCount >= kMaxSheets) return -1;
+  if (Backend().canvas.sheetCount >= kMaxSheets) return -1;
   if (!SidePicture(file, w, h, nullptr) || w <= 0 || h <= 0) return -1;
-  Sheet& sheet = canvas.sheets[canvas.sheetCount];
+  KitSheet& sheet = Backend().canvas.sheets[Backend().canvas.sheetCount];
   sheet.w = w;
   sheet.h = h;
   sheet.pixels.clear();
@@ -51,23 +22,25 @@ int32_t LoadSheet(const char* file, int32_t& w, int32_t& h) {
     sheet.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), kOpaque);
     if (!SidePicture(file, w, h, sheet.pixels.data())) return -1;
   }
-  return canvas.sheetCount++;
+  return Backend().canvas.sheetCount++;
 }
 
 int32_t AddImage(int32_t sheet, int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (canvas.imageCount >= kMaxImages) return -1;
-  canvas.images[canvas.imageCount] = Image{sheet, x, y, w, h};
-  return canvas.imageCount++;
+  if (Backend().canvas.imageCount >= kMaxImages) return -1;
+  Backend().canvas.images[Backend().canvas.imageCount] = KitImage{sheet, x, y, w, h};
+  return Backend().canvas.imageCount++;
 }
 
-uint32_t* DrawingPixels() { return canvas.overlayOn ? canvas.overlay : canvas.screen; }
+uint32_t* DrawingPixels() {
+  return Backend().canvas.overlayOn ? Backend().canvas.overlay : Backend().canvas.screen;
+}
 
 void OpenCanvas() {
-  for (Sheet& sheet : canvas.sheets) sheet = Sheet();
-  canvas.sheetCount = 0;
-  canvas.imageCount = 0;
-  canvas.overlayOn = false;
-  for (uint32_t& pixel : canvas.screen) pixel = kOpaque;
+  for (KitSheet& sheet : Backend().canvas.sheets) sheet = KitSheet();
+  Backend().canvas.sheetCount = 0;
+  Backend().canvas.imageCount = 0;
+  Backend().canvas.overlayOn = false;
+  for (uint32_t& pixel : Backend().canvas.screen) pixel = kOpaque;
 }
 
 void CloseCanvas() { OpenCanvas(); }
@@ -112,9 +85,9 @@ void Blit(const uint32_t* pixels, int32_t pitch, int32_t w, int32_t h, int32_t x
 void PrefetchPictures(const char* const*, int32_t) {}
 
 void DrawImage(int32_t x, int32_t y, int32_t handle, bool transparent) {
-  if (!KitDrawing() || handle < 0 || handle >= canvas.imageCount) return;
-  const Image& image = canvas.images[handle];
-  const Sheet& sheet = canvas.sheets[image.sheet];
+  if (!KitDrawing() || handle < 0 || handle >= Backend().canvas.imageCount) return;
+  const KitImage& image = Backend().canvas.images[handle];
+  const KitSheet& sheet = Backend().canvas.sheets[image.sheet];
   if (sheet.pixels.empty()) return;
   Blit(sheet.pixels.data() + image.y * sheet.w + image.x, sheet.w, image.w, image.h, x, y,
        transparent);
@@ -125,7 +98,7 @@ bool SaveScreenshot(const char*) { return false; }
 
 uint32_t ScreenPixel(int32_t x, int32_t y) {
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
-  return canvas.screen[y * kScreenWidth + x] & 0xFFFFFFu;
+  return Backend().canvas.screen[y * kScreenWidth + x] & 0xFFFFFFu;
 }
 
 uint32_t ShownPixel(int32_t x, int32_t y) {
@@ -136,12 +109,13 @@ uint32_t ShownPixel(int32_t x, int32_t y) {
 void BeginOverlay(int32_t dim) {
   if (!KitDrawing()) return;
   constexpr int32_t kPitch = kScreenWidth * 4;
-  DimPicture(canvas.screen, kPitch, canvas.overlay, kPitch, kScreenWidth, kScreenHeight, dim);
-  canvas.overlayOn = true;
+  DimPicture(Backend().canvas.screen, kPitch, Backend().canvas.overlay, kPitch, kScreenWidth,
+             kScreenHeight, dim);
+  Backend().canvas.overlayOn = true;
 }
 
 void EndOverlay() {
-  if (!canvas.overlayOn) return;
-  canvas.overlayOn = false;
+  if (!Backend().canvas.overlayOn) return;
+  Backend().canvas.overlayOn = false;
   ShowFrame();
 }

@@ -157,7 +157,7 @@ bool SideOpen() {
   emscripten_set_focus_callback(window, nullptr, true, OnFocus);
   emscripten_set_blur_callback(window, nullptr, true, OnFocus);
   emscripten_set_visibilitychange_callback(nullptr, true, OnVisibility);
-  char path[1024];
+  char path[kMaxPath];
   std::snprintf(path, sizeof path, "%s/%s", kDataFolder, kGlyphAtlasFile);
   if (FILE* in = std::fopen(path, "rb")) {
     uint8_t buffer[4096];

@@ -10,33 +10,6 @@
 
 namespace {
 
-constexpr int32_t kMaxFonts = 4;
-constexpr int32_t kMaxGlyphs = 160;
-
-struct Glyph {
-  uint32_t codepoint;
-  int32_t left;  // ink's left edge right of the pen (may be negative)
-  int32_t rise;  // top of the glyph above the ascent (positive: above)
-  int32_t advance;
-  int32_t inkX, inkY;  // the ink's box, from where the glyph is put when drawn alone
-  int32_t w, h;
-  const uint8_t* ink;  // w * h bytes, 1 for ink
-};
-
-struct Font {
-  int32_t size;
-  Glyph glyphs[kMaxGlyphs];
-  int32_t glyphCount;
-};
-
-struct Text {
-  Font fonts[kMaxFonts] = {};
-  int32_t fontCount = 0;
-  int32_t fontSize = 16;
-};
-
-Text state;
-
 int32_t Read16(const uint8_t*& at) {
   const int32_t value = static_cast<int16_t>(at[0] | (at[1] << 8));
   at += 2;
@@ -62,13 +35,13 @@ bool ReadAtlas(const uint8_t* bytes, int32_t size) {
   if (fonts < 0 || fonts > kMaxFonts) return false;
   for (int32_t f = 0; f < fonts; ++f) {
     if (!has(4)) return false;
-    Font& font = state.fonts[f];
+    KitFont& font = Backend().text.fonts[f];
     font.size = Read16(at);
     font.glyphCount = Read16(at);
     if (font.glyphCount < 0 || font.glyphCount > kMaxGlyphs) return false;
     for (int32_t g = 0; g < font.glyphCount; ++g) {
       if (!has(18)) return false;
-      Glyph& glyph = font.glyphs[g];
+      KitGlyph& glyph = font.glyphs[g];
       glyph.codepoint = Read32(at);
       glyph.left = Read16(at);
       glyph.rise = Read16(at);
@@ -84,28 +57,28 @@ bool ReadAtlas(const uint8_t* bytes, int32_t size) {
     }
   }
   if (at != end) return false;
-  state.fontCount = fonts;
+  Backend().text.fontCount = fonts;
   return true;
 }
 
-Font* CurrentFont() {
-  for (int32_t i = 0; i < state.fontCount; ++i) {
-    if (state.fonts[i].size == state.fontSize) return &state.fonts[i];
+KitFont* CurrentFont() {
+  for (int32_t i = 0; i < Backend().text.fontCount; ++i) {
+    if (Backend().text.fonts[i].size == Backend().text.fontSize) return &Backend().text.fonts[i];
   }
   return nullptr;
 }
 
-const Glyph* FindGlyph(const Font& font, uint32_t codepoint) {
+const KitGlyph* FindGlyph(const KitFont& font, uint32_t codepoint) {
   for (int32_t i = 0; i < font.glyphCount; ++i) {
     if (font.glyphs[i].codepoint == codepoint) return &font.glyphs[i];
   }
   return nullptr;
 }
 
-void DrawGlyphs(const Font& font, int32_t x, int32_t y, uint32_t color, const char* text) {
-  GlyphLine<const Glyph> line;
+void DrawGlyphs(const KitFont& font, int32_t x, int32_t y, uint32_t color, const char* text) {
+  GlyphLine<const KitGlyph> line;
   auto find = [&font](uint32_t codepoint, GlyphPlace& metrics) {
-    const Glyph* glyph = FindGlyph(font, codepoint);
+    const KitGlyph* glyph = FindGlyph(font, codepoint);
     if (glyph) metrics = {glyph->left, glyph->rise, glyph->advance};
     return glyph;
   };
@@ -114,7 +87,7 @@ void DrawGlyphs(const Font& font, int32_t x, int32_t y, uint32_t color, const ch
   const uint32_t ink = 0xFF000000u | (color & 0xFFFFFFu);
   uint32_t* screen = DrawingPixels();
   for (int32_t i = 0; i < line.count; ++i) {
-    const Glyph& glyph = *line.glyphs[i];
+    const KitGlyph& glyph = *line.glyphs[i];
     // Where the desktop puts the glyph's surface; the ink box is measured from its corner.
     const int32_t penX = glyph.left < 0 ? -glyph.left : 0;
     const int32_t lineY = glyph.rise > 0 ? glyph.rise : 0;
@@ -135,26 +108,26 @@ void DrawGlyphs(const Font& font, int32_t x, int32_t y, uint32_t color, const ch
 }  // namespace
 
 void OpenText() {
-  state = Text();
+  Backend().text = KitText();
   int32_t size = 0;
   const uint8_t* bytes = SideGlyphs(size);
   if (bytes && !ReadAtlas(bytes, size)) {
-    state = Text();
+    Backend().text = KitText();
     Warn("the glyph atlas is damaged: the game plays without text");
   }
 }
 
-void CloseText() { state = Text(); }
+void CloseText() { Backend().text = KitText(); }
 
-void SetFontSize(int32_t size) { state.fontSize = size; }
+void SetFontSize(int32_t size) { Backend().text.fontSize = size; }
 
 void DrawLine(int32_t x, int32_t y, uint32_t color, const char* text) {
-  if (const Font* font = CurrentFont()) DrawGlyphs(*font, x, y, color, text);
+  if (const KitFont* font = CurrentFont()) DrawGlyphs(*font, x, y, color, text);
 }
 
 bool TextFromGlyphs() { return KitDrawing() && CurrentFont() != nullptr; }
 
 void DrawWholeText(int32_t x, int32_t y, uint32_t color, const char* text) {
-  const Font* font = KitDrawing() && text[0] ? CurrentFont() : nullptr;
+  const KitFont* font = KitDrawing() && text[0] ? CurrentFont() : nullptr;
   if (font) DrawGlyphs(*font, x, y, color, text);
 }

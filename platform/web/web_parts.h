@@ -7,9 +7,17 @@
 
 #include "platform/core/session.h"
 #include "platform/host.h"
+#include "platform/web/audio.h"
+#include "platform/web/canvas.h"
+#include "platform/web/text.h"
 
-// kit.cpp: the browser's part of a session.
-struct KitBackend {};
+// kit.cpp: the browser's part of a session, each concern's own part. The page beside it is the
+// page's (page.cpp): one document, one page.
+struct KitBackend {
+  KitCanvas canvas;
+  KitText text;
+  KitAudio audio;
+};
 
 // canvas.cpp: 400 x 300 pixels, 0xAARRGGBB, kept between frames.
 // Where the drawing calls draw, and what the page shows: the overlay while it is on, else the

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/core/pacing.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "shell/game.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr double kFrameMs = 1000.0 / 60.0;
 // An animation frame this close to the next step's time takes it: the browser's clock jitters.
 constexpr double kSlackMs = 2.0;
 constexpr const char* kWatchFile = "/watch.replay";
@@ -142,16 +142,12 @@ EM_BOOL Tick(double now, void*) {
     driver.next = 0;
     return true;
   }
-  if (driver.next == 0) driver.next = now;
-  if (now < driver.next - kSlackMs) return true;
+  if (!FrameDue(driver.next, now, kSlackMs)) return true;
   for (int32_t i = 0; i < driver.stepsPerFrame; ++i) Step();
   // Late by more than a frame starts the count afresh; a little late catches up one frame.
-  driver.next += kFrameMs;
-  if (now - driver.next > kFrameMs) {
-    driver.next = now + kFrameMs;
-  } else if (now >= driver.next - kSlackMs && !driver.scripted) {
+  if (NextFrame(driver.next, now) && FrameDue(driver.next, now, kSlackMs) && !driver.scripted) {
     Step();
-    driver.next += kFrameMs;
+    NextFrame(driver.next, now);
   }
   if (!driver.ended) ShowFrame();
   return !driver.ended;
