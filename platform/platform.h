@@ -66,6 +66,9 @@ bool FramesDrawn();
 // read while the window opens; LoadImage and LoadImageFrames then take them from there. Does
 // nothing where frames are not drawn.
 void PrefetchPictures(const char* const* files, int32_t count);
+// The glyph atlas (written by the asset generator) that the browser kit draws text from; the
+// desktop kit reads its font instead. Before InitKit; the path is copied.
+void SetGlyphAtlas(const char* file);
 // Loads a BMP or JPEG image; -1 on failure.
 int32_t LoadImage(const char* file);
 // Loads an image and cuts it into `count` frames of w x h, left to right then top to bottom,

@@ -60,6 +60,9 @@ void PrefetchAssets() {
     files[i] = paths[i];
   }
   PrefetchPictures(files, kPictureCount);
+  char atlas[kMaxPath];
+  DataPath(kGlyphAtlasFile, atlas);
+  SetGlyphAtlas(atlas);
 }
 
 uint64_t StateHash(const Game& game) {

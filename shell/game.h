@@ -73,5 +73,6 @@ void EndGame(Game& game);
 // them, then the effects (decoded once, played by number through PlayEffect), then the music
 // (read beside the title, decoded as it plays).
 void LoadAssets(Assets& assets);
-// Has the pictures LoadAssets reads decoded while the kit starts; before InitKit.
+// Has the pictures LoadAssets reads decoded while the kit starts, and names the glyph atlas the
+// browser kit draws text from; before InitKit.
 void PrefetchAssets();

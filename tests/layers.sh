@@ -92,7 +92,7 @@ fi
 
 hosts=$(cd "$root" && grep -rl --include='*.cpp' --include='*.h' '^#include "platform/host.h"' \
   --exclude-dir='build*' --exclude-dir=.git --exclude-dir=node_modules . |
-  grep -Ev '^\./(platform|programs|tests|bench|tools|server)/|^\./shell/(drive|screens|session/playback)[^/]*$|^\./shell/screens/' ||
+  grep -Ev '^\./(platform|programs|tests|bench|tools|server)/|^\./shell/(drive|playback|shell_step)\.(cpp|h)$|^\./shell/screens/' ||
   true)
 if [[ -n "$hosts" ]]; then
   echo "FAIL: game code includes platform/host.h, which only the drivers may:" >&2

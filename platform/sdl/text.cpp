@@ -214,6 +214,9 @@ void OpenText() {
   }
 }
 
+// The desktop draws from the font itself.
+void SetGlyphAtlas(const char*) {}
+
 void CloseText() {
   // Untouched (a session without pictures): nothing to close, and nothing to write beside other
   // such sessions.

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "game/manifest.h"
 #include "platform/bindings.h"
 #include "platform/web/web_parts.h"
 
@@ -157,9 +156,7 @@ bool SideOpen() {
   emscripten_set_focus_callback(window, nullptr, true, OnFocus);
   emscripten_set_blur_callback(window, nullptr, true, OnFocus);
   emscripten_set_visibilitychange_callback(nullptr, true, OnVisibility);
-  char path[kMaxPath];
-  std::snprintf(path, sizeof path, "%s/%s", kDataFolder, kGlyphAtlasFile);
-  if (FILE* in = std::fopen(path, "rb")) {
+  if (FILE* in = std::fopen(GlyphAtlasFile(), "rb")) {
     uint8_t buffer[4096];
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {

@@ -107,6 +107,16 @@ void DrawGlyphs(const KitFont& font, int32_t x, int32_t y, uint32_t color, const
 
 }  // namespace
 
+namespace {
+// Named by the shell before the kit starts, and kept across sessions as the player's bindings
+// are.
+char glyphAtlas[kMaxPath] = "";
+}  // namespace
+
+void SetGlyphAtlas(const char* file) { std::snprintf(glyphAtlas, sizeof glyphAtlas, "%s", file); }
+
+const char* GlyphAtlasFile() { return glyphAtlas; }
+
 void OpenText() {
   Backend().text = KitText();
   int32_t size = 0;

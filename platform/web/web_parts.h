@@ -49,6 +49,8 @@ void SideShow(const uint32_t* pixels);
 bool SidePicture(const char* file, int32_t& w, int32_t& h, uint32_t* pixels);
 // The glyph atlas's bytes, or null when there is none.
 const uint8_t* SideGlyphs(int32_t& size);
+// The glyph atlas SetGlyphAtlas named ("" when none was).
+const char* GlyphAtlasFile();
 // Sound: decoded by the side before the game starts, played by name. Volumes are the mixer's,
 // out of 128.
 void SideEffect(const char* file);

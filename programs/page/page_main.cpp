@@ -205,6 +205,7 @@ int main() {
     }
   }
   ConfigureHost(config);
+  PrefetchAssets();
   if (!InitKit("mipo")) return 1;
   BeginGame(driver.game);
   emscripten_request_animation_frame_loop(Tick, nullptr);
