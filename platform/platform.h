@@ -118,3 +118,6 @@ void RequestClose();
 // One line on standard error, the running program's name first ("mipo: ..."): the one way the
 // game and its tools warn. `format` is printf's, without the newline.
 void Warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Warns as Warn does and gives back `status`, the one way every program leaves on a failure:
+// `return Fail(kExitCannotRun, "cannot ...")`.
+int Fail(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,8 +1,6 @@
-// mipo-scores' exit statuses (docs/scores-server.md lists them), and its one way out on a
-// failure: the reason through the kit's Warn, as every program of the game says it.
+// mipo-scores' exit statuses (docs/scores-server.md lists them); it leaves on a failure as every
+// program of the game does, through the kit's Fail.
 #pragma once
-
-#include <string>
 
 #include "platform/platform.h"
 
@@ -12,9 +10,3 @@ enum ScoresExit : int {
   kScoresCannotServe = 1,  // the database, --site or the address would not open, or serving failed
   kScoresBadInput = 2,     // bad options or config; verify: unreadable or malformed
 };
-
-// Warns `why` ("mipo-scores: why") and gives the status to leave with.
-inline int Fail(ScoresExit status, const std::string& why) {
-  Warn("%s", why.c_str());
-  return status;
-}

@@ -274,7 +274,8 @@ int RunServer(const ServerOptions& options) {
   std::string error;
   service.store = Store::Open(options.db, error);
   if (!service.store) {
-    return Fail(kScoresCannotServe, "cannot open the database " + options.db + ": " + error);
+    return Fail(kScoresCannotServe, "cannot open the database %s: %s", options.db.c_str(),
+                error.c_str());
   }
   const int32_t threads =
       options.threads > 0 ? options.threads
@@ -335,7 +336,7 @@ int RunServer(const ServerOptions& options) {
                     "text/html; charset=utf-8");
   });
   if (!options.site.empty() && !server.set_mount_point("/play", options.site)) {
-    return Fail(kScoresCannotServe, "cannot serve " + options.site + ": it is not a folder");
+    return Fail(kScoresCannotServe, "cannot serve %s: it is not a folder", options.site.c_str());
   }
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) {
@@ -350,8 +351,8 @@ int RunServer(const ServerOptions& options) {
     port = -1;
   }
   if (port < 0) {
-    return Fail(kScoresCannotServe,
-                "cannot listen on " + options.host + ":" + std::to_string(options.port));
+    return Fail(kScoresCannotServe, "cannot listen on %s:%d", options.host.c_str(),
+                static_cast<int>(options.port));
   }
   std::printf("listening on http://%s:%d\n", options.host.c_str(), port);
   std::fflush(stdout);

@@ -39,15 +39,6 @@ TEST(Random, ScalesKnownMersenneTwisterOutputs) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Random(ranges[i]), expected[i]) << "draw " << i;
 }
 
-// One animation frame of the page at `now`, as its Tick paces the steps: how many it takes.
-int32_t PacedSteps(double& due, double now) {
-  constexpr double kSlackMs = 2.0;
-  if (!FrameDue(due, now, kSlackMs)) return 0;
-  if (!NextFrame(due, now) || !FrameDue(due, now, kSlackMs)) return 1;
-  NextFrame(due, now);
-  return 2;
-}
-
 TEST(Pacing, CatchesUpALittleLateStartsAfreshAfterAStallAndNeverStepsTwiceOnTime) {
   struct Tick {
     double at;      // ms after the first look
@@ -68,7 +59,7 @@ TEST(Pacing, CatchesUpALittleLateStartsAfreshAfterAStallAndNeverStepsTwiceOnTime
   double due = 0;
   const double start = 1000;
   for (const Tick& tick : ticks) {
-    EXPECT_EQ(PacedSteps(due, start + tick.at), tick.steps) << "at " << tick.at;
+    EXPECT_EQ(StepsDue(due, start + tick.at, 2.0, true), tick.steps) << "at " << tick.at;
     EXPECT_NEAR(due, start + tick.due, 1e-9) << "at " << tick.at;
   }
 }

@@ -196,6 +196,18 @@ TEST_F(SimCommandLine, RefusesBadInputWithOneLineAndStatus2BeforeRunningAnything
   }
 }
 
+TEST_F(SimCommandLine, OutputsThatCannotBeWrittenAreStatus4) {
+  WriteFile(dir_ / "good.keys", kStartEasy);
+  WriteFile(dir_ / "file", "");
+  for (const char* args : {"--trace file/trace.jsonl", "--shots file/shots"}) {
+    SCOPED_TRACE(args);
+    const Outcome o = Sim("--seed 1 --keys good.keys " + std::string(args), "");
+    EXPECT_EQ(o.status, 4);
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_NE(o.err.find("file/"), std::string::npos) << o.err;
+  }
+}
+
 TEST_F(SimCommandLine, HelpPrintsTheUsageAndRunsNothing) {
   for (const char* args : {"--help", "--seed 1 --help --keys absent.keys"}) {
     SCOPED_TRACE(args);

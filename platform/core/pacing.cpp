@@ -11,3 +11,10 @@ bool NextFrame(double& due, double now) {
   due = now + kFrameMs;
   return false;
 }
+
+int32_t StepsDue(double& due, double now, double slackMs, bool catchUp) {
+  if (!FrameDue(due, now, slackMs)) return 0;
+  if (!NextFrame(due, now) || !catchUp || !FrameDue(due, now, slackMs)) return 1;
+  NextFrame(due, now);
+  return 2;
+}

@@ -3,6 +3,8 @@
 // starts the count afresh; a little late catches up one frame.
 #pragma once
 
+#include <cstdint>
+
 inline constexpr double kFrameMs = 1000.0 / 60.0;
 
 // `due` is when the next frame is due, in milliseconds on the caller's clock; 0: at the next
@@ -13,3 +15,6 @@ bool FrameDue(double& due, double now, double slackMs);
 // The due frame was taken at `now`: the next is due a frame after it, or, when that is already
 // more than a frame behind `now`, a frame from now. False when the count started afresh.
 bool NextFrame(double& due, double now);
+// One animation frame of the page at `now`: how many steps it takes (0, 1 or, to catch up one
+// slow frame, 2 when `catchUp`), the due time moved on past them.
+int32_t StepsDue(double& due, double now, double slackMs, bool catchUp);

@@ -19,6 +19,13 @@
 
 namespace {
 
+// A bad command line: the reason, then how to use the game.
+int BadOptions(const char* problem) {
+  const int status = Fail(kExitBadInput, "%s", problem);
+  std::fputs(UsageText(), stderr);
+  return status;
+}
+
 // Saves stay beside a working folder's deta/, as they always have; an installed game keeps
 // them in the user's own folder. False when there is nowhere to keep them.
 bool ChooseSaveFolder(const char* dataFolder, char (&saves)[kMaxPath]) {
@@ -53,8 +60,7 @@ int main(int argc, char** argv) {
       std::printf("mipo %s\n", MIPO_VERSION);
       return kExitOk;
     case Parsed::Bad:
-      std::fprintf(stderr, "mipo: %s\n%s", problem, UsageText());
-      return kExitBadInput;
+      return BadOptions(problem);
     case Parsed::Play:
       break;
   }
@@ -67,11 +73,10 @@ int main(int argc, char** argv) {
   char dataFolder[kMaxPath];
   std::string looked;
   if (!FindDataFolder(chosen, programFolder, dataFolder, looked)) {
-    Warn(
-        "cannot find the pictures and sounds (looked in %s); --data DIR says where "
-        "they are",
+    return Fail(
+        kExitCannotRun,
+        "cannot find the pictures and sounds (looked in %s); --data DIR says where they are",
         looked.c_str());
-    return kExitCannotRun;
   }
 
   static Game game;  // lives for the whole program, zeroed like every record at start
@@ -80,8 +85,7 @@ int main(int argc, char** argv) {
   static Player player;
   LoadPlayer(player, options);
   if (!TakeScoresOptions(player, options, problem)) {
-    std::fprintf(stderr, "mipo: %s\n%s", problem, UsageText());
-    return kExitBadInput;
+    return BadOptions(problem);
   }
   HostConfig config;
   ConfigureFromPlayer(player, config.scale, config.fullscreen, config.muted);

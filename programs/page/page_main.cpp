@@ -142,13 +142,12 @@ EM_BOOL Tick(double now, void*) {
     driver.next = 0;
     return true;
   }
-  if (!FrameDue(driver.next, now, kSlackMs)) return true;
-  for (int32_t i = 0; i < driver.stepsPerFrame; ++i) Step();
   // Late by more than a frame starts the count afresh; a little late catches up one frame.
-  if (NextFrame(driver.next, now) && FrameDue(driver.next, now, kSlackMs) && !driver.scripted) {
-    Step();
-    NextFrame(driver.next, now);
-  }
+  const int32_t due = StepsDue(driver.next, now, kSlackMs, !driver.scripted);
+  if (due == 0) return true;
+  // A scripted session may run faster than the clock.
+  for (int32_t i = 0; i < driver.stepsPerFrame; ++i) Step();
+  if (due == 2) Step();
   if (!driver.ended) ShowFrame();
   return !driver.ended;
 }

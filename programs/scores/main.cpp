@@ -124,16 +124,14 @@ int Verify(const char* file) {
   std::vector<uint8_t> bytes;
   int error = 0;
   if (!ReadRegularFile(file, kMaxReplayBytes, bytes, error)) {
-    return Fail(kScoresBadInput,
-                std::string("cannot read ") + file + " (" +
-                    (error != 0 ? std::strerror(error) : "not a regular file of at most 16 MB") +
-                    ")");
+    return Fail(kScoresBadInput, "cannot read %s (%s)", file,
+                error != 0 ? std::strerror(error) : "not a regular file of at most 16 MB");
   }
   const std::string text(bytes.begin(), bytes.end());
   const Verification result = VerifyReplay(text, 3600);
   if (result.outcome != Outcome::Genuine) {
-    return Fail(result.outcome == Outcome::Refused ? kScoresRefused : kScoresBadInput,
-                std::string(file) + ": " + result.line);
+    return Fail(result.outcome == Outcome::Refused ? kScoresRefused : kScoresBadInput, "%s: %s",
+                file, result.line.c_str());
   }
   std::fputs(DescribeRuns(result.runs).c_str(), stdout);
   return kScoresOk;
@@ -168,11 +166,11 @@ int main(int argc, char** argv) {
       value = args[++i];
     } else {
       return Fail(kScoresBadInput,
-                  "option " + name + " needs a value (mipo-scores --help tells how to use it)");
+                  "option %s needs a value (mipo-scores --help tells how to use it)", name.c_str());
     }
     std::string problem;
     if (!Set(options, name, value, problem)) {
-      return Fail(kScoresBadInput, problem + " (mipo-scores --help tells how to use it)");
+      return Fail(kScoresBadInput, "%s (mipo-scores --help tells how to use it)", problem.c_str());
     }
   }
   return RunServer(options);

@@ -74,11 +74,6 @@ struct Session {
   bool failed = false;
 };
 
-int Fail(const std::string& message) {
-  Warn("%s", message.c_str());
-  return kExitBadInput;
-}
-
 // Reads all of `in` into `text`; false when it holds more than kMaxScriptBytes.
 bool ReadScript(std::istream& in, std::string& text) {
   char buffer[1 << 16];
@@ -209,7 +204,7 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (!problem.empty()) {
-    return Fail(problem + " (mipo-sim --help tells how to use it)");
+    return Fail(kExitBadInput, "%s (mipo-sim --help tells how to use it)", problem.c_str());
   }
 
   static Session session;
@@ -222,14 +217,15 @@ int main(int argc, char** argv) {
       return refused;
     }
   } else if (const std::string problem = ReadKeys(options, session.script); !problem.empty()) {
-    return Fail(problem);
+    return Fail(kExitBadInput, "%s", problem.c_str());
   }
 
   if (!options.shots.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.shots, ec);
     if (!std::filesystem::is_directory(options.shots)) {
-      return Fail("cannot make the pictures folder '" + QuoteForMessage(options.shots) + "'");
+      return Fail(kExitCannotRun, "cannot make the pictures folder '%s'",
+                  QuoteForMessage(options.shots).c_str());
     }
   }
   if (options.trace == "-") {
@@ -237,7 +233,8 @@ int main(int argc, char** argv) {
   } else if (!options.trace.empty()) {
     session.trace = std::fopen(options.trace.c_str(), "wb");
     if (!session.trace)
-      return Fail("cannot write the trace '" + QuoteForMessage(options.trace) + "'");
+      return Fail(kExitCannotRun, "cannot write the trace '%s'",
+                  QuoteForMessage(options.trace).c_str());
   }
 
   session.game = &game;
