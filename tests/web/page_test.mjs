@@ -282,6 +282,43 @@ async function checkHoldStill(browser, address) {
   await context.close();
 }
 
+// The page's clock: its animation frames are handed in by hand, at chosen times, so the steps
+// each one takes can be counted: one on time, two after one slow frame, and after a stall one,
+// the count started afresh rather than raced.
+async function checkPacing(browser, address) {
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    // The browser's own frames until the test holds them (null), then only those handed in.
+    const browserFrame = window.requestAnimationFrame.bind(window);
+    window.heldFrames = null;
+    window.requestAnimationFrame = (callback) =>
+      window.heldFrames ? window.heldFrames.push(callback) : browserFrame(callback);
+    window.animationFrame = (time) => {
+      const due = window.heldFrames.splice(0);
+      for (const callback of due) callback(time);
+    };
+  });
+  const tab = await openGame(context, address);
+  await tab.evaluate(() => { window.heldFrames = []; });
+  // Polled by the clock: waiting on animation frames would wait on the ones held.
+  await tab.waitForFunction(() => window.heldFrames.length > 0, null, {polling: 50});
+  const f = 1000 / 60;
+  const ticks = [  // [ms after the first, steps taken]
+    [0, 1], [f - 3, 0], [f - 1, 1], [3 * f - 1, 2], [4 * f + 0.5, 1], [4 * f + 0.5, 0],
+    [5 * f + 500, 1], [6 * f + 500, 1],
+  ];
+  const steps = await tab.evaluate((ticks) => ticks.map(([at]) => {
+    const before = Module._mipo_frames();
+    window.animationFrame(10000 + at);
+    return Module._mipo_frames() - before;
+  }), ticks);
+  const expected = ticks.map(([, n]) => n);
+  check(JSON.stringify(steps) === JSON.stringify(expected),
+      `the page steps ${JSON.stringify(steps)} on animation frames that call for ` +
+      `${JSON.stringify(expected)} (on time, a slow frame caught up, a stall started afresh)`);
+  await context.close();
+}
+
 // On a phone: the touch buttons show once the screen is touched, Jump jumps and Pause pauses.
 async function checkTouch(browser, address) {
   const context = await browser.newContext({
@@ -428,6 +465,7 @@ try {
   await checkTwoTabs(await browser.newContext(), address);
   await checkTouch(browser, address);
   await checkHoldStill(browser, address);
+  await checkPacing(browser, address);
   await checkScreens(browser, address);
 } finally {
   await browser.close();
