@@ -188,6 +188,17 @@ class Recorded : public ::testing::Test {
     return files;
   }
 
+  // Records one session of an Easy run of 1300 frames, then a quit: its keys into `keys`, and
+  // the replay's text.
+  std::string RecordEasySession(std::vector<uint32_t>& keys) {
+    AddEasyRun(keys, 1300);
+    AddQuit(keys);
+    Play(keys);
+    const std::vector<fs::path> files = Replays();
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? std::string() : ReadFile(files[0]);
+  }
+
   fs::path dir_, home_;
   int64_t presented_ = 0;
   int64_t diverged_ = -1;                // the playback's first failed check
@@ -560,12 +571,7 @@ TEST(ReplayForgery, EveryHeaderFieldOfAnOldReplayIsCheckedOrRefused) {
 // scores alone cannot show, the first failed check names.
 TEST_F(Recorded, ChecksNameTheFrameWhereAPlaybackGoesAstray) {
   std::vector<uint32_t> keys;
-  AddEasyRun(keys, 1300);
-  AddQuit(keys);
-  Play(keys);
-  const std::vector<fs::path> files = Replays();
-  ASSERT_EQ(files.size(), 1u);
-  const std::string genuine = ReadFile(files[0]);
+  const std::string genuine = RecordEasySession(keys);
   ASSERT_NE(genuine.find("\n# rules " + std::to_string(kRulesNumber) + "\n"), std::string::npos);
   Replay replay;
   std::string error;
@@ -616,14 +622,9 @@ TEST_F(Recorded, ChecksNameTheFrameWhereAPlaybackGoesAstray) {
 // played past it, nor is a session cut short before it.
 TEST_F(Recorded, AFailedCheckStopsPlaybackOnItsFrame) {
   std::vector<uint32_t> keys;
-  AddEasyRun(keys, 1300);
-  AddQuit(keys);
-  Play(keys);
-  const std::vector<fs::path> files = Replays();
-  ASSERT_EQ(files.size(), 1u);
   Replay replay;
   std::string error;
-  ASSERT_TRUE(ParseReplay(ReadFile(files[0]), replay, error)) << error;
+  ASSERT_TRUE(ParseReplay(RecordEasySession(keys), replay, error)) << error;
   ASSERT_EQ(replay.checks.size(), 3u);
   Play(keys, &replay);
   EXPECT_EQ(diverged_, -1);
