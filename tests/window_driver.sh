@@ -26,7 +26,7 @@ for driver in dummy offscreen; do
     wait "$game_pid"
     status=$?
     set -e
-    [[ $status -eq 4 ]] || fail "$driver: the game ended with $status and no window"
+    [[ $status -eq 255 ]] || fail "$driver: the game ended with $status and no window"
     [[ $(grep -c '^mipo:' "$work/game.log") -eq 1 ]] ||
       fail "$driver: expected one line: $(cat "$work/game.log")"
   fi
