@@ -4,8 +4,11 @@
 // survive a reload, F1 shows the controls, and a quit from the title offers "Play again".
 // A session played with key events downloads as a replay the native simulator passes, the high
 // score survives a reload, and a replay recorded on the desktop plays in the page to its scores.
-// usage: node page_test.mjs SITE SCRIPTS REFS NATIVE_SIM REPLAY   (REFS/NAME/ holds mipo-sim's
-// frame-*.png and frames.txt, its frame count, for each session; page_test.sh makes them)
+// Installed and offline: the manifest and its icons, the service worker and its cache, a reload
+// with the server gone; and the portal ZIP holds the site alone and plays unpacked.
+// usage: node page_test.mjs SITE SCRIPTS REFS NATIVE_SIM REPLAY [ZIP UNZIPPED]   (REFS/NAME/ holds
+// mipo-sim's frame-*.png and frames.txt, its frame count, for each session; page_test.sh makes
+// them; UNZIPPED is ZIP unpacked)
 import {spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
