@@ -198,8 +198,8 @@ async function checkOffline(browser) {
   server.kill();
   await new Promise((resolve) => server.exitCode !== null ? resolve() : server.once('exit', resolve));
   await context.setOffline(true);
-  await tab.reload();
-  const loaded = await tab.waitForFunction(() => Module.calledRun, null, {timeout: 30000})
+  const reloaded = await tab.reload().then(() => true, () => false);
+  const loaded = reloaded && await tab.waitForFunction(() => Module.calledRun, null, {timeout: 30000})
       .then(() => true, () => false);
   const [started, later] = loaded ? await startRun(tab) : [0, 0];
   check(loaded && later > started + 10,
