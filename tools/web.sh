@@ -4,7 +4,8 @@
 # `sim` builds only the simulator for node (build-web/mipo-sim.js); `serve` builds, then serves
 # the page on 127.0.0.1 at a free port and prints the address; `test` also installs chromium and
 # the test driver (npm ci) and runs the browser tests against NATIVE_SIM (default
-# build/mipo-sim). BUILD_WEB names another folder.
+# build/mipo-sim); `zip` builds, then packs the site into build-web/mipo-web.zip for a game
+# portal (index.html at its root). BUILD_WEB names another folder.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 out=${BUILD_WEB:-$repo/build-web}
@@ -46,6 +47,25 @@ case "$command" in
     build >&2  # standard output is the address alone
     exec node "$repo/programs/page/serve.mjs" "$out/site"
     ;;
+  zip)
+    build >&2  # standard output is the ZIP's name alone
+    rm -f "$out/mipo-web.zip"
+    if command -v zip >/dev/null; then
+      # -X: no owners or extra times, only what a portal unpacks.
+      (cd "$out/site" && zip -qrX "$out/mipo-web.zip" .)
+    else
+      python3 - "$out/site" "$out/mipo-web.zip" <<'EOF'
+import os, sys, zipfile
+site, archive = sys.argv[1:]
+with zipfile.ZipFile(archive, 'w', zipfile.ZIP_DEFLATED) as out:
+    for folder, _, names in sorted(os.walk(site)):
+        for name in sorted(names):
+            file = os.path.join(folder, name)
+            out.write(file, os.path.relpath(file, site))
+EOF
+    fi
+    echo "$out/mipo-web.zip"
+    ;;
   test)
     install chromium npm python3
     build
@@ -55,7 +75,7 @@ case "$command" in
     bash "$repo/tests/web/page_test.sh" "$native" "$repo" "$out"
     ;;
   *)
-    echo "usage: web.sh [build|sim|serve|test]" >&2
+    echo "usage: web.sh [build|sim|serve|zip|test]" >&2
     exit 2
     ;;
 esac

@@ -231,6 +231,16 @@ var Module = (() => {
     Module._mipo_toggle_mute();
   };
 
+  // The site kept for playing offline (sw.js), where the browser can: a page opened from a file
+  // or a worker that fails to register plays on all the same.
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch((error) => {
+        console.warn('mipo: the page will not play offline: ' + error);
+      });
+    });
+  }
+
   return {
     canvas, mipo,
     preRun: [() => {

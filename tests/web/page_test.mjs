@@ -4,8 +4,11 @@
 // survive a reload, F1 shows the controls, and a quit from the title offers "Play again".
 // A session played with key events downloads as a replay the native simulator passes, the high
 // score survives a reload, and a replay recorded on the desktop plays in the page to its scores.
-// usage: node page_test.mjs SITE SCRIPTS REFS NATIVE_SIM REPLAY   (REFS/NAME/ holds mipo-sim's
-// frame-*.png and frames.txt, its frame count, for each session; page_test.sh makes them)
+// Installed and offline: the manifest and its icons, the service worker and its cache, a reload
+// with the server gone; and the portal ZIP holds the site alone and plays unpacked.
+// usage: node page_test.mjs SITE SCRIPTS REFS NATIVE_SIM REPLAY [ZIP UNZIPPED]   (REFS/NAME/ holds
+// mipo-sim's frame-*.png and frames.txt, its frame count, for each session; page_test.sh makes
+// them; UNZIPPED is ZIP unpacked)
 import {spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -13,7 +16,7 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
-const [site, scripts, refs, nativeSim, committedReplay] = process.argv.slice(2);
+const [site, scripts, refs, nativeSim, committedReplay, zipFile, unzipped] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const serveScript = path.join(here, '../../programs/page/serve.mjs');
 const kEvery = 30;
@@ -29,9 +32,9 @@ function check(ok, message) {
   if (!ok) failures++;
 }
 
-function startServer() {
-  const server = spawn(process.execPath,
-      [serveScript, site, `/scripts=${scripts}`, `/refs=${refs}`], {stdio: ['ignore', 'pipe', 'inherit']});
+function startServer(root = site, mounts = [`/scripts=${scripts}`, `/refs=${refs}`]) {
+  const server = spawn(process.execPath, [serveScript, root, ...mounts],
+      {stdio: ['ignore', 'pipe', 'inherit']});
   return new Promise((resolve, reject) => {
     server.stdout.once('data', (data) => resolve({server, address: data.toString().trim()}));
     server.once('exit', (code) => reject(new Error(`the server stopped: ${code}`)));
@@ -113,6 +116,135 @@ async function checkServer(address) {
     if (answer !== status) got.push(`${name}: ${answer}, not ${status}`);
   }
   check(got.length === 0, `the server: ${got.length ? got.join('; ') : 'every case answered as meant'}`);
+}
+
+// The title, then Z twice (Start, Easy): frames go on in a run.
+async function startRun(tab) {
+  await tab.waitForFunction(() => Module._mipo_frames() > 20, null, {timeout: 30000});
+  await tab.keyboard.press('z');
+  await tab.waitForTimeout(300);
+  await tab.keyboard.press('z');
+  await tab.waitForFunction(
+      () => Module.mipo.effectsPlayed.filter((name) => name === 'kettei.mp3').length >= 2);
+  const started = await tab.evaluate(() => Module._mipo_frames());
+  await tab.waitForTimeout(500);
+  return [started, await tab.evaluate(() => Module._mipo_frames())];
+}
+
+const siteFiles = (root) => fs.readdirSync(root, {recursive: true})
+    .filter((name) => fs.statSync(path.join(root, name)).isFile()).sort();
+
+// Installable: the manifest as served, with what a browser asks of it, and its icons at their
+// sizes.
+async function checkManifest(browser, address) {
+  const context = await browser.newContext();
+  const tab = await openGame(context, address);
+  const got = await tab.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const response = await fetch(link.href);
+    const manifest = await response.json();
+    const icons = await Promise.all((manifest.icons || []).map(async (icon) => {
+      const bitmap = await createImageBitmap(await (await fetch(new URL(icon.src, link.href))).blob());
+      return {sizes: icon.sizes, type: icon.type, loaded: `${bitmap.width}x${bitmap.height}`};
+    }));
+    const touch = document.querySelector('link[rel=apple-touch-icon]');
+    return {type: response.headers.get('content-type'), manifest, icons,
+            touchIcon: touch ? (await fetch(touch.href)).status : 0,
+            background: getComputedStyle(document.body).backgroundColor};
+  });
+  const m = got.manifest;
+  const sizes = got.icons.map((icon) => icon.sizes).sort();
+  check(got.type === 'application/manifest+json' && m.name === 'mipo' && m.short_name &&
+        m.start_url === './' && m.scope === './' && m.display === 'standalone' &&
+        m.orientation === 'landscape' && m.background_color === '#000000' &&
+        m.theme_color === '#000000' && got.background === 'rgb(0, 0, 0)' &&
+        JSON.stringify(sizes) === '["192x192","512x512"]' &&
+        got.icons.every((icon) => icon.loaded === icon.sizes && icon.type === 'image/png') &&
+        got.touchIcon === 200,
+      `the manifest: ${JSON.stringify(got)}`);
+  await context.close();
+}
+
+// After one visit the page plays with the network gone; a new build's worker takes the old
+// one's place and its cache.
+async function checkOffline(browser) {
+  const served = fs.mkdtempSync(path.join(path.dirname(refs), 'offline-'));
+  fs.cpSync(site, served, {recursive: true});
+  const {server, address} = await startServer(served, []);
+  const context = await browser.newContext();
+  const tab = await openGame(context, address);
+  const controlled = () => tab.waitForFunction(() => navigator.serviceWorker.controller, null,
+      {timeout: 30000}).then(() => true, () => false);
+  const first = await controlled();
+  const cacheNames = () => tab.evaluate(() => caches.keys());
+  const version = fs.readFileSync(path.join(served, 'sw.js'), 'utf8').match(/'(mipo-[0-9a-f]{16})'/)[1];
+  const cachedFirst = await cacheNames();
+  // The next build: another version.
+  const worker = path.join(served, 'sw.js');
+  fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(version, 'mipo-0000000000000000'));
+  // As the browser does on its own, at a later visit.
+  await tab.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+  let cachedNext;
+  for (let tries = 0; tries < 60; tries++) {
+    cachedNext = await cacheNames();
+    if (JSON.stringify(cachedNext) === '["mipo-0000000000000000"]') break;
+    await tab.waitForTimeout(500);
+  }
+  check(first && JSON.stringify(cachedFirst) === JSON.stringify([version]) &&
+        JSON.stringify(cachedNext) === '["mipo-0000000000000000"]',
+      `the worker controls the page after one visit (${first}), caches ${cachedFirst}, then ` +
+      `after a new build ${cachedNext}`);
+
+  server.kill();
+  await new Promise((resolve) => server.exitCode !== null ? resolve() : server.once('exit', resolve));
+  await context.setOffline(true);
+  const reloaded = await tab.reload().then(() => true, () => false);
+  const loaded = reloaded && await tab.waitForFunction(() => Module.calledRun, null, {timeout: 30000})
+      .then(() => true, () => false);
+  const [started, later] = loaded ? await startRun(tab) : [0, 0];
+  check(loaded && later > started + 10,
+      `offline, a reload plays: ${loaded ? 'loaded' : 'not loaded'}, a run from ${started} to ` +
+      `${later} frames`);
+  await context.close();
+}
+
+// The ZIP for game portals: the site and nothing else, index.html at its root, no address from
+// the server's root, and the folder it unpacks to plays.
+async function checkZip(browser) {
+  const listing = spawnSync('python3', ['-c',
+    'import sys, zipfile\nfor i in zipfile.ZipFile(sys.argv[1]).infolist():\n' +
+    '    i.is_dir() or print(i.filename)', zipFile], {encoding: 'utf8'});
+  const names = listing.stdout.split('\n').filter(Boolean).sort();
+  const want = siteFiles(site);
+  const differing = want.filter((name) => !fs.existsSync(path.join(unzipped, name)) ||
+      !fs.readFileSync(path.join(unzipped, name)).equals(fs.readFileSync(path.join(site, name))));
+  check(listing.status === 0 && names.includes('index.html') &&
+        JSON.stringify(names) === JSON.stringify(want) && differing.length === 0,
+      `the ZIP holds the site: ${names.length} files of ${want.length}, differing ` +
+      `${JSON.stringify(differing)}, extra ${JSON.stringify(names.filter((n) => !want.includes(n)))}`);
+
+  const read = (name) => fs.readFileSync(path.join(unzipped, name), 'utf8');
+  const manifest = JSON.parse(read('manifest.webmanifest'));
+  const urls = [
+    ...[...read('index.html').matchAll(/\b(?:src|href)\s*=\s*["']?([^"'\s>]+)/g)].map((m) => m[1]),
+    ...[...read('page.js').matchAll(/\b(?:fetch|register)\(\s*['"`]([^'"`]*)/g)].map((m) => m[1]),
+    ...JSON.parse(read('sw.js').match(/kFiles = (\[.*\]);/)[1]),
+    manifest.start_url, manifest.scope, ...manifest.icons.map((icon) => icon.src),
+  ];
+  const absolute = urls.filter((url) => /^(\/|[a-z][a-z0-9+.-]*:)/i.test(url));
+  check(urls.length > 20 && absolute.length === 0,
+      `the site's ${urls.length} addresses are relative: absolute ${JSON.stringify(absolute)}`);
+
+  const {server, address} = await startServer(unzipped, []);
+  const context = await browser.newContext();
+  try {
+    const tab = await openGame(context, address);
+    const [started, later] = await startRun(tab);
+    check(later > started + 10, `the unpacked ZIP plays: a run from ${started} to ${later} frames`);
+  } finally {
+    await context.close();
+    server.kill();
+  }
 }
 
 // The native simulator's verdict on a replay: its status and what it printed.
@@ -467,6 +599,9 @@ try {
   await checkHoldStill(browser, address);
   await checkPacing(browser, address);
   await checkScreens(browser, address);
+  await checkManifest(browser, address);
+  await checkOffline(browser);
+  if (zipFile) await checkZip(browser);
 } finally {
   await browser.close();
   server.kill();

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # usage: page_test.sh NATIVE_SIM REPO WEB_BUILD
-# The page in headless chromium against the native simulator's pictures (page_test.mjs).
+# The page in headless chromium against the native simulator's pictures, and the portal ZIP
+# unpacked (page_test.mjs).
 set -euo pipefail
 native=$(realpath "$1")
 repo=$2
 export BUILD_WEB=$3
-bash "$repo/tools/web.sh" build >/dev/null
+zip=$(bash "$repo/tools/web.sh" zip)
 (cd "$repo/tests/web" && npm ci --no-audit --no-fund --silent)
 
 work=$(mktemp -d)
@@ -21,5 +22,6 @@ for c in moves:4 game-over:1 menu-walk:1; do
     --shots "refs/$name" --shot-every 30 --trace trace.jsonl)
   wc -l <"$work/trace.jsonl" | tr -d ' ' >"$work/refs/$name/frames.txt"
 done
+python3 -m zipfile -e "$zip" "$work/unzipped"
 node "$repo/tests/web/page_test.mjs" "$BUILD_WEB/site" "$repo/tests/scripts" "$work/refs" \
-  "$native" "$repo/tests/replays/two-runs.replay"
+  "$native" "$repo/tests/replays/two-runs.replay" "$zip" "$work/unzipped"

@@ -8,8 +8,8 @@
 
 namespace assetgen {
 
-// The sizes desktops look for, in pixels.
-inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+// The sizes desktops look for, in pixels, and the two a web app manifest asks for (192, 512).
+inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 192, 256, 512};
 
 // size x size pixels, 0xAARRGGBB with straight alpha, rows top to bottom.
 std::vector<std::uint32_t> DrawIcon(int size);
