@@ -10,9 +10,16 @@ source "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh"
 convert=/usr/bin/convert-im6.q16
 
 start_xvfb 1920x1080
-openbox --sm-disable >/dev/null 2>&1 &
 manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_until manager_runs || fail "openbox did not start"
+# A window manager that ended before managing the screen (seen once under a loaded machine)
+# gets one more start; what it said is shown if neither came up.
+for attempt in 1 2; do
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  manager_pid=$!
+  wait_limit=30 wait_until manager_runs && break
+  kill "$manager_pid" 2>/dev/null || true
+  [[ $attempt -eq 2 ]] && fail "openbox did not start: $(cat "$work/openbox.log")"
+done
 
 title=$(sim_title)
 
