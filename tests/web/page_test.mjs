@@ -578,6 +578,8 @@ async function checkEmbedded(browser, address) {
         `embedded in another site: covered ${covered}, after the click ${started}, scrolled ` +
         `${scrolled}, the session's check ${verdict.status} ${verdict.out.trim().replace(/\n/g, '; ')}, ` +
         `status ${JSON.stringify(status)}`);
+  } catch (error) {
+    check(false, `embedded in another site: ${error.message.split('\n')[0]}`);
   } finally {
     await context.close();
     host.close();
