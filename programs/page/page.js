@@ -252,19 +252,21 @@ var Module = (() => {
   };
 
   // Embedded in another site's page, or opened without the focus, the keys go elsewhere until
-  // the player clicks into the game: the picture says so. The click (or a key, if one arrives)
-  // takes the focus and starts the sound.
+  // the player clicks into the game: the picture says so. The click takes the focus and starts
+  // the sound.
   const cover = document.getElementById('cover');
   function uncover() {
-    if (cover.hidden) return;
     cover.hidden = true;
-    window.focus();
-    canvas.focus({preventScroll: true});
     mipo.resumeAudio();
   }
   cover.hidden = window.top === window && document.hasFocus();
-  cover.addEventListener('click', uncover);
-  window.addEventListener('keydown', uncover, true);
+  cover.addEventListener('click', () => {
+    window.focus();
+    canvas.focus({preventScroll: true});
+    uncover();
+  });
+  // A key that reaches the page shows it has the keys already: the cover only goes.
+  window.addEventListener('keydown', () => cover.hidden || uncover(), true);
 
   // A hidden tab holds the game still (the kit's), and its sound too: the clock of the sound
   // stops, so the music goes on from where it was when the tab shows again.
