@@ -15,6 +15,20 @@ var Module = (() => {
   const kRamp = 0.005;  // a stop over 5 ms, as on the desktop
   const kMusicVolume = 100 / 128;
   const kStatus = status.textContent;
+  // The status line: what the page has to say, then why nothing is saved if it is not.
+  let said = kStatus;
+  function say(text) {
+    said = text;
+    status.textContent = MipoSaves.problem ? said + '\n' + MipoSaves.problem : said;
+  }
+  // Session storage is denied in some frames (a portal's iframe, third-party storage blocked).
+  function session(use) {
+    try {
+      return use(window.sessionStorage);
+    } catch {
+      return null;
+    }
+  }
 
   const mipo = {
     pictures: {}, sounds: {}, captures: {}, keysText: undefined, done: false, effectNode: null,
@@ -31,7 +45,7 @@ var Module = (() => {
     },
     // The picture as shown, for the tests.
     capture(number) { mipo.captures[number] = context.getImageData(0, 0, 400, 300).data; },
-    resumeAudio() { if (audio.state !== 'running') audio.resume(); },
+    resumeAudio() { if (audio.state !== 'running' && !document.hidden) audio.resume(); },
     stopNode(node) {
       if (!node) return;
       const at = audio.currentTime;
@@ -83,17 +97,18 @@ var Module = (() => {
     },
     // A line beside the picture ("F1: controls" on a first start); empty takes it away.
     note(text) {
-      status.textContent = text || kStatus;
+      say(text || kStatus);
     },
     ended(verdict) {
       mipo.done = true;
       mipo.verdict = verdict;
-      status.textContent = verdict || 'Thanks for playing. Reload the page to play again.';
+      say(verdict || 'Thanks for playing. Reload the page to play again.');
     },
     // The saves folder into the browser's storage, in the background.
     save() {
       return MipoSaves.save(FS).catch((error) => {
         console.warn('mipo: the saves could not be kept: ' + error);
+        say(said);
       });
     },
   };
@@ -115,10 +130,11 @@ var Module = (() => {
   async function load() {
     await MipoSaves.load(FS).catch((error) => {
       console.warn('mipo: the saves could not be read: ' + error);
+      say(said);
     });
-    const watch = sessionStorage.getItem('mipo-watch');
+    const watch = session((s) => s.getItem('mipo-watch'));
     if (watch !== null) {
-      sessionStorage.removeItem('mipo-watch');
+      session((s) => s.removeItem('mipo-watch'));
       FS.writeFile('/watch.replay', Uint8Array.from(atob(watch), (c) => c.charCodeAt(0)));
       mipo.watching = true;
     } else if (query.get('replay')) {
@@ -130,7 +146,7 @@ var Module = (() => {
         FS.writeFile('/watch.replay', new Uint8Array(await response.arrayBuffer()));
         mipo.watching = true;
       } else {
-        status.textContent = 'That replay could not be fetched from this site.';
+        say('That replay could not be fetched from this site.');
       }
     }
     const names = await (await fetch('deta/files.json')).json();
@@ -170,7 +186,7 @@ var Module = (() => {
     try {
       bytes = FS.readFile(file);
     } catch {
-      status.textContent = 'No such replay yet: play a run first.';
+      say('No such replay yet: play a run first.');
       return;
     }
     const link = document.createElement('a');
@@ -194,14 +210,18 @@ var Module = (() => {
     const file = event.target.files[0];
     if (!file) return;
     if (file.size > 4 << 20) {
-      status.textContent = 'That file is too large to be a replay.';
+      say('That file is too large to be a replay.');
       return;
     }
     const bytes = new Uint8Array(await file.arrayBuffer());
     let text = '';
     for (const byte of bytes) text += String.fromCharCode(byte);
-    sessionStorage.setItem('mipo-watch', btoa(text));
-    location.reload();
+    // The page starts afresh to watch it, and the bytes wait in session storage meanwhile.
+    if (session((s) => (s.setItem('mipo-watch', btoa(text)), true))) {
+      location.reload();
+    } else {
+      say("A replay can't be watched here: this browser gives the page no storage.");
+    }
   };
   // Touch buttons, shown once the screen is touched: each holds a key of the game's while down.
   const touch = document.getElementById('touch');
@@ -241,12 +261,42 @@ var Module = (() => {
     });
   }
 
+  // Embedded in another site's page, or opened without the focus, the keys go elsewhere until
+  // the player clicks into the game: the picture says so. The click takes the focus and starts
+  // the sound.
+  const cover = document.getElementById('cover');
+  function uncover() {
+    cover.hidden = true;
+    mipo.resumeAudio();
+  }
+  cover.hidden = window.top === window && document.hasFocus();
+  cover.addEventListener('click', () => {
+    window.focus();
+    canvas.focus({preventScroll: true});
+    uncover();
+  });
+  // A key that reaches the page shows it has the keys already: the cover only goes.
+  window.addEventListener('keydown', () => cover.hidden || uncover(), true);
+
+  // A hidden tab holds the game still (the kit's), and its sound too: the clock of the sound
+  // stops, so the music goes on from where it was when the tab shows again.
+  let hiddenStopped = false;
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden && audio.state === 'running') {
+      hiddenStopped = true;
+      audio.suspend();
+    } else if (!document.hidden && hiddenStopped) {
+      hiddenStopped = false;
+      audio.resume();
+    }
+  });
+
   return {
     canvas, mipo,
     preRun: [() => {
       addRunDependency('mipo-data');
       load().then(() => removeRunDependency('mipo-data'), (error) => {
-        status.textContent = 'The game could not load its data: ' + error.message;
+        say('The game could not load its data: ' + error.message);
       });
     }],
     print: (text) => console.log(text),

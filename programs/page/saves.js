@@ -1,6 +1,9 @@
 // The game's save folder (/saves: the high score, the settings, best.replay, replays/) kept in
-// IndexedDB in the desktop's formats (settings.ini is the text the desktop writes). Each save is one transaction, so two tabs never interleave: the last
-// writer keeps the higher score, and the newest sessions of both are kept.
+// IndexedDB in the desktop's formats (settings.ini is the text the desktop writes). Each save is
+// one transaction, so two tabs never interleave: the last writer keeps the higher score with its
+// best.replay, and the newest sessions of both are kept. Storage that is missing, denied or not
+// ours to use (another version, no store) leaves the game playing without saves: `problem` says
+// why, and nothing in storage is ever deleted for it.
 'use strict';
 var MipoSaves = (() => {
   const kFolder = '/saves';
@@ -9,7 +12,10 @@ var MipoSaves = (() => {
   const kKept = 20;  // sessions, as on the desktop
   // Only what the game writes there; anything else in storage is left alone and never read.
   const kName = /^(deta\.dat|settings\.ini|best\.replay|replays\/[0-9]{8}-[0-9]{6}Z?\.replay)$/;
+  const kBest = 'best.replay';
+  const kOpenMs = 5000;  // an open that never answers is storage we cannot use
   const saved = new Map();  // name -> what storage was last known to hold
+  const self = {load, save, score, problem: null};
 
   function request(r) {
     return new Promise((resolve, reject) => {
@@ -18,10 +24,49 @@ var MipoSaves = (() => {
     });
   }
 
-  function open() {
-    const r = indexedDB.open('mipo', 1);
+  // Storage's open database, or a rejection naming why it cannot be used.
+  async function open() {
+    let r;
+    try {
+      r = indexedDB.open('mipo', 1);  // the getter itself throws where storage is denied
+    } catch (error) {
+      throw new Unusable('unavailable', error);
+    }
     r.onupgradeneeded = () => r.result.createObjectStore(kStore);
-    return request(r);
+    let timer;
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error('no answer')), kOpenMs);
+    });
+    let db;
+    try {
+      db = await Promise.race([request(r), late]);
+    } catch (error) {
+      // A database of a higher version is another program's or a later page's: left alone.
+      throw new Unusable(error && error.name === 'VersionError' ? 'foreign' : 'unavailable', error);
+    } finally {
+      clearTimeout(timer);
+    }
+    if (!db.objectStoreNames.contains(kStore)) {
+      db.close();
+      throw new Unusable('foreign', new Error('no store ' + kStore));
+    }
+    return db;
+  }
+
+  function Unusable(kind, cause) {
+    this.kind = kind;
+    this.message = String(cause && cause.message || cause);
+  }
+  Unusable.prototype.toString = function() { return this.message; };
+
+  // Saving stops at the first failure, with a line for the page to show.
+  function fail(error) {
+    if (!self.problem) {
+      self.problem = error instanceof Unusable && error.kind === 'foreign' ?
+          "Scores and settings can't be kept: this browser holds other mipo data, left as it is." :
+          "Scores and settings can't be kept in this browser: storage is unavailable.";
+    }
+    throw error;
   }
 
   // The score as the game reads its file: up to four bytes, little-endian, missing ones 0.
@@ -54,38 +99,72 @@ var MipoSaves = (() => {
   async function load(FS) {
     FS.mkdir(kFolder);
     FS.mkdir(kFolder + '/replays');
-    const db = await open();
-    const store = db.transaction(kStore).objectStore(kStore);
-    const [names, values] = await Promise.all([request(store.getAllKeys()), request(store.getAll())]);
-    names.forEach((name, i) => {
-      if (typeof name !== 'string' || !kName.test(name) || !(values[i] instanceof Uint8Array)) return;
-      FS.writeFile(kFolder + '/' + name, values[i]);
-      saved.set(name, values[i]);
-    });
-    db.close();
+    try {
+      const db = await open();
+      try {
+        const store = db.transaction(kStore).objectStore(kStore);
+        const [names, values] =
+            await Promise.all([request(store.getAllKeys()), request(store.getAll())]);
+        names.forEach((name, i) => {
+          if (typeof name !== 'string' || !kName.test(name) || !(values[i] instanceof Uint8Array))
+            return;
+          FS.writeFile(kFolder + '/' + name, values[i]);
+          saved.set(name, values[i]);
+        });
+      } finally {
+        db.close();
+      }
+    } catch (error) {
+      fail(error);
+    }
   }
 
   async function save(FS) {
-    const db = await open();
+    if (self.problem) return;  // said once; the game plays on without saves
+    try {
+      const db = await open();
+      try {
+        await write(db, FS);
+      } finally {
+        db.close();
+      }
+    } catch (error) {
+      fail(error);
+    }
+  }
+
+  async function write(db, FS) {
     const transaction = db.transaction(kStore, 'readwrite');
     const store = transaction.objectStore(kStore);
     const done = new Promise((resolve, reject) => {
       transaction.oncomplete = resolve;
       transaction.onerror = transaction.onabort = () => reject(transaction.error);
     });
-    for (const name of localNames(FS)) {
-      const bytes = FS.readFile(kFolder + '/' + name);
-      if (name === kScore) {
-        const stored = await request(store.get(kScore));
-        // Another tab may have kept a higher score meanwhile: it stays, and this tab takes it.
-        if (stored instanceof Uint8Array && score(stored) > score(bytes)) {
-          FS.writeFile(kFolder + '/' + kScore, stored);
-          saved.set(name, stored);
-          continue;
+    const local = localNames(FS);
+    // Another tab may have kept a higher score meanwhile: it stays with its best.replay, and this
+    // tab takes both, so the best replay is always the high score's.
+    let behind = false;
+    if (local.includes(kScore)) {
+      const stored = await request(store.get(kScore));
+      if (stored instanceof Uint8Array && score(stored) > score(FS.readFile(kFolder + '/' + kScore))) {
+        behind = true;
+        FS.writeFile(kFolder + '/' + kScore, stored);
+        saved.set(kScore, stored);
+        const best = await request(store.get(kBest));
+        if (best instanceof Uint8Array) {
+          FS.writeFile(kFolder + '/' + kBest, best);
+          saved.set(kBest, best);
+        } else {
+          try {
+            FS.unlink(kFolder + '/' + kBest);
+          } catch {}
         }
-      } else if (same(saved.get(name), bytes)) {
-        continue;
       }
+    }
+    for (const name of local) {
+      if (behind && (name === kScore || name === kBest)) continue;
+      const bytes = FS.readFile(kFolder + '/' + name);
+      if (name !== kScore && same(saved.get(name), bytes)) continue;
       store.put(bytes, name);
       saved.set(name, bytes);
     }
@@ -93,8 +172,7 @@ var MipoSaves = (() => {
         .filter((name) => typeof name === 'string' && name.startsWith('replays/')).sort();
     for (const name of sessions.slice(0, Math.max(0, sessions.length - kKept))) store.delete(name);
     await done;
-    db.close();
   }
 
-  return {load, save, score};
+  return self;
 })();

@@ -577,6 +577,182 @@ async function checkScreens(browser, address) {
   await context.close();
 }
 
+// Storage the page cannot use: denied, a database of another version, one without the page's
+// store, a transaction that throws. The status line says so, a run still starts, a save is
+// harmless, and the database found is left as it was.
+async function checkBrokenStorage(browser, address) {
+  const cases = [
+    ['denied', () => Object.defineProperty(window, 'indexedDB',
+        {get() { throw new DOMException('denied', 'SecurityError'); }}), 'unavailable'],
+    ['another version', () => {
+      indexedDB.open('mipo', 7).onupgradeneeded = (e) => e.target.result.createObjectStore('theirs');
+    }, 'other mipo data'],
+    ['no store', () => {
+      indexedDB.open('mipo', 1).onupgradeneeded = (e) => e.target.result.createObjectStore('theirs');
+    }, 'other mipo data'],
+    ['a throwing transaction', () => {
+      IDBDatabase.prototype.transaction = () => { throw new DOMException('broken', 'InvalidStateError'); };
+    }, 'unavailable'],
+  ];
+  for (const [name, init, says] of cases) {
+    const context = await browser.newContext();
+    await context.addInitScript(init);
+    const tab = await openGame(context, address);
+    for (const key of ['z', 'z']) {
+      await tab.waitForTimeout(400);
+      await tab.keyboard.press(key);
+    }
+    await tab.waitForTimeout(600);
+    const seen = await tab.evaluate(async () => {
+      const before = Module._mipo_frames();
+      await Module.mipo.save();
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      let databases = [];
+      try {
+        databases = await indexedDB.databases();
+      } catch {}  // denied
+      return {
+        status: document.getElementById('status').textContent,
+        effects: Module.mipo.effectsPlayed.join(' '),
+        going: Module._mipo_frames() > before && !Module.mipo.done,
+        databases: databases.map((d) => `${d.name}@${d.version}`).join(' '),
+      };
+    }).catch((error) => ({status: String(error)}));
+    const kept = name === 'another version' ? /mipo@7/.test(seen.databases) : true;
+    check(new RegExp(`can't be kept.*${says}`).test(seen.status) && /kettei/.test(seen.effects) &&
+          seen.going && kept,
+        `storage ${name}: the page says ${JSON.stringify(seen.status)}, plays (${seen.effects}), ` +
+        `databases ${JSON.stringify(seen.databases)}`);
+    await context.close();
+  }
+}
+
+// Two tabs, the lower saving last: storage keeps the higher score's best.replay beside it and the
+// lower tab takes both; each tab's newest session is kept. A higher score later brings its own.
+async function checkTwoTabsBest(browser, address) {
+  const context = await browser.newContext();
+  const a = await openGame(context, address);
+  const b = await openGame(context, address);
+  const write = (tab, files) => tab.evaluate((files) => {
+    for (const [name, bytes] of files) FS.writeFile('/saves/' + name, new Uint8Array(bytes));
+    return Module.mipo.save();
+  }, files);
+  const read = (tab) => tab.evaluate(() => {
+    const bytes = (name) => (FS.analyzePath('/saves/' + name).exists ?
+        Array.from(FS.readFile('/saves/' + name)).join(',') : 'none');
+    return [bytes('deta.dat'), bytes('best.replay'), FS.readdir('/saves/replays').filter((n) =>
+        n.endsWith('.replay')).sort().join(' ')].join(' | ');
+  });
+  await write(a, [['deta.dat', [100, 1, 0, 0]], ['best.replay', [1, 1, 1]],
+    ['replays/20270104-010000Z.replay', [1]]]);
+  await write(b, [['deta.dat', [50, 0, 0, 0]], ['best.replay', [2, 2]],
+    ['replays/20270104-010500Z.replay', [2]]]);
+  const lower = await read(b);
+  const stored = await read(await openGame(context, address));
+  await write(b, [['deta.dat', [0, 2, 0, 0]], ['best.replay', [3]]]);
+  const higher = await read(await openGame(context, address));
+  const both = '20270104-010000Z.replay 20270104-010500Z.replay';
+  check(lower === `100,1,0,0 | 1,1,1 | 20270104-010500Z.replay` &&
+        stored === `100,1,0,0 | 1,1,1 | ${both}` && higher === `0,2,0,0 | 3 | ${both}`,
+      `two tabs keep the best replay with the high score: the lower tab ${lower}; ` +
+      `storage ${stored}, then ${higher}`);
+  await context.close();
+}
+
+// The page in a portal's iframe, another site than the host page's, with third-party storage
+// denied: it starts under "Click to play", a click takes the keys and the sound, a run plays to
+// a session the native simulator passes, and the game's keys scroll neither page.
+async function checkEmbedded(browser, address) {
+  const game = address;  // 127.0.0.1, and the host page on localhost: two sites
+  const host = http.createServer((request, response) => {
+    response.writeHead(200, {'Content-Type': 'text/html'}).end('<!doctype html>' +
+        '<body style="margin:0;height:5000px"><p>A portal</p>' +
+        `<iframe id="game" src="${game}" width="900" height="600"></iframe></body>`);
+  });
+  await new Promise((resolve) => host.listen(0, '127.0.0.1', resolve));
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    if (window.top === window) return;
+    for (const name of ['indexedDB', 'sessionStorage', 'localStorage']) {
+      Object.defineProperty(window, name, {get() { throw new DOMException('denied', 'SecurityError'); }});
+    }
+  });
+  const tab = await context.newPage();
+  tab.on('pageerror', (error) => check(false, `page error in the host: ${error.message}`));
+  try {
+    await tab.goto(`http://localhost:${host.address().port}/`);
+    const frame = await (await tab.$('#game')).contentFrame();
+    await frame.waitForFunction(() => typeof Module === 'object' && Module.calledRun, null,
+        {timeout: 30000});
+    const covered = await frame.evaluate(() => !document.getElementById('cover').hidden);
+    await frame.click('#cover');
+    const started = await frame.evaluate(() => [document.getElementById('cover').hidden,
+      document.hasFocus(), Module.mipo.audio.state].join(' '));
+    for (const [key, wait] of [['z', 400], ['z', 400], ['Space', 300], ['ArrowDown', 300],
+      ['ArrowUp', 600], ['x', 300]]) {
+      await tab.waitForTimeout(wait);
+      await tab.keyboard.press(key, {delay: key === 'ArrowUp' ? 100 : 0});
+    }
+    const scrolled = await tab.evaluate(() => window.scrollY) +
+        await frame.evaluate(() => window.scrollY);
+    await frame.waitForFunction(() => FS.readdir('/saves/replays').some((n) => n.endsWith('.replay')),
+        null, {timeout: 120000, polling: 250});
+    const session = await frame.evaluate(() => {
+      const name = FS.readdir('/saves/replays').find((n) => n.endsWith('.replay'));
+      return Array.from(FS.readFile('/saves/replays/' + name));
+    });
+    const file = path.join(refs, 'embedded.replay');
+    fs.writeFileSync(file, Buffer.from(session));
+    const verdict = nativeReplay(file);
+    const status = await frame.evaluate(() => document.getElementById('status').textContent);
+    check(covered && started === 'true true running' && scrolled === 0 && verdict.status === 0 &&
+          /score/.test(verdict.out) && /storage is unavailable/.test(status),
+        `embedded in another site: covered ${covered}, after the click ${started}, scrolled ` +
+        `${scrolled}, the session's check ${verdict.status} ${verdict.out.trim().replace(/\n/g, '; ')}, ` +
+        `status ${JSON.stringify(status)}`);
+  } catch (error) {
+    check(false, `embedded in another site: ${error.message.split('\n')[0]}`);
+  } finally {
+    await context.close();
+    host.close();
+  }
+}
+
+// A hidden tab is silent: the sound's clock stands still with the music where it was, and the same
+// music goes on when the tab shows again.
+async function checkHiddenSilent(browser, address) {
+  const context = await browser.newContext();
+  const tab = await openGame(context, address);
+  for (const key of ['z', 'z']) {
+    await tab.waitForTimeout(400);
+    await tab.keyboard.press(key);
+  }
+  await tab.waitForFunction(() => Module.mipo.musicNode && Module.mipo.audio.state === 'running',
+      null, {timeout: 10000});
+  const hide = (hidden) => tab.evaluate((hidden) => {
+    Module.mipo.musicNode.seen = true;
+    Object.defineProperty(document, 'hidden', {configurable: true, get: () => hidden});
+    Object.defineProperty(document, 'visibilityState',
+        {configurable: true, get: () => (hidden ? 'hidden' : 'visible')});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  const clock = () => tab.evaluate(() => [Module.mipo.audio.state, Module.mipo.audio.currentTime,
+    Module.mipo.musicNode.seen === true]);
+  await hide(true);
+  await tab.waitForTimeout(300);
+  const hidden = await clock();
+  await tab.waitForTimeout(400);
+  const still = await clock();
+  await hide(false);
+  await tab.waitForTimeout(400);
+  const shown = await clock();
+  check(hidden[0] === 'suspended' && still[1] === hidden[1] && shown[0] === 'running' &&
+        shown[1] > still[1] && shown[2],
+      `a hidden tab is silent: ${JSON.stringify(hidden)}, ${JSON.stringify(still)}, shown ` +
+      `${JSON.stringify(shown)}`);
+  await context.close();
+}
+
 const {server, address} = await startServer();
 process.on('exit', () => server.kill());  // also when a check throws
 await checkServer(address);
@@ -602,6 +778,10 @@ try {
   await checkManifest(browser, address);
   await checkOffline(browser);
   if (zipFile) await checkZip(browser);
+  await checkBrokenStorage(browser, address);
+  await checkTwoTabsBest(browser, address);
+  await checkEmbedded(browser, address);
+  await checkHiddenSilent(browser, address);
 } finally {
   await browser.close();
   server.kill();
