@@ -140,6 +140,35 @@ TEST(Screens, SettingsChangeWithinTheirRanges) {
 }
 
 // The keys page: Jump's first key, then Space pressed; Space leaves Turbo, which takes Z.
+// The footers name the keys the player bound, not the defaults: the key a screen really takes.
+TEST(Screens, FootersNameTheBoundKeys) {
+  Settings rebound;
+  // Space chooses (Z goes to turbo), Back has no key at all, Left and Right stay.
+  ASSERT_TRUE(Bind(rebound.bindings, Device::Keyboard, 1, 0, kSpace));
+  Unbind(rebound.bindings, Device::Keyboard, 2, 0);
+  const char* const kSettingsFooter = "{1}: choose  {6}/{7}: change  {2}: back";
+  struct Case {
+    const Settings& settings;
+    const char* text;
+    int32_t size;
+    const char* shown;
+  };
+  const Settings defaults;
+  const Case cases[] = {
+      {defaults, kSettingsFooter, 96, "Z: choose  Left/Right: change  X: back"},
+      {rebound, kSettingsFooter, 96, "Space: choose  Left/Right: change  -: back"},
+      {rebound, "{1} or {2}: back   P: resume", 96, "Space or -: back   P: resume"},
+      {defaults, "{9} {x} {1", 96, "{9} {x} {1"},  // not an action: left as written
+      {rebound, kSettingsFooter, 9, "Space: c"},   // cut to fit, ended
+      {rebound, kSettingsFooter, 3, "Sp"},
+  };
+  for (const Case& c : cases) {
+    char out[96];
+    FooterText(c.settings, c.text, out, c.size);
+    EXPECT_STREQ(out, c.shown) << c.text << " in " << c.size;
+  }
+}
+
 TEST(Screens, BindingAKeyInUseSwapsIt) {
   Screens screens;
   Settings settings;

@@ -1,40 +1,95 @@
-// SDL2's names of keys and pad buttons, for the bindings in the browser build: the same names a
-// settings file on the desktop uses, for the keys a browser reports.
+// The page's keys and pads in the desktop's codes, and the names a settings file gives them: a
+// key by where it sits (KeyboardEvent.code, which names the same physical keys SDL's scancodes
+// number) with SDL2's name for it, a standard-mapping pad button as SDL's game controller button.
+// The player's Bindings then decide what each does, as on the desktop.
 #include <strings.h>
 
+#include <cstring>
+
 #include "platform/core/key_codes.h"
+#include "platform/web/web_parts.h"
 
 namespace {
 
-struct Named {
-  int32_t code;
-  const char* name;
+struct KeyRow {
+  int32_t code;      // SDL's scancode
+  const char* dom;   // KeyboardEvent.code, "" when a browser has none
+  const char* name;  // SDL's name, "" for a key a player does not bind here
 };
 
-// Letters and digits are made from their codes; these are the rest a player is likely to bind.
-constexpr Named kKeys[] = {
-    {40, "Return"},     {41, "Escape"},      {42, "Backspace"},
-    {43, "Tab"},        {44, "Space"},       {45, "-"},
-    {46, "="},          {47, "["},           {48, "]"},
-    {49, "\\"},         {51, ";"},           {52, "'"},
-    {53, "`"},          {54, ","},           {55, "."},
-    {56, "/"},          {57, "CapsLock"},    {58, "F1"},
-    {59, "F2"},         {60, "F3"},          {61, "F4"},
-    {62, "F5"},         {63, "F6"},          {64, "F7"},
-    {65, "F8"},         {66, "F9"},          {67, "F10"},
-    {68, "F11"},        {69, "F12"},         {72, "Pause"},
-    {73, "Insert"},     {74, "Home"},        {75, "PageUp"},
-    {76, "Delete"},     {77, "End"},         {78, "PageDown"},
-    {79, "Right"},      {80, "Left"},        {81, "Down"},
-    {82, "Up"},         {84, "Keypad /"},    {85, "Keypad *"},
-    {86, "Keypad -"},   {87, "Keypad +"},    {88, "Keypad Enter"},
-    {89, "Keypad 1"},   {90, "Keypad 2"},    {91, "Keypad 3"},
-    {92, "Keypad 4"},   {93, "Keypad 5"},    {94, "Keypad 6"},
-    {95, "Keypad 7"},   {96, "Keypad 8"},    {97, "Keypad 9"},
-    {98, "Keypad 0"},   {99, "Keypad ."},    {133, "Keypad ,"},
-    {224, "Left Ctrl"}, {225, "Left Shift"}, {226, "Left Alt"},
-    {227, "Left GUI"},  {228, "Right Ctrl"}, {229, "Right Shift"},
-    {230, "Right Alt"}, {231, "Right GUI"},
+// Letters and digits are worked out from their codes; these are the rest.
+constexpr KeyRow kKeys[] = {
+    {40, "Enter", "Return"},
+    {41, "Escape", "Escape"},
+    {42, "Backspace", "Backspace"},
+    {43, "Tab", "Tab"},
+    {44, "Space", "Space"},
+    {45, "Minus", "-"},
+    {46, "Equal", "="},
+    {47, "BracketLeft", "["},
+    {48, "BracketRight", "]"},
+    {49, "Backslash", "\\"},
+    {51, "Semicolon", ";"},
+    {52, "Quote", "'"},
+    {53, "Backquote", "`"},
+    {54, "Comma", ","},
+    {55, "Period", "."},
+    {56, "Slash", "/"},
+    {57, "CapsLock", "CapsLock"},
+    {58, "F1", "F1"},
+    {59, "F2", "F2"},
+    {60, "F3", "F3"},
+    {61, "F4", "F4"},
+    {62, "F5", "F5"},
+    {63, "F6", "F6"},
+    {64, "F7", "F7"},
+    {65, "F8", "F8"},
+    {66, "F9", "F9"},
+    {67, "F10", "F10"},
+    {68, "F11", "F11"},
+    {69, "F12", "F12"},
+    {70, "PrintScreen", ""},
+    {71, "ScrollLock", ""},
+    {72, "Pause", "Pause"},
+    {73, "Insert", "Insert"},
+    {74, "Home", "Home"},
+    {75, "PageUp", "PageUp"},
+    {76, "Delete", "Delete"},
+    {77, "End", "End"},
+    {78, "PageDown", "PageDown"},
+    {79, "ArrowRight", "Right"},
+    {80, "ArrowLeft", "Left"},
+    {81, "ArrowDown", "Down"},
+    {82, "ArrowUp", "Up"},
+    {83, "NumLock", ""},
+    {84, "NumpadDivide", "Keypad /"},
+    {85, "NumpadMultiply", "Keypad *"},
+    {86, "NumpadSubtract", "Keypad -"},
+    {87, "NumpadAdd", "Keypad +"},
+    {88, "NumpadEnter", "Keypad Enter"},
+    {89, "Numpad1", "Keypad 1"},
+    {90, "Numpad2", "Keypad 2"},
+    {91, "Numpad3", "Keypad 3"},
+    {92, "Numpad4", "Keypad 4"},
+    {93, "Numpad5", "Keypad 5"},
+    {94, "Numpad6", "Keypad 6"},
+    {95, "Numpad7", "Keypad 7"},
+    {96, "Numpad8", "Keypad 8"},
+    {97, "Numpad9", "Keypad 9"},
+    {98, "Numpad0", "Keypad 0"},
+    {99, "NumpadDecimal", "Keypad ."},
+    {100, "IntlBackslash", ""},
+    {101, "ContextMenu", ""},
+    {103, "NumpadEqual", ""},
+    {133, "NumpadComma", "Keypad ,"},
+    {224, "ControlLeft", "Left Ctrl"},
+    {225, "ShiftLeft", "Left Shift"},
+    {226, "AltLeft", "Left Alt"},
+    {227, "MetaLeft", "Left GUI"},
+    {228, "ControlRight", "Right Ctrl"},
+    {229, "ShiftRight", "Right Shift"},
+    {230, "AltRight", "Right Alt"},
+    {231, "MetaRight", "Right GUI"},
 };
 
 constexpr const char* kButtonNames[] = {"a",
@@ -59,6 +114,10 @@ constexpr const char* kButtonNames[] = {"a",
                                         "paddle4",
                                         "touchpad"};
 
+// Standard-mapping button i as SDL's button: A, B, X, Y, the shoulders, two triggers (axes in
+// SDL: no button), back, start, the sticks, the d-pad and the guide.
+constexpr int32_t kPadButtons[] = {0, 1, 2, 3, 9, 10, -1, -1, 4, 6, 7, 8, 11, 12, 13, 14, 5};
+
 char letters[36][2];
 
 const char* LetterName(int32_t code) {
@@ -77,7 +136,7 @@ const char* LetterName(int32_t code) {
 
 const char* ScancodeName(int32_t code) {
   if (const char* letter = LetterName(code)) return letter;
-  for (const Named& key : kKeys) {
+  for (const KeyRow& key : kKeys) {
     if (key.code == code) return key.name;
   }
   return "";
@@ -90,8 +149,8 @@ int32_t ScancodeFromName(const char* name) {
   for (int32_t code = 4; code < 40; ++code) {
     if (strcasecmp(LetterName(code), name) == 0) return code;
   }
-  for (const Named& key : kKeys) {
-    if (strcasecmp(key.name, name) == 0) return key.code;
+  for (const KeyRow& key : kKeys) {
+    if (key.name[0] && strcasecmp(key.name, name) == 0) return key.code;
   }
   return 0;
 }
@@ -106,4 +165,22 @@ int32_t ButtonFromName(const char* name) {
     if (strcasecmp(kButtonNames[i], name) == 0) return i;
   }
   return -1;
+}
+
+int32_t ScancodeOfDomCode(const char* code) {
+  if (std::strncmp(code, "Key", 3) == 0 && code[3] >= 'A' && code[3] <= 'Z' && !code[4]) {
+    return 4 + (code[3] - 'A');
+  }
+  if (std::strncmp(code, "Digit", 5) == 0 && code[5] >= '0' && code[5] <= '9' && !code[6]) {
+    return code[5] == '0' ? 39 : 30 + (code[5] - '1');
+  }
+  for (const KeyRow& key : kKeys) {
+    if (key.dom[0] && std::strcmp(key.dom, code) == 0) return key.code;
+  }
+  return 0;
+}
+
+int32_t SdlButtonOfPadButton(int32_t index) {
+  const int32_t count = static_cast<int32_t>(sizeof kPadButtons / sizeof kPadButtons[0]);
+  return index >= 0 && index < count ? kPadButtons[index] : -1;
 }

@@ -29,7 +29,7 @@ void OpenCanvas();
 void Blit(const uint32_t* pixels, int32_t pitch, int32_t w, int32_t h, int32_t x, int32_t y,
           bool keyed);
 
-// dom_keys.cpp: a KeyboardEvent.code as SDL's scancode (0 for none), a standard-mapping pad
+// key_names.cpp: a KeyboardEvent.code as SDL's scancode (0 for none), a standard-mapping pad
 // button as SDL's controller button (-1 for none).
 int32_t ScancodeOfDomCode(const char* code);
 int32_t SdlButtonOfPadButton(int32_t index);

@@ -1,10 +1,12 @@
 // Drawing the shell's screens on the window's overlay: the game's last picture dimmed, a panel,
 // the page's lines in the game's font (15 px: 8 px half-width cells), the chosen line marked.
 // Pad buttons are drawn as plain shapes with their letter, never a maker's logo.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/bindings.h"
+#include "platform/core/key_codes.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "shell/screens/screens.h"
@@ -12,11 +14,10 @@
 
 namespace {
 
-// SDL's numbers for the pad buttons the footers show.
-constexpr int32_t kPadA = 0;
-constexpr int32_t kPadB = 1;
-constexpr int32_t kPadStart = 6;
-constexpr int32_t kDim = 80;  // of 256: the game shows faintly under the panel
+// The game's keys a pad footer shows (a keyboard footer names any action by number).
+constexpr int32_t kChoose = 1;  // Jump
+constexpr int32_t kGoBack = 2;  // Back
+constexpr int32_t kDim = 80;    // of 256: the game shows faintly under the panel
 constexpr int32_t kTextSize = 15;
 constexpr int32_t kLeft = 24;
 constexpr int32_t kTop = 16;
@@ -98,21 +99,40 @@ void KeyName(int32_t x, int32_t y, int32_t code, int32_t cells, uint32_t color) 
   DrawText(x, y, color, "%s", name);
 }
 
-void Footer(bool pad, bool inRun, const char* text) {
+// The first key, or pad button, the player bound to `action`: what a footer names for it.
+const char* BoundKey(const Settings& settings, int32_t action) {
+  for (const int32_t code : settings.bindings.keys[action]) {
+    if (code != kNoKey) return CodeName(Device::Keyboard, code);
+  }
+  return "-";
+}
+int32_t BoundButton(const Settings& settings, int32_t action) {
+  for (const int32_t button : settings.bindings.buttons[action]) {
+    if (button != kNoButton) return button;
+  }
+  return kNoButton;
+}
+
+void Footer(const Settings& settings, bool pad, bool inRun, const char* text) {
   const int32_t y = kScreenHeight - kTop - 18;
   if (!pad) {
-    DrawText(kLeft, y, kFaint, "%s", text);
+    char line[96];
+    FooterText(settings, text, line, sizeof line);
+    DrawText(kLeft, y, kFaint, "%s", line);
     return;
   }
   int32_t x = kLeft;
-  x += PadGlyph(x, y, kPadA);
+  const auto glyph = [&x, y](int32_t button) {
+    if (button != kNoButton) x += PadGlyph(x, y, button);
+  };
+  glyph(BoundButton(settings, kChoose));
   DrawText(x, y, kFaint, "choose ");
   x += 8 * 7;
-  x += PadGlyph(x, y, kPadB);
+  glyph(BoundButton(settings, kGoBack));
   DrawText(x, y, kFaint, "back ");
   x += 8 * 5;
   if (!inRun) return;
-  x += PadGlyph(x, y, kPadStart);
+  glyph(kButtonStart);
   DrawText(x, y, kFaint, "resume");
 }
 
@@ -160,7 +180,7 @@ void DrawControls(const Settings& settings, bool pad, bool onPage) {
   const int32_t y = LineY(kActions) - 2;
   DrawText(kLeft + 8, y, kText, "pause");
   DrawText(168, y, kChosen, "P");
-  if (pad) PadGlyph(256, y, kPadStart);
+  if (pad) PadGlyph(256, y, kButtonStart);
   if (onPage) {
     // The touch buttons sit under the picture, each holding one of the game's keys.
     DrawText(kLeft + 8, y + kLineHeight, kText, "touch");
@@ -173,6 +193,23 @@ void DrawControls(const Settings& settings, bool pad, bool onPage) {
 
 }  // namespace
 
+void FooterText(const Settings& settings, const char* text, char* out, int32_t size) {
+  size_t length = 0;
+  const size_t room = static_cast<size_t>(size);
+  out[0] = '\0';
+  for (const char* c = text; *c && length + 1 < room; ++c) {
+    if (c[0] == '{' && c[1] >= '0' && c[1] < '0' + kActions && c[2] == '}') {
+      const int written =
+          std::snprintf(out + length, room - length, "%s", BoundKey(settings, c[1] - '0'));
+      length = std::min(length + static_cast<size_t>(std::max(written, 0)), room - 1);
+      c += 2;
+    } else {
+      out[length++] = *c;
+      out[length] = '\0';
+    }
+  }
+}
+
 void DrawScreens(const Screens& screens, const Settings& settings, bool pad) {
   // In the window only: headless, the drawing calls would reach the game's own picture.
   if (screens.page == Page::None || !HasWindow()) return;
@@ -183,7 +220,7 @@ void DrawScreens(const Screens& screens, const Settings& settings, bool pad) {
   const bool inRun = screens.back == Page::Pause;
   if (screens.page == Page::Controls) {
     DrawControls(settings, pad, screens.onPage != 0);
-    Footer(pad, inRun, inRun ? "Z or X: back   P: resume" : "Z or X: back");
+    Footer(settings, pad, inRun, inRun ? "{1} or {2}: back   P: resume" : "{1} or {2}: back");
     return;
   }
   const int32_t lines = PageLineCount(screens);
@@ -196,10 +233,10 @@ void DrawScreens(const Screens& screens, const Settings& settings, bool pad) {
     DrawText(kLeft + 16, y, chosen ? kChosen : kText, "%s", text);
   }
   if (screens.page == Page::Keys) DrawKeys(screens, settings);
-  Footer(pad, inRun,
-         screens.page == Page::Settings ? "Z: choose  Left/Right: change  X: back"
-         : inRun                        ? "Z: choose  X: back  P: resume"
-                                        : "Z: choose  X: back");
+  Footer(settings, pad, inRun,
+         screens.page == Page::Settings ? "{1}: choose  {6}/{7}: change  {2}: back"
+         : inRun                        ? "{1}: choose  {2}: back  P: resume"
+                                        : "{1}: choose  {2}: back");
 }
 
 const char* PageTitle(Page page) {
