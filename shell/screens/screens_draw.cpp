@@ -122,7 +122,7 @@ void Footer(const Settings& settings, bool pad, bool inRun, const char* text) {
     return;
   }
   int32_t x = kLeft;
-  const auto glyph = [&x, y](int32_t button) {
+  const auto glyph = [&](int32_t button) {
     if (button != kNoButton) x += PadGlyph(x, y, button);
   };
   glyph(BoundButton(settings, kChoose));
