@@ -55,6 +55,14 @@ LD_DEBUG=libs "$sim" --replay "$replay" --frames 2 --shots shots >/dev/null 2>sh
   fail "a replay cut short by --frames passed"
 [[ -s shots/frame-000001.png ]] || fail "mipo-sim --shots drew no picture"
 loaded shots.libs | grep -q 'libSDL2-' || fail "mipo-sim --shots did not run on the desktop kit"
+# Alone, without mipo-sim-sdl beside it, it says so and cannot run (status 4), drawing nothing.
+mkdir alone
+cp "$sim" alone/mipo-sim
+status=0
+alone/mipo-sim --replay "$replay" --shots lost 2>alone.err || status=$?
+[[ $status == 4 && ! -e lost ]] || fail "mipo-sim without mipo-sim-sdl: status $status"
+grep -q "^mipo-sim: cannot start '.*/alone/mipo-sim-sdl'" alone.err ||
+  fail "mipo-sim without mipo-sim-sdl said: $(cat alone.err)"
 
 # Verdicts: the attack itself is each fixture.
 two=$root/tests/replays/two-runs.replay
