@@ -224,12 +224,16 @@ class SimFolder : public ::testing::Test {
     const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     Outcome outcome;
     if (unprivileged && geteuid() == 0) {
-      // The build folder may sit where the unprivileged user cannot reach; the binary can.
-      const fs::path copy = dir_ / "out" / "mipo-sim";
-      fs::copy_file(args[0], copy, fs::copy_options::overwrite_existing);
-      fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-      args[0] = copy.string();
+      // The build folder may sit where the unprivileged user cannot reach; the binaries can
+      // (mipo-sim runs mipo-sim-sdl from its own folder for the sound).
+      const fs::path built = fs::path(args[0]).parent_path();
+      for (const char* program : {"mipo-sim-sdl", "mipo-sim"}) {
+        const fs::path copy = dir_ / "out" / program;
+        fs::copy_file(built / program, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        args[0] = copy.string();
+      }
     }
     if (!piped || devNull < 0) {
       ADD_FAILURE() << "cannot open the output files";

@@ -1,6 +1,9 @@
 // mipo-sim: plays the game's own code headless, with keys from a script and a fixed seed, and
 // writes what every presented frame held.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +196,23 @@ void OnPresent(void* context, int64_t frame, const FrameEvents& events) {
   }
 }
 
+#ifdef MIPO_SIM_DESKTOP
+// Pictures and sound are the desktop kit's: the same program built on it (beside this one) takes
+// the whole command line, so the headless one never loads SDL.
+int RunOnDesktopKit(char** argv) {
+  char folder[kMaxPath];
+  if (!ProgramFolder(folder, kMaxPath)) {
+    return Fail(kExitCannotRun, "cannot find %s: the program's folder is unknown",
+                MIPO_SIM_DESKTOP);
+  }
+  const std::string program = std::string(folder) + MIPO_SIM_DESKTOP;
+  std::fflush(stdout);
+  execv(program.c_str(), argv);
+  return Fail(kExitCannotRun, "cannot start '%s' for the pictures and sound: %s", program.c_str(),
+              std::strerror(errno));
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +226,9 @@ int main(int argc, char** argv) {
   if (!problem.empty()) {
     return Fail(kExitBadInput, "%s (mipo-sim --help tells how to use it)", problem.c_str());
   }
+#ifdef MIPO_SIM_DESKTOP
+  if (!options.shots.empty() || options.audio) return RunOnDesktopKit(argv);
+#endif
 
   static Session session;
   static Replay replay;
