@@ -289,7 +289,11 @@ TEST(ScoresNames, NamesServersAndTokensTakeOnlyWhatTheServerWould) {
   // Written for its owner's eyes only, its folder made if missing.
   const fs::path dir = FreshDir("tokens");
   const std::string file = (dir / "made" / kTokenFileName).string();
-  ASSERT_TRUE(WriteTokenFile(file, entries));
+  std::string why;
+  for (const TokenEntry& entry : entries) {
+    ASSERT_TRUE(KeepToken(file, entry.server, entry.name, entry.token, why)) << why;
+  }
+  EXPECT_EQ(ReadFile(file), FormatTokens(entries));
   struct stat info;
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -598,7 +602,16 @@ TEST_F(Online, AnswersGoodBadAndHostileEndWellAndKeepOnlyProperTokens) {
        "refused your run: bad\\x1b[2J\\x0areplay", false},
       {"a taken name", 403, R"({"error": "the name Mia is taken: send its token"})", Sent::Refused,
        "taken", false},
-      {"too large, no body", 413, "", Sent::Refused, "status 413", false},
+      {"too large, from the server", 413, R"({"error": "a body is at most 1 MB"})", Sent::Refused,
+       "at most 1 MB", false},
+      // Only the server's own refusal, in its JSON, removes a run: a proxy's or a captive
+      // portal's page with the same status leaves it for the next try.
+      {"a proxy's 403", 403, "<html><body>Access denied by proxy</body></html>", Sent::Kept,
+       "answered status 403: kept", false},
+      {"a captive portal's 400", 400, "<html>Log in to the hotel wifi</html>", Sent::Kept,
+       "status 400", false},
+      {"too large, no body", 413, "", Sent::Kept, "status 413", false},
+      {"JSON with no error", 403, R"({"message": "forbidden"})", Sent::Kept, "status 403", false},
       {"too often", 429, R"({"error": "slow down"})", Sent::Kept, "slow down", false},
       {"busy", 503, "", Sent::Kept, "status 503", false},
       {"a web page", 200, "<html>Welcome to the hotel wifi</html>", Sent::Kept, "not a high-score",
@@ -657,7 +670,7 @@ TEST_F(Online, AnswersGoodBadAndHostileEndWellAndKeepOnlyProperTokens) {
   EXPECT_EQ(last["name"], "Mia");
   EXPECT_EQ(last["replay"], replay);
   EXPECT_TRUE(last.contains("token"));
-  WriteTokenFile(tokens_, {TokenEntry{stub.Url(), "Mia", kToken}});
+  WriteFile(tokens_, kToken + " " + stub.Url() + " Mia\n");
   WriteFile(Outbox() / "a.replay", replay);
   SendQueued(sender, (Outbox() / "a.replay").string());
   EXPECT_EQ(stub.Post(stub.Posts() - 1)["token"], kToken);
