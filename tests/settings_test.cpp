@@ -259,7 +259,10 @@ TEST(SettingsFile, EveryBindableCodeRoundTrips) {
       const Bindings& b = file.settings.bindings;
       const auto& slots = device == Device::Keyboard ? b.keys : b.buttons;
       const int32_t empty = device == Device::Keyboard ? kNoKey : kNoButton;
-      if (slots[kJump][0] == empty || slots[kBack][0] == empty) {
+      const auto none = [empty](const int32_t(&codes)[kSlots]) {
+        return codes[0] == empty && codes[1] == empty;
+      };
+      if (none(slots[kJump]) || none(slots[kBack])) {
         EXPECT_EQ(problems.count, 1) << CodeName(device, code);
         EXPECT_EQ(again.settings.bindings.keys[kBack][0], SDL_SCANCODE_X);
         EXPECT_EQ(again.settings.bindings.buttons[kJump][0], SDL_CONTROLLER_BUTTON_A);
