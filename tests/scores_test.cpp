@@ -676,6 +676,40 @@ TEST_F(Online, AnswersGoodBadAndHostileEndWellAndKeepOnlyProperTokens) {
   EXPECT_EQ(stub.Post(stub.Posts() - 1)["token"], kToken);
 }
 
+// A first claim goes only with a token already kept: with the token file read-only the run
+// waits in the outbox, unsent, and the file is left as it was; once it can be kept, the claim
+// goes and the file gains that one line.
+TEST_F(Online, AClaimWaitsUntilItsTokenIsKept) {
+  Stub stub;
+  ScoresSender sender;
+  sender.server = stub.Url();
+  sender.name = "Mia";
+  sender.tokenFile = tokens_;
+  sender.outbox = Outbox().string();
+  fs::create_directories(Outbox());
+  fs::create_directories(fs::path(tokens_).parent_path());
+  const std::string other = kToken + " http://other.example Mia\n";
+  WriteFile(tokens_, other);
+  chmod(tokens_.c_str(), 0444);
+  const std::string file = (Outbox() / "20261214-100000Z-0001.replay").string();
+  WriteFile(file, ReadFile(fs::path(MIPO_SOURCE_DIR) / "tests/replays/two-runs.replay"));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SendQueued(sender, file), Sent::Kept);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("read-only"), std::string::npos) << said;
+  EXPECT_EQ(stub.Posts(), 0u);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(ReadFile(tokens_), other);
+
+  chmod(tokens_.c_str(), 0600);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SendQueued(sender, file), Sent::Accepted);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(stub.Posts(), 1u);
+  const std::string token = stub.Post(0).value("token", "");
+  EXPECT_EQ(ReadFile(tokens_), other + token + " " + stub.Url() + " Mia\n");
+}
+
 TEST_F(Online, DailyPlaysTheServersSeedAndOtherwiseAsUsual) {
   Stub stub;
   uint32_t seed = 0;
