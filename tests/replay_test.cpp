@@ -569,10 +569,10 @@ TEST(SessionFiles, SessionsOfOneSecondHaveNamesOfTheirOwn) {
     bool session;
   };
   const Case cases[] = {
-      {"20270115-080000Z.replay", true},    {"20270115-080000.replay", true},
-      {"20270115-080000Z-2.replay", true},  {"20270115-080000Z-12.replay", true},
-      {"20270115-080000Z-1.replay", false}, {"20270115-080000Z-02.replay", false},
-      {"20270115-080000Z-.replay", false},  {"20270115-080000-2.replay", false},
+      {"20270115-080000Z.replay", true},     {"20270115-080000.replay", true},
+      {"20270115-080000Z-2.replay", true},   {"20270115-080000Z-12.replay", true},
+      {"20270115-080000Z-1.replay", false},  {"20270115-080000Z-02.replay", false},
+      {"20270115-080000Z-.replay", false},   {"20270115-080000-2.replay", false},
       {"20270115-080000Z-2x.replay", false}, {"20270115-080000Z-1234567.replay", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSessionName(c.name), c.session) << c.name;

@@ -30,6 +30,7 @@
 #include "shell/screens/screens.h"
 #include "shell/screens/settings.h"
 #include "shell/session/folders.h"
+#include "shell/session/high_score.h"
 #include "shell/session/launch.h"
 #include "shell/session/replay.h"
 #include "tests/support.h"
@@ -674,6 +675,30 @@ TEST_F(Online, AnswersGoodBadAndHostileEndWellAndKeepOnlyProperTokens) {
   WriteFile(Outbox() / "a.replay", replay);
   SendQueued(sender, (Outbox() / "a.replay").string());
   EXPECT_EQ(stub.Post(stub.Posts() - 1)["token"], kToken);
+}
+
+// A best whose run cannot be queued (the outbox folder blocked, a full disk) is not kept as the
+// high score either: kept, it would never be sent. The next best tries again.
+TEST_F(Online, ABestThatCannotBeQueuedIsNotKept) {
+  const std::string dead = DeadUrl();
+  WriteFile(Outbox(), "a file where the folder goes");
+  testing::internal::CaptureStderr();
+  Play(Runs({300}), Sending(dead));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("cannot queue the run"), std::string::npos) << said;
+  EXPECT_NE(said.find("cannot save the high score"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(dir_ / kDataFolder / kHighScoreName));
+  EXPECT_EQ(Best(), "");
+  fs::remove(Outbox());
+  testing::internal::CaptureStderr();
+  const Replay played = Play(Runs({300}), Sending(dead));
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(played.runs.size(), 1u);
+  int32_t score = 0;
+  ASSERT_TRUE(ReadHighScore((dir_ / kDataFolder / kHighScoreName).c_str(), score));
+  EXPECT_EQ(score, played.runs[0].score);
+  ASSERT_EQ(Listing(Outbox()).size(), 1u);
+  EXPECT_EQ(ReadFile(Outbox() / Listing(Outbox())[0]), Best());
 }
 
 // A first claim goes only with a token already kept: with the token file read-only the run

@@ -170,7 +170,8 @@ void ParseSettings(std::string_view text, SettingsFile& file, SettingsProblems& 
   }
   if (KeepAWayBack(file.settings.bindings) && problems.count++ == 0) {
     problems.firstLine = 0;
-    problems.first = "the keys leave no way to choose or go back: jump and back keep their defaults";
+    problems.first =
+        "the keys leave no way to choose or go back: jump and back keep their defaults";
   }
 }
 
@@ -291,9 +292,10 @@ SettingsFile LoadSettings(const char* path) {
     const std::string more =
         problems.count > 0 ? " (it also holds " + std::to_string(problems.count) + " bad lines)"
                            : "";
-    Warn("%s is read-only: it is left as it is, and settings changed here last until the game "
-         "closes%s",
-         shown.c_str(), more.c_str());
+    Warn(
+        "%s is read-only: it is left as it is, and settings changed here last until the game "
+        "closes%s",
+        shown.c_str(), more.c_str());
   } else if (problems.binary) {
     Warn(
         "%s holds binary data, not settings: the defaults are used, and it is replaced when a "
@@ -305,8 +307,8 @@ SettingsFile LoadSettings(const char* path) {
                            : "";
     const std::string where =
         problems.firstLine > 0 ? " line " + std::to_string(problems.firstLine) : "";
-    Warn("%s%s: %s%s; the defaults stand in", shown.c_str(), where.c_str(),
-         problems.first.c_str(), more.c_str());
+    Warn("%s%s: %s%s; the defaults stand in", shown.c_str(), where.c_str(), problems.first.c_str(),
+         more.c_str());
   }
   return file;
 }

@@ -117,8 +117,8 @@ struct SettingsSaver {
 };
 
 // Asks for `file` to be written to saver.path (making the folders it needs; through a link to
-// a settings file, that file, its mode kept), unless the file is not writable. From the game's thread only; returns at
-// once, formatting the text being its only work.
+// a settings file, that file, its mode kept), unless the file is not writable. From the game's
+// thread only; returns at once, formatting the text being its only work.
 void RequestSave(SettingsSaver& saver, const SettingsFile& file);
 // Waits for every requested write: at exit, and before a test reads the file.
 void FinishSaving(SettingsSaver& saver);

@@ -13,8 +13,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/platform.h"
 #include "game/manifest.h"
+#include "platform/platform.h"
 #include "shell/session/atomic_file.h"
 #include "shell/session/best_save.h"
 #include "shell/session/folders.h"
@@ -62,7 +62,8 @@ void Write(Launch& launch, std::string text, bool best, int32_t score, size_t ru
   const bool ranked = launch.ranked && runs == 1;
   if (ranked) launch.ranked = false;
   bool queued = true;
-  if ((best || ranked) && launch.onBest) queued = launch.onBest(launch.hookContext, launch, text, runs);
+  if ((best || ranked) && launch.onBest)
+    queued = launch.onBest(launch.hookContext, launch, text, runs);
   if (best) {
     const std::string highScore = SaveFile(kHighScoreName);
     const bool saved = queued && SaveBest(text, score, highScore.c_str());
