@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Kills the game at random instants over the second after a run that set a new best, starts it
+# Kills the game at random instants over the second after a run that set a new best (the
+# instants denser near the start of that second, where the saving happens), starts it
 # again, and checks the saves agree: a kept new score has its best.replay (the best run of which
 # is that score) and its run in the outbox; a score not kept leaves best.replay the old session.
 # Prints the figures; fails on any lost or mismatched trial.
@@ -36,19 +37,22 @@ for ((trial = 1; trial <= trials; trial++)); do
   dir=$work/trial
   rm -rf "$dir"
   cp -a "$work/start" "$dir"
-  wait_ms=$((RANDOM % 1000))
+  # Over the second, denser near its start where the saving is: the square of an even draw.
+  draw=$((RANDOM % 1000))
+  wait_ms=$((draw * draw / 1000))
+  mkfifo "$dir/said"
   (
     cd "$dir"
     exec "$program" play 300 2> stderr
   ) > "$dir/said" &
   pid=$!
-  for ((i = 0; i < 2000; i++)); do
-    if grep -q ended "$dir/said" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null; then break; fi
-    sleep 0.005
-  done
-  sleep "$(printf '0.%03d' "$wait_ms")"
+  # Read from a FIFO, the kill's instant counts from the line itself, not from a poll.
+  exec 3< "$dir/said"
+  read -r -u 3 line || true
+  if ((wait_ms > 0)); then sleep "$(printf '%d.%03d' $((wait_ms / 1000)) $((wait_ms % 1000)))"; fi
   kill -9 "$pid" 2>/dev/null || unfinished=$((unfinished + 1))
   wait "$pid" 2>/dev/null || true
+  exec 3<&-
   (cd "$dir" && "$program" again > /dev/null 2>> stderr)
   score=$(stored "$dir/deta/deta.dat")
   best=$(best_of "$dir/deta/best.replay")
