@@ -53,11 +53,9 @@ bool SaveBest(const std::string& replayText, int32_t score, const char* highScor
   const std::string best = Beside(highScoreFile, kBestReplayName);
   if (note.empty()) return false;
   if (!WriteHighScore(note.c_str(), score)) return false;
+  // Failing here, best.replay may be ahead of the high score: the note stays for the next start.
   if (!ReplaceFile(best.c_str(), replayText.data(), replayText.size()) ||
       !WriteHighScore(highScoreFile, score)) {
-    const int error = errno;
-    // Cut short here, best.replay may be ahead: the next start looks at the note.
-    errno = error;
     return false;
   }
   unlink(note.c_str());

@@ -64,13 +64,15 @@ void Write(Launch& launch, std::string text, bool best, int32_t score, size_t ru
   bool queued = true;
   if ((best || ranked) && launch.onBest)
     queued = launch.onBest(launch.hookContext, launch, text, runs);
-  if (best) {
-    const std::string highScore = SaveFile(kHighScoreName);
-    const bool saved = queued && SaveBest(text, score, highScore.c_str());
-    if (!saved) {
-      launch.bestFailed.raised = true;
+  // One line about a folder that cannot be written is enough, whichever save found it.
+  const std::string highScore = SaveFile(kHighScoreName);
+  if (best && !(queued && SaveBest(text, score, highScore.c_str()))) {
+    const char* why = queued ? std::strerror(errno) : "its run could not be queued";
+    launch.bestFailed.raised = true;  // the next title hands the best on again
+    if (!launch.warned) {
+      launch.warned = true;
       Warn("cannot save the high score in %s (%s); trying again after the next run",
-           highScore.c_str(), queued ? std::strerror(errno) : "its run could not be queued");
+           highScore.c_str(), why);
     }
   }
   if (!ok && !launch.warned) {
