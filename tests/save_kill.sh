@@ -3,7 +3,8 @@
 # instants denser near the start of that second, where the saving happens), starts it
 # again, and checks the saves agree: a kept new score has its best.replay (the best run of which
 # is that score) and its run in the outbox; a score not kept leaves best.replay the old session.
-# Prints the figures; fails on any lost or mismatched trial.
+# Then plays three times on a disk all but full. Prints the figures; fails on any lost or
+# mismatched trial.
 # usage: save_kill.sh SAVE_KILL_PROGRAM TRIALS
 set -euo pipefail
 program=$(realpath "$1")
@@ -33,6 +34,29 @@ if [[ $old -le 0 || $(best_of "$work/start/deta/best.replay") != "$old" ]]; then
 fi
 
 kept=0 lost=0 mismatched=0 unfinished=0
+# The saves in $dir after the start that follows a trial, counted.
+check() {
+  local score best queued=no file
+  score=$(stored "$dir/deta/deta.dat")
+  best=$(best_of "$dir/deta/best.replay")
+  for file in "$dir"/deta/outbox/*.replay; do
+    if [[ -f $file && $(best_of "$file") == "$score" ]]; then queued=yes; fi
+  done
+  if [[ $best != "$score" ]]; then
+    mismatched=$((mismatched + 1))
+    echo "trial $1: deta.dat $score, best.replay $best"
+  fi
+  if ((score > old)); then
+    kept=$((kept + 1))
+    if [[ $queued != yes ]]; then
+      lost=$((lost + 1))
+      echo "trial $1: score $score kept but not queued"
+    fi
+  elif ((score != old)); then
+    mismatched=$((mismatched + 1))
+    echo "trial $1: deta.dat holds $score, neither the old best nor a new one"
+  fi
+}
 for ((trial = 1; trial <= trials; trial++)); do
   dir=$work/trial
   rm -rf "$dir"
@@ -54,27 +78,24 @@ for ((trial = 1; trial <= trials; trial++)); do
   wait "$pid" 2>/dev/null || true
   exec 3<&-
   (cd "$dir" && "$program" again > /dev/null 2>> stderr)
-  score=$(stored "$dir/deta/deta.dat")
-  best=$(best_of "$dir/deta/best.replay")
-  queued=no
-  for file in "$dir"/deta/outbox/*.replay; do
-    if [[ -f $file && $(best_of "$file") == "$score" ]]; then queued=yes; fi
-  done
-  if [[ $best != "$score" ]]; then
-    mismatched=$((mismatched + 1))
-    echo "trial $trial (kill at ${wait_ms} ms): deta.dat $score, best.replay $best"
-  fi
-  if ((score > old)); then
-    kept=$((kept + 1))
-    if [[ $queued != yes ]]; then
-      lost=$((lost + 1))
-      echo "trial $trial (kill at ${wait_ms} ms): score $score kept but not queued"
-    fi
-  elif ((score != old)); then
-    mismatched=$((mismatched + 1))
-    echo "trial $trial: deta.dat holds $score, neither the old best nor a new one"
-  fi
+  check "$trial (kill at ${wait_ms} ms)"
 done
-echo "save_kill: $trials trials, new score kept in $kept, lost $lost, mismatched $mismatched" \
-  "(the game had quit before the kill in $unfinished)"
+# A disk all but full: the few bytes of a score fit, a replay does not (a file size limit, its
+# signal ignored, so writes fail as on a full disk). Played to the end, then started again.
+for ((trial = 1; trial <= 3; trial++)); do
+  dir=$work/trial
+  rm -rf "$dir"
+  cp -a "$work/start" "$dir"
+  (
+    cd "$dir"
+    exec python3 -c 'import os, resource, signal, sys
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+resource.setrlimit(resource.RLIMIT_FSIZE, (64, 64))
+os.execv(sys.argv[1], sys.argv[1:])' "$program" play 300 2> stderr
+  ) > /dev/null || true
+  (cd "$dir" && "$program" again > /dev/null 2>> stderr)
+  check "$trial on a full disk"
+done
+echo "save_kill: $trials kills and 3 plays on a full disk; new score kept in $kept, lost $lost," \
+  "mismatched $mismatched (the game had quit before the kill in $unfinished)"
 ((lost == 0 && mismatched == 0))
