@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "run/rules.h"
 #include "shell/game.h"
+#include "shell/session/best_save.h"
 #include "shell/session/folders.h"
 #include "shell/session/high_score.h"
 #include "shell/session/launch.h"
@@ -102,11 +103,15 @@ MenuResult DecideOrCancel(MenuState& menu, RunState& run, const MenuKeys& keys) 
 void EnterTitle(Game& game) {
   if (game.launch && game.launch->memoryOnly) {
     SyncHighScoreInMemory(game.run, game.launch->storedHighScore);
+  } else if (game.launch && game.launch->record) {
+    // Saved by the session's writer after the replay it goes with, never ahead of it.
+    char file[kMaxPath];
+    SavePath(kHighScoreName, file);
+    SyncHighScoreLater(game.run, file, *game.launch);
   } else {
     char file[kMaxPath];
     SavePath(kHighScoreName, file);
     const Synced synced = SyncHighScore(game.run, file);
-    if (synced == Synced::Saved && game.launch) LaunchNewBest(*game.launch);
     // A full disk must not lose a score without a word; the next title tries again.
     if (synced == Synced::Failed && !game.saveWarned) {
       game.saveWarned = 1;

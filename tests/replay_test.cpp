@@ -20,6 +20,7 @@
 #include "shell/playback.h"
 #include "shell/session/folders.h"
 #include "shell/session/launch.h"
+#include "shell/session/session_files.h"
 #include "tests/support.h"
 
 namespace {
@@ -521,28 +522,61 @@ TEST_F(Recorded, KeepsTheLastTwentySessions) {
   EXPECT_TRUE(files.back().filename().string().ends_with("Z.replay")) << "named in UTC";
 }
 
-// With the clock set back, the sessions before it look newer than the one being played: the
-// oldest written go, never the one just written.
-TEST_F(Recorded, PruningGoesByTimeWrittenAndKeepsTheSessionJustPlayed) {
+// The clock ran a year ahead for a while, then was set right: the sessions of that year are
+// named and written in the future. The sessions played since are the newest, whatever their
+// times say: the future-dated go first, and a touched file is no newer for it.
+TEST_F(Recorded, PruningGoesByTheNamesTimeAndKeepsTheSessionsPlayedSinceTheClockWentBack) {
   const fs::path folder = dir_ / kDataFolder / kReplayFolderName;
   fs::create_directories(folder);
-  const auto future = fs::file_time_type::clock::now() + std::chrono::hours(24 * 365);
+  const auto now = fs::file_time_type::clock::now();
   for (int i = 0; i < 25; ++i) {
-    // Names that sort newest first, and times that say the opposite.
-    const fs::path file = folder / ("2099" + SessionName(24 - i, true).substr(4));
-    WriteFile(file, "old");
-    fs::last_write_time(file, future + std::chrono::hours(i));
+    const fs::path file = folder / ("2099" + SessionName(i, true).substr(4));
+    WriteFile(file, "ahead");
+    fs::last_write_time(file, now + std::chrono::hours(24 * 365 + i));
   }
+  // Played since the clock went back, the oldest of them touched since.
+  const std::string since[] = {"20270101-090000Z.replay", "20270101-100000Z.replay",
+                               "20270101-100000Z-2.replay"};
+  for (const std::string& name : since) {
+    WriteFile(folder / name, "since");
+    fs::last_write_time(folder / name, now - std::chrono::hours(1));
+  }
+  fs::last_write_time(folder / since[0], now + std::chrono::hours(24 * 800));
   std::vector<uint32_t> keys;
   AddEasyRun(keys, 10);
   AddQuit(keys);
   Play(keys);
   const std::vector<fs::path> files = Replays();
   ASSERT_EQ(files.size(), 20u);
-  EXPECT_EQ(ReadFile(files.front()).substr(0, 13), "# mipo replay") << "the new session went";
-  for (int i = 1; i < 20; ++i) {
-    EXPECT_EQ(files[i].filename(), "2099" + SessionName(i - 1, true).substr(4));
+  for (const std::string& name : since) EXPECT_TRUE(fs::exists(folder / name)) << name;
+  // Of the year ahead, the latest named stay.
+  for (int i = 0; i < 25; ++i) {
+    EXPECT_EQ(fs::exists(folder / ("2099" + SessionName(i, true).substr(4))), i >= 25 - 16) << i;
   }
+}
+
+// Sessions begun in the same second are two sessions, not one file written twice.
+TEST(SessionFiles, SessionsOfOneSecondHaveNamesOfTheirOwn) {
+  const fs::path folder = FreshDir("same-second");
+  const std::time_t when = 1'800'000'000;  // 2027-01-15T08:00:00Z
+  EXPECT_EQ(NewSessionName(folder.string(), when), "20270115-080000Z.replay");
+  WriteFile(folder / "20270115-080000Z.replay", "first");
+  EXPECT_EQ(NewSessionName(folder.string(), when), "20270115-080000Z-2.replay");
+  WriteFile(folder / "20270115-080000Z-2.replay", "second");
+  EXPECT_EQ(NewSessionName(folder.string(), when), "20270115-080000Z-3.replay");
+  struct Case {
+    const char* name;
+    bool session;
+  };
+  const Case cases[] = {
+      {"20270115-080000Z.replay", true},     {"20270115-080000.replay", true},
+      {"20270115-080000Z-2.replay", true},   {"20270115-080000Z-12.replay", true},
+      {"20270115-080000Z-1.replay", false},  {"20270115-080000Z-02.replay", false},
+      {"20270115-080000Z-.replay", false},   {"20270115-080000-2.replay", false},
+      {"20270115-080000Z-2x.replay", false}, {"20270115-080000Z-1234567.replay", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSessionName(c.name), c.session) << c.name;
+  fs::remove_all(folder);
 }
 
 // Only plain files named as the game names sessions count against the twenty, or go.

@@ -30,6 +30,7 @@
 #include "shell/screens/screens.h"
 #include "shell/screens/settings.h"
 #include "shell/session/folders.h"
+#include "shell/session/high_score.h"
 #include "shell/session/launch.h"
 #include "shell/session/replay.h"
 #include "tests/support.h"
@@ -289,7 +290,11 @@ TEST(ScoresNames, NamesServersAndTokensTakeOnlyWhatTheServerWould) {
   // Written for its owner's eyes only, its folder made if missing.
   const fs::path dir = FreshDir("tokens");
   const std::string file = (dir / "made" / kTokenFileName).string();
-  ASSERT_TRUE(WriteTokenFile(file, entries));
+  std::string why;
+  for (const TokenEntry& entry : entries) {
+    ASSERT_TRUE(KeepToken(file, entry.server, entry.name, entry.token, why)) << why;
+  }
+  EXPECT_EQ(ReadFile(file), FormatTokens(entries));
   struct stat info;
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -598,7 +603,16 @@ TEST_F(Online, AnswersGoodBadAndHostileEndWellAndKeepOnlyProperTokens) {
        "refused your run: bad\\x1b[2J\\x0areplay", false},
       {"a taken name", 403, R"({"error": "the name Mia is taken: send its token"})", Sent::Refused,
        "taken", false},
-      {"too large, no body", 413, "", Sent::Refused, "status 413", false},
+      {"too large, from the server", 413, R"({"error": "a body is at most 1 MB"})", Sent::Refused,
+       "at most 1 MB", false},
+      // Only the server's own refusal, in its JSON, removes a run: a proxy's or a captive
+      // portal's page with the same status leaves it for the next try.
+      {"a proxy's 403", 403, "<html><body>Access denied by proxy</body></html>", Sent::Kept,
+       "answered status 403: kept", false},
+      {"a captive portal's 400", 400, "<html>Log in to the hotel wifi</html>", Sent::Kept,
+       "status 400", false},
+      {"too large, no body", 413, "", Sent::Kept, "status 413", false},
+      {"JSON with no error", 403, R"({"message": "forbidden"})", Sent::Kept, "status 403", false},
       {"too often", 429, R"({"error": "slow down"})", Sent::Kept, "slow down", false},
       {"busy", 503, "", Sent::Kept, "status 503", false},
       {"a web page", 200, "<html>Welcome to the hotel wifi</html>", Sent::Kept, "not a high-score",
@@ -657,10 +671,68 @@ TEST_F(Online, AnswersGoodBadAndHostileEndWellAndKeepOnlyProperTokens) {
   EXPECT_EQ(last["name"], "Mia");
   EXPECT_EQ(last["replay"], replay);
   EXPECT_TRUE(last.contains("token"));
-  WriteTokenFile(tokens_, {TokenEntry{stub.Url(), "Mia", kToken}});
+  WriteFile(tokens_, kToken + " " + stub.Url() + " Mia\n");
   WriteFile(Outbox() / "a.replay", replay);
   SendQueued(sender, (Outbox() / "a.replay").string());
   EXPECT_EQ(stub.Post(stub.Posts() - 1)["token"], kToken);
+}
+
+// A best whose run cannot be queued (the outbox folder blocked, a full disk) is not kept as the
+// high score either: kept, it would never be sent. The next best tries again.
+TEST_F(Online, ABestThatCannotBeQueuedIsNotKept) {
+  const std::string dead = DeadUrl();
+  WriteFile(Outbox(), "a file where the folder goes");
+  testing::internal::CaptureStderr();
+  Play(Runs({300}), Sending(dead));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("cannot queue the run"), std::string::npos) << said;
+  EXPECT_NE(said.find("cannot save the high score"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(dir_ / kDataFolder / kHighScoreName));
+  EXPECT_EQ(Best(), "");
+  fs::remove(Outbox());
+  testing::internal::CaptureStderr();
+  const Replay played = Play(Runs({300}), Sending(dead));
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(played.runs.size(), 1u);
+  int32_t score = 0;
+  ASSERT_TRUE(ReadHighScore((dir_ / kDataFolder / kHighScoreName).c_str(), score));
+  EXPECT_EQ(score, played.runs[0].score);
+  ASSERT_EQ(Listing(Outbox()).size(), 1u);
+  EXPECT_EQ(ReadFile(Outbox() / Listing(Outbox())[0]), Best());
+}
+
+// A first claim goes only with a token already kept: with the token file read-only the run
+// waits in the outbox, unsent, and the file is left as it was; once it can be kept, the claim
+// goes and the file gains that one line.
+TEST_F(Online, AClaimWaitsUntilItsTokenIsKept) {
+  Stub stub;
+  ScoresSender sender;
+  sender.server = stub.Url();
+  sender.name = "Mia";
+  sender.tokenFile = tokens_;
+  sender.outbox = Outbox().string();
+  fs::create_directories(Outbox());
+  fs::create_directories(fs::path(tokens_).parent_path());
+  const std::string other = kToken + " http://other.example Mia\n";
+  WriteFile(tokens_, other);
+  chmod(tokens_.c_str(), 0444);
+  const std::string file = (Outbox() / "20261214-100000Z-0001.replay").string();
+  WriteFile(file, ReadFile(fs::path(MIPO_SOURCE_DIR) / "tests/replays/two-runs.replay"));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SendQueued(sender, file), Sent::Kept);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("read-only"), std::string::npos) << said;
+  EXPECT_EQ(stub.Posts(), 0u);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(ReadFile(tokens_), other);
+
+  chmod(tokens_.c_str(), 0600);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SendQueued(sender, file), Sent::Accepted);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(stub.Posts(), 1u);
+  const std::string token = stub.Post(0).value("token", "");
+  EXPECT_EQ(ReadFile(tokens_), other + token + " " + stub.Url() + " Mia\n");
 }
 
 TEST_F(Online, DailyPlaysTheServersSeedAndOtherwiseAsUsual) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t kEndRun = 0, kJump = 1, kBack = 2, kTurbo = 3, kSlide = 5;
+constexpr int32_t kEndRun = 0, kJump = 1, kBack = 2, kTurbo = 3, kSlide = 5, kRight = 7;
 
 Settings Parsed(std::string_view text, SettingsProblems& problems) {
   SettingsFile file;
@@ -77,8 +77,21 @@ TEST(SettingsFile, ParsesLines) {
       {"bad switch", "fullscreen = maybe\nmute = 2\n", [](Settings&) {}, 2, 1},
       {"NUL byte: nothing is taken", std::string("mute = on\nmusic_volume = 3\0\n", 29),
        [](Settings&) {}, 1, 2},
-      {"control characters: nothing is taken", "mute = on\n\x1b[2Jscale = 2\n", [](Settings&) {}, 1,
-       2},
+      {"a control character spoils its line only",
+       "mute = on\n\x1b[2Jscale = 2\nmusic_volume = 4\f5\nfullscreen = on\n",
+       [](Settings& s) { s.mute = s.fullscreen = true; }, 2, 2},
+      {"no way to choose or go back: jump and back keep their defaults",
+       "key.end_run = Q\nkey.jump = Q\nkey.back = Q\nkey.turbo = Q\nkey.up = Q\n"
+       "key.slide = Q\nkey.left = Q\nkey.right = Q\npad.jump =\npad.back = A\n",
+       [](Settings& s) {
+         for (auto& action : s.bindings.keys) action[0] = action[1] = kNoKey;
+         s.bindings.keys[kRight][0] = SDL_SCANCODE_Q;
+         s.bindings.keys[kJump][0] = SDL_SCANCODE_Z;
+         s.bindings.keys[kJump][1] = SDL_SCANCODE_RETURN;
+         s.bindings.keys[kBack][0] = SDL_SCANCODE_X;
+         // The pad's A goes back to jump, leaving back its B.
+       },
+       1, 0},
       {"an overlong line is not read", "mute = on\n" + overlong, [](Settings& s) { s.mute = true; },
        1, 2},
       {"keys by name, any case, comma keys",
@@ -241,6 +254,21 @@ TEST(SettingsFile, EveryBindableCodeRoundTrips) {
       SettingsFile again;
       SettingsProblems problems;
       ParseSettings(FormatSettings(file), again, problems);
+      // Slide taking the only key or button of jump or back (X; A, B) leaves no way to choose
+      // or back: the file reads with their defaults instead, said once.
+      const Bindings& b = file.settings.bindings;
+      const auto& slots = device == Device::Keyboard ? b.keys : b.buttons;
+      const int32_t empty = device == Device::Keyboard ? kNoKey : kNoButton;
+      const auto none = [empty](const int32_t(&codes)[kSlots]) {
+        return codes[0] == empty && codes[1] == empty;
+      };
+      if (none(slots[kJump]) || none(slots[kBack])) {
+        EXPECT_EQ(problems.count, 1) << CodeName(device, code);
+        EXPECT_EQ(again.settings.bindings.keys[kBack][0], SDL_SCANCODE_X);
+        EXPECT_EQ(again.settings.bindings.buttons[kJump][0], SDL_CONTROLLER_BUTTON_A);
+        EXPECT_EQ(again.settings.bindings.buttons[kBack][0], SDL_CONTROLLER_BUTTON_B);
+        continue;
+      }
       EXPECT_EQ(problems.count, 0) << CodeName(device, code) << ": " << problems.first;
       // The file holds no empty slots: a swap that left one reads back with the codes moved up.
       Settings want = file.settings;

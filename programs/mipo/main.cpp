@@ -140,10 +140,9 @@ int main(int argc, char** argv) {
       SavePath(".lock", lockFile);
       drive.lockFile = lockFile;
       std::string settingsPath;
+      // The tokens' file is judged on its own: a settings file left alone says nothing of it.
       const std::string tokenFile =
-          player.file.writable && SettingsPathFromEnvironment(settingsPath)
-              ? TokenFileBeside(settingsPath)
-              : "";
+          SettingsPathFromEnvironment(settingsPath) ? TokenFileBeside(settingsPath) : "";
       boards.tokenFile = tokenFile;
       if (SendFromLaunch(sender, ScoresOf(player.shown), tokenFile, saves, launch)) {
         player.sendSwitch = &sender.enabled;

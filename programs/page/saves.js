@@ -11,7 +11,7 @@ var MipoSaves = (() => {
   const kScore = 'deta.dat';
   const kKept = 20;  // sessions, as on the desktop
   // Only what the game writes there; anything else in storage is left alone and never read.
-  const kName = /^(deta\.dat|settings\.ini|best\.replay|replays\/[0-9]{8}-[0-9]{6}Z?\.replay)$/;
+  const kName = /^(deta\.dat|settings\.ini|best\.replay|replays\/[0-9]{8}-[0-9]{6}(Z(-[1-9][0-9]{0,5})?)?\.replay)$/;
   const kBest = 'best.replay';
   const kOpenMs = 5000;  // an open that never answers is storage we cannot use
   const saved = new Map();  // name -> what storage was last known to hold

@@ -30,12 +30,8 @@ void Copy(char* out, size_t size, const std::string& text) {
 // The token kept for the server and name, or a new one kept before it is sent, as a first
 // submission's is; "" when there is none to be had.
 std::string TokenFor(const BoardsNet& net, const std::string& server, const std::string& name) {
-  std::vector<TokenEntry> entries =
-      net.tokenFile.empty() ? std::vector<TokenEntry>{} : ReadTokenFile(net.tokenFile);
-  std::string token = FindToken(entries, server, name);
-  if (!token.empty() || net.tokenFile.empty() || !NewToken(token)) return token;
-  if (!SetToken(entries, server, name, token) || !WriteTokenFile(net.tokenFile, entries)) return "";
-  return token;
+  std::string why;
+  return net.tokenFile.empty() ? "" : TokenToSend(net.tokenFile, server, name, why);
 }
 
 void ReadBoard(const OnlineAsk& request, const Json& json, OnlineAnswer& answer) {

@@ -1,7 +1,10 @@
 #include "shell/online/scores.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include "platform/regular_file.h"
 #include "shell/session/atomic_file.h"
 #include "shell/session/key_script.h"
+#include "shell/session/own_file.h"
 
 namespace {
 
@@ -68,21 +72,48 @@ bool ValidToken(std::string_view token) {
   return true;
 }
 
+namespace {
+
+// One line's entry; false for a line that is not "TOKEN SERVER NAME".
+bool ParseTokenLine(std::string_view line, TokenEntry& entry) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const size_t first = line.find(' ');
+  if (first == std::string_view::npos) return false;
+  const size_t second = line.find(' ', first + 1);
+  if (second == std::string_view::npos) return false;
+  const std::string_view token = line.substr(0, first);
+  const std::string_view server = line.substr(first + 1, second - first - 1);
+  const std::string_view name = line.substr(second + 1);
+  if (!ValidToken(token) || !ValidScoresServer(server) || !ValidScoresName(name)) return false;
+  entry = TokenEntry{ServerBase(server), std::string(name), std::string(token)};
+  return true;
+}
+
+// An editor may have saved it with a byte-order mark.
+std::string_view WithoutMark(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
+bool HoldsAToken(std::string_view text) {
+  text = WithoutMark(text);
+  std::string_view line;
+  TokenEntry entry;
+  while (NextLine(text, line)) {
+    if (ParseTokenLine(line, entry)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<TokenEntry> ParseTokens(std::string_view text) {
   std::vector<TokenEntry> entries;
+  text = WithoutMark(text);
   std::string_view line;
+  TokenEntry entry;
   while (NextLine(text, line)) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const size_t first = line.find(' ');
-    if (first == std::string_view::npos) continue;
-    const size_t second = line.find(' ', first + 1);
-    if (second == std::string_view::npos) continue;
-    const std::string_view token = line.substr(0, first);
-    const std::string_view server = line.substr(first + 1, second - first - 1);
-    const std::string_view name = line.substr(second + 1);
-    if (ValidToken(token) && ValidScoresServer(server) && ValidScoresName(name)) {
-      SetToken(entries, server, name, token);
-    }
+    if (ParseTokenLine(line, entry)) SetToken(entries, entry.server, entry.name, entry.token);
   }
   return entries;
 }
@@ -124,18 +155,111 @@ std::string TokenFileBeside(const std::string& settingsPath) {
          kTokenFileName;
 }
 
-std::vector<TokenEntry> ReadTokenFile(const std::string& path) {
+TokenFile ReadTokenFile(const std::string& path, std::vector<TokenEntry>& entries,
+                        std::string* text) {
+  entries.clear();
+  const OwnFile place = LookAtOwnFile(path, HoldsAToken, kMaxTokenFileBytes);
+  if (place.place == OwnPlace::Missing) return TokenFile::Missing;
+  if (place.place == OwnPlace::Foreign) return TokenFile::Unusable;
   std::vector<uint8_t> bytes;
   int error = 0;
-  if (!ReadRegularFile(path.c_str(), kMaxTokenFileBytes, bytes, error)) return {};
-  return ParseTokens(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!ReadRegularFile(place.target.c_str(), kMaxTokenFileBytes, bytes, error)) {
+    return error == ENOENT ? TokenFile::Missing : TokenFile::Unusable;
+  }
+  const std::string_view read(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  // NULs are no text: not a file to take tokens from, nor to add one to.
+  if (read.find('\0') != std::string_view::npos) return TokenFile::Unusable;
+  entries = ParseTokens(read);
+  if (text) *text = read;
+  return TokenFile::Read;
 }
 
-bool WriteTokenFile(const std::string& path, const std::vector<TokenEntry>& entries) {
+std::vector<TokenEntry> ReadTokenFile(const std::string& path) {
+  std::vector<TokenEntry> entries;
+  ReadTokenFile(path, entries, nullptr);
+  return entries;
+}
+
+bool KeepToken(const std::string& path, std::string_view server, std::string_view name,
+               std::string_view token, std::string& why) {
+  if (!ValidScoresServer(server) || !ValidScoresName(name) || !ValidToken(token)) {
+    why = "not a token to keep";
+    return false;
+  }
+  const std::string base = ServerBase(server);
+  const std::string line = std::string(token) + " " + base + " " + std::string(name);
+  std::vector<TokenEntry> entries;
+  std::string text;
+  const TokenFile read = ReadTokenFile(path, entries, &text);
+  const OwnFile place = LookAtOwnFile(path, HoldsAToken, kMaxTokenFileBytes);
+  if (read == TokenFile::Unusable || place.place == OwnPlace::ReadOnly ||
+      place.place == OwnPlace::Foreign) {
+    why = place.place == OwnPlace::ReadOnly ? "it is read-only"
+                                            : "it cannot be read as a token file, so it is left as "
+                                              "it is";
+    return false;
+  }
+  // The line that counts for this server and name (the last) is changed where it is; otherwise
+  // one is added. Every other byte stays as it was.
+  const size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  size_t found = std::string::npos, foundEnd = 0;
+  for (size_t at = start; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    size_t stop = end;
+    if (stop > at && text[stop - 1] == '\r') --stop;
+    TokenEntry entry;
+    if (ParseTokenLine(std::string_view(text).substr(at, stop - at), entry) &&
+        entry.server == base && entry.name == name) {
+      found = at;
+      foundEnd = stop;
+    }
+    at = end + 1;
+  }
+  if (found != std::string::npos) {
+    text.replace(found, foundEnd - found, line);
+  } else {
+    const bool crlf = text.find("\r\n") != std::string::npos;
+    if (!text.empty() && text.back() != '\n') text += crlf ? "\r\n" : "\n";
+    text += line + (crlf ? "\r\n" : "\n");
+  }
   const size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) mkdir(path.substr(0, slash).c_str(), 0700);
-  const std::string text = FormatTokens(entries);
-  return ReplaceFileWithMode(path.c_str(), text.data(), text.size(), 0600);
+  if (place.place == OwnPlace::Missing && slash != std::string::npos && slash > 0) {
+    mkdir(path.substr(0, slash).c_str(), 0700);
+  }
+  if (!ReplaceOwnFile(path, place, text, 0600)) {
+    why = errno == EPERM ? "something else is in its place now" : std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string TokenToSend(const std::string& path, std::string_view server, std::string_view name,
+                        std::string& why) {
+  std::vector<TokenEntry> entries;
+  if (ReadTokenFile(path, entries, nullptr) == TokenFile::Unusable) {
+    why = "it cannot be read as a token file";
+    return "";
+  }
+  std::string token = FindToken(entries, server, name);
+  if (!token.empty()) return token;
+  if (!NewToken(token)) {
+    why = "no random numbers to make one from";
+    return "";
+  }
+  return KeepToken(path, server, name, token, why) ? token : "";
+}
+
+bool NewToken(std::string& token) {
+  unsigned char bytes[kTokenLength / 2];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
+  static const char kHex[] = "0123456789abcdef";
+  token.clear();
+  for (const unsigned char byte : bytes) {
+    token += kHex[byte >> 4];
+    token += kHex[byte & 15];
+  }
+  return true;
 }
 
 std::string OutboxName(const std::string& sessionFile, size_t runs) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,10 +56,27 @@ bool SetToken(std::vector<TokenEntry>& entries, std::string_view server, std::st
 
 // The token file beside the settings file at `settingsPath`.
 std::string TokenFileBeside(const std::string& settingsPath);
-// Reads the token file; a missing, unreadable or oversized one holds no tokens.
+enum class TokenFile : int32_t { Read, Missing, Unusable };
+// Reads the token file (a byte-order mark and CRLF line ends taken). Unusable, with no tokens,
+// when it cannot be read, is no regular file, is over kMaxTokenFileBytes, holds NULs or is a
+// link to anything but a token file of this user's; `text`, when given, gets the file as read.
+TokenFile ReadTokenFile(const std::string& path, std::vector<TokenEntry>& entries,
+                        std::string* text);
+// The tokens a file holds, none when it cannot be read.
 std::vector<TokenEntry> ReadTokenFile(const std::string& path);
-// Replaces the token file, readable by its owner only, making its folder if it is missing.
-bool WriteTokenFile(const std::string& path, const std::vector<TokenEntry>& entries);
+// Keeps `token` for `server` and `name` in the token file, durably: the line for them changed
+// where it is, or one added, every other line left byte for byte (a new file is its owner's
+// only, its folder made if missing). False, with the file untouched and `why` saying so, when
+// it cannot be read, is read-only or cannot be written.
+bool KeepToken(const std::string& path, std::string_view server, std::string_view name,
+               std::string_view token, std::string& why);
+// The token kept for `server` and `name`, or a new one once it is kept: a claim never goes out
+// with a token nobody has. "" with `why` when there is none to be had.
+std::string TokenToSend(const std::string& path, std::string_view server, std::string_view name,
+                        std::string& why);
+// A new token: 32 random bytes from the kernel as 64 hexadecimal digits; false when there are
+// none to have.
+bool NewToken(std::string& token);
 
 // The outbox file of a submission: the session's file name with the number of its runs, so a
 // session that sets a best twice queues both; names sort oldest first.

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,25 +28,37 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string TokenOf(ScoresSender& sender) {
-  if (sender.tokenFile.empty())
-    return FindToken(ParseTokens(sender.launchTokens), sender.server, sender.name);
-  return FindToken(ReadTokenFile(sender.tokenFile), sender.server, sender.name);
+// The token the run goes with, kept before it is sent: an answer lost at quitting must not
+// leave the name claimed with a token nobody has. False, having said why, when there is none.
+bool TokenFor(ScoresSender& sender, std::string& token) {
+  std::string why = "no settings folder to keep it in";
+  if (!sender.tokenFile.empty()) {
+    token = TokenToSend(sender.tokenFile, sender.server, sender.name, why);
+    if (!token.empty()) return true;
+  }
+  Warn("cannot keep a token for %s in %s (%s): the run is kept, not sent", sender.name.c_str(),
+       QuoteForMessage(sender.tokenFile, kShownReason).c_str(), why.c_str());
+  return false;
 }
 
-void KeepToken(ScoresSender& sender, const std::string& token) {
-  const bool inFile = !sender.tokenFile.empty();
-  std::vector<TokenEntry> entries =
-      inFile ? ReadTokenFile(sender.tokenFile) : ParseTokens(sender.launchTokens);
-  if (!SetToken(entries, sender.server, sender.name, token)) return;
-  if (!inFile) {
-    sender.launchTokens = FormatTokens(entries);
-    Warn("no settings folder: the token for %s lasts until the game closes", sender.name.c_str());
-  } else if (!WriteTokenFile(sender.tokenFile, entries)) {
-    Warn("cannot keep the token for %s in %s (%s): later runs under that name will be refused",
-         sender.name.c_str(), QuoteForMessage(sender.tokenFile, kShownReason).c_str(),
-         std::strerror(errno));
+void KeepServersToken(ScoresSender& sender, const std::string& token) {
+  std::string why = "no settings folder to keep it in";
+  if (!sender.tokenFile.empty() &&
+      KeepToken(sender.tokenFile, sender.server, sender.name, token, why)) {
+    return;
   }
+  Warn("cannot keep the token for %s in %s (%s): later runs under that name will be refused",
+       sender.name.c_str(), QuoteForMessage(sender.tokenFile, kShownReason).c_str(), why.c_str());
+}
+
+// The server's own refusal: its JSON body with the reason. A proxy's or a captive portal's page
+// with the same status is no refusal of the run.
+bool ServersRefusal(const ServerAnswer& answer) {
+  if (answer.tooBig) return false;
+  const Json json = ParseObject(answer.body);
+  if (json.is_discarded()) return false;
+  const auto error = json.find("error");
+  return error != json.end() && error->is_string() && !error->get<std::string>().empty();
 }
 
 // A 200 answer: the runs as the server placed them. False when it is not the server's answer.
@@ -71,7 +82,7 @@ bool TakeAcceptance(ScoresSender& sender, const ServerAnswer& answer) {
   const auto token = json.find("token");
   if (token != json.end() && !(token->is_string() && token->get<std::string>().empty())) {
     if (token->is_string() && ValidToken(token->get<std::string>())) {
-      KeepToken(sender, token->get<std::string>());
+      KeepServersToken(sender, token->get<std::string>());
     } else {
       Warn("%s sent a token that is not 64 hexadecimal digits: it is not kept",
            sender.server.c_str());
@@ -153,9 +164,9 @@ void OnBegin(void* context) {
 }
 
 // From the replay writer; the thread starts here when sending was turned on during the session.
-void OnBest(void* context, const Launch& launch, const std::string& text, size_t runs) {
+bool OnBest(void* context, const Launch& launch, const std::string& text, size_t runs) {
   auto* sender = static_cast<ScoresSender*>(context);
-  if (!sender->enabled) return;
+  if (!sender->enabled) return true;
   const std::string name = OutboxName(launch.fileName, runs);
   // Before the replay: the thread never sees a ticketed run without its ticket.
   if (!launch.ticket.empty() && runs == 1) {
@@ -166,25 +177,14 @@ void OnBest(void* context, const Launch& launch, const std::string& text, size_t
            QuoteForMessage(sender->outbox, kShownReason).c_str());
     }
   }
-  QueueRun(*sender, text, name);
+  const bool queued = QueueRun(*sender, text, name);
   StartSending(*sender);
+  return queued;
 }
 
 }  // namespace
 
 ScoresSender::~ScoresSender() { StopSending(*this, 0); }
-
-bool NewToken(std::string& token) {
-  unsigned char bytes[kTokenLength / 2];
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
-  static const char kHex[] = "0123456789abcdef";
-  token.clear();
-  for (const unsigned char byte : bytes) {
-    token += kHex[byte >> 4];
-    token += kHex[byte & 15];
-  }
-  return true;
-}
 
 Sent SendQueued(ScoresSender& sender, const std::string& file) {
   std::vector<uint8_t> bytes;
@@ -195,11 +195,12 @@ Sent SendQueued(ScoresSender& sender, const std::string& file) {
     return Sent::Kept;
   }
   Json request = {{"name", sender.name}, {"replay", std::string(bytes.begin(), bytes.end())}};
-  // A first claim brings a token of its own, kept before it is sent: an answer lost at quitting
-  // must not leave the name claimed with a token nobody has.
-  std::string token = TokenOf(sender);
-  if (token.empty() && NewToken(token)) KeepToken(sender, token);
-  if (!token.empty()) request["token"] = token;
+  std::string token;
+  if (!TokenFor(sender, token)) {
+    ++sender.kept;
+    return Sent::Kept;
+  }
+  request["token"] = token;
   if (const std::string ticket = TicketBeside(file); !ticket.empty()) request["ticket"] = ticket;
   // The replay is ASCII: anything else in the file is not a replay of ours, and the server says
   // so; replacing odd bytes keeps the request valid JSON all the same.
@@ -219,8 +220,9 @@ Sent SendQueued(ScoresSender& sender, const std::string& file) {
     return Sent::Accepted;
   }
   // A ticket used up or run out (409, 410) never comes good either.
-  if (status == 400 || status == 403 || status == 409 || status == 410 || status == 413 ||
-      status == 422) {
+  if ((status == 400 || status == 403 || status == 409 || status == 410 || status == 413 ||
+       status == 422) &&
+      ServersRefusal(answer)) {
     Warn("%s refused your run: %s", server, ReasonOf(answer).c_str());
     Remove(file);
     ++sender.refused;
@@ -248,18 +250,19 @@ void StartSending(ScoresSender& sender) {
   sender.thread = std::thread(SenderThread, &sender);
 }
 
-void QueueRun(ScoresSender& sender, const std::string& text, const std::string& name) {
+bool QueueRun(ScoresSender& sender, const std::string& text, const std::string& name) {
   const bool made = mkdir(sender.outbox.c_str(), 0755) == 0 || errno == EEXIST;
   if (!made || !ReplaceFile((sender.outbox + "/" + name).c_str(), text.data(), text.size())) {
     Warn("cannot queue the run in %s (%s): it is not sent",
          QuoteForMessage(sender.outbox, kShownReason).c_str(), std::strerror(errno));
-    return;
+    return false;
   }
   const std::vector<std::string> names = Waiting(sender.outbox);
   for (size_t i = 0; i + kMaxOutbox < names.size(); ++i) Remove(sender.outbox + "/" + names[i]);
   std::lock_guard<std::mutex> hold(sender.lock);
   ++sender.queued;
   sender.wake.notify_all();
+  return true;
 }
 
 void StopSending(ScoresSender& sender, int32_t waitMs) {

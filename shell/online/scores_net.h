@@ -33,7 +33,7 @@ enum class Sent : int32_t {
 struct ScoresSender {
   std::string server;     // as ServerBase gives it
   std::string name;       // the player's name on the boards
-  std::string tokenFile;  // where tokens are kept; "" keeps them for this launch only
+  std::string tokenFile;  // where tokens are kept; "" for nowhere: no claim is sent
   std::string outbox;     // the folder of files waiting to be sent
 
   std::atomic<bool> abort{false};   // set to give up a send under way at once
@@ -41,7 +41,6 @@ struct ScoresSender {
   std::atomic<int32_t> accepted{0};
   std::atomic<int32_t> refused{0};
   std::atomic<int32_t> kept{0};
-  std::string launchTokens;  // tokenFile "": the tokens' text, for this launch; sender thread only
 
   std::mutex lock;
   std::condition_variable wake;
@@ -56,17 +55,17 @@ struct ScoresSender {
   ~ScoresSender();
 };
 
-// A new token: 32 random bytes from the kernel as 64 hexadecimal digits; false when there are
-// none to have.
-bool NewToken(std::string& token);
-// Sends the outbox file `file` now, says on stderr how it went and removes it unless Kept.
+// Sends the outbox file `file` now, says on stderr how it went and removes it unless Kept. A
+// first claim goes only once its new token is kept; only the server's own refusal (a JSON body
+// with its "error") removes a run it did not take.
 Sent SendQueued(ScoresSender& sender, const std::string& file);
 // Sends the outbox's files, in name order, until one has to be kept for later.
 void SendOutbox(ScoresSender& sender);
 // Starts the thread: it sends the outbox, then every file queued, until StopSending.
 void StartSending(ScoresSender& sender);
-// Writes `text` into the outbox as `name` (never half-written) and wakes the thread.
-void QueueRun(ScoresSender& sender, const std::string& text, const std::string& name);
+// Writes `text` into the outbox as `name` (never half-written, and durably) and wakes the
+// thread. False, having said why, when it cannot be written.
+bool QueueRun(ScoresSender& sender, const std::string& text, const std::string& name);
 // Waits up to `waitMs` for the thread to send what is queued, then gives up what is under way
 // (it stays in the outbox) and joins it.
 void StopSending(ScoresSender& sender, int32_t waitMs);

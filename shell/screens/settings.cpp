@@ -68,8 +68,17 @@ std::string_view Trim(std::string_view text) {
 }
 
 // The setting a line gives and its value; -1 for a comment, a blank or anything unknown.
+// A control character spoils its line only: it is kept as written and read as nothing.
+bool Spoiled(std::string_view line) {
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return true;
+  }
+  return false;
+}
+
 int32_t Classify(std::string_view line, std::string_view& value) {
-  if (line.size() > kMaxSettingsLine) return -1;
+  if (line.size() > kMaxSettingsLine || Spoiled(line)) return -1;
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos) return -1;
   const std::string_view name = Trim(line.substr(0, equals));
@@ -83,15 +92,35 @@ std::string LineOf(int32_t index, const Settings& settings) {
   return SettingName(index) + (value.empty() ? " =" : " = " + value);
 }
 
-// Settings files are text: a NUL or another control character means something else is there.
+// A NUL is no text at all: a file of them is what a crash in the middle of a write can leave.
 bool IsText(std::string_view text, int32_t& badLine) {
   badLine = 1;
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\n') ++badLine;
-    if ((byte < 0x20 && byte != '\n' && byte != '\r' && byte != '\t') || byte == 0x7F) return false;
+    if (c == '\n') ++badLine;
+    if (c == '\0') return false;
   }
   return true;
+}
+
+// The menus need a way to choose and a way back on each device: an action the file left without
+// one on it takes its defaults there (from whatever other action held them).
+bool KeepAWayBack(Bindings& bindings) {
+  const Bindings defaults = DefaultBindings();
+  bool restored = false;
+  for (const Key key : {kKeyZ, kKeyX}) {
+    int32_t action = 0;
+    while (kActionTable[action].key != key) ++action;
+    for (const Device device : {Device::Keyboard, Device::Pad}) {
+      const int32_t* codes =
+          device == Device::Keyboard ? bindings.keys[action] : bindings.buttons[action];
+      const int32_t empty = device == Device::Keyboard ? kNoKey : kNoButton;
+      if (codes[0] != empty || codes[1] != empty) continue;
+      SetAction(bindings, device, action,
+                device == Device::Keyboard ? defaults.keys[action] : defaults.buttons[action]);
+      restored = true;
+    }
+  }
+  return restored;
 }
 
 }  // namespace
@@ -127,6 +156,8 @@ void ParseSettings(std::string_view text, SettingsFile& file, SettingsProblems& 
     const int32_t index = Classify(line, value);
     if (line.size() > kMaxSettingsLine) {
       why = "longer than " + std::to_string(kMaxSettingsLine) + " characters";
+    } else if (Spoiled(line)) {
+      why = "a control character: the line is kept, unread";
     } else if (index < 0 || ReadSetting(index, value, file.settings, why)) {
       continue;
     } else {
@@ -137,6 +168,21 @@ void ParseSettings(std::string_view text, SettingsFile& file, SettingsProblems& 
       problems.first = why;
     }
   }
+  if (KeepAWayBack(file.settings.bindings) && problems.count++ == 0) {
+    problems.firstLine = 0;
+    problems.first =
+        "the keys leave no way to choose or go back: jump and back keep their defaults";
+  }
+}
+
+bool NamesASetting(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::string_view line, value;
+  while (NextLine(text, line)) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (Classify(line, value) >= 0) return true;
+  }
+  return false;
 }
 
 std::string FormatSettings(const SettingsFile& file) {
@@ -198,17 +244,39 @@ bool SettingsPathFromEnvironment(std::string& path) {
 
 SettingsFile LoadSettings(const char* path) {
   SettingsFile file;
+  const std::string shown = QuoteForMessage(path, 200);
+  // What a killed save left beside the settings and the tokens. No lock guards this folder, so
+  // only files too old to be a live writer's.
+  char folder[1024];
+  if (FolderOf(path, folder, sizeof folder)) {
+    RemoveStaleTemporaries(folder, "settings.ini", kStaleSeconds);
+    RemoveStaleTemporaries(folder, kTokenFileName, kStaleSeconds);
+  }
+  file.place = LookAtOwnFile(path, NamesASetting, kMaxSettingsBytes);
+  if (file.place.place == OwnPlace::Foreign) {
+    // Written through, a link would put settings in whatever it points to (a document, a
+    // private file, /etc as root); replaced, it would lose the player's own arrangement. So it
+    // is left as it is, and so is what it points to.
+    file.writable = false;
+    Warn(
+        "%s is a link to something that is not a settings file of mipo's: the defaults are "
+        "used, and neither is written",
+        shown.c_str());
+    return file;
+  }
   std::vector<uint8_t> bytes;
   int error = 0;
-  const std::string shown = QuoteForMessage(path, 200);
-  if (!ReadRegularFile(path, kMaxSettingsBytes, bytes, error)) {
+  const char* target = file.place.target.c_str();
+  if (!ReadRegularFile(target, kMaxSettingsBytes, bytes, error)) {
     if (error == ENOENT) return file;
     struct stat info;
-    if (error == 0 && stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (error == 0 && stat(target, &info) == 0 && S_ISREG(info.st_mode)) {
+      if (file.place.place == OwnPlace::ReadOnly) file.writable = false;
       Warn(
           "%s is over %lld MB, too large to be settings: the defaults are used, and it is "
-          "replaced when a setting changes",
-          shown.c_str(), static_cast<long long>(kMaxSettingsBytes >> 20));
+          "%s",
+          shown.c_str(), static_cast<long long>(kMaxSettingsBytes >> 20),
+          file.writable ? "replaced when a setting changes" : "left as it is");
       return file;
     }
     file.writable = false;
@@ -219,7 +287,16 @@ SettingsFile LoadSettings(const char* path) {
   SettingsProblems problems;
   ParseSettings(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file,
                 problems);
-  if (problems.binary) {
+  if (file.place.place == OwnPlace::ReadOnly) {
+    file.writable = false;
+    const std::string more =
+        problems.count > 0 ? " (it also holds " + std::to_string(problems.count) + " bad lines)"
+                           : "";
+    Warn(
+        "%s is read-only: it is left as it is, and settings changed here last until the game "
+        "closes%s",
+        shown.c_str(), more.c_str());
+  } else if (problems.binary) {
     Warn(
         "%s holds binary data, not settings: the defaults are used, and it is replaced when a "
         "setting changes",
@@ -228,8 +305,10 @@ SettingsFile LoadSettings(const char* path) {
     const std::string more =
         problems.count > 1 ? " (and " + std::to_string(problems.count - 1) + " more bad lines)"
                            : "";
-    Warn("%s line %d: %s%s; the defaults stand in", shown.c_str(), problems.firstLine,
-         problems.first.c_str(), more.c_str());
+    const std::string where =
+        problems.firstLine > 0 ? " line " + std::to_string(problems.firstLine) : "";
+    Warn("%s%s: %s%s; the defaults stand in", shown.c_str(), where.c_str(), problems.first.c_str(),
+         more.c_str());
   }
   return file;
 }

@@ -13,12 +13,15 @@
 
 #include "platform/bindings.h"
 #include "shell/online/scores.h"
+#include "shell/session/own_file.h"
 
 inline constexpr int32_t kMaxVolume = 10;
 // Larger files are not read at all: no settings file comes near it.
 inline constexpr int64_t kMaxSettingsBytes = 1 << 20;
 // Longer lines are not read as settings (they are kept as they are).
 inline constexpr size_t kMaxSettingsLine = 1024;
+// A temporary file beside the settings older than this is no live writer's.
+inline constexpr int64_t kStaleSeconds = 60;
 
 // The defaults are the settings table's (shell/settings_table.h).
 struct Settings {
@@ -49,8 +52,9 @@ struct SettingsFile {
   std::vector<std::string> lines;  // as read, without line ends; empty for a new file
   bool crlf = false;               // the file ended its lines with "\r\n": written the same way
   // False when something is in the way that is not ours to replace (a folder, a file that
-  // cannot be read): saving then leaves it alone.
+  // cannot be read, a read-only file, a link to something else): saving then leaves it alone.
   bool writable = true;
+  OwnFile place;  // where it was read from, and so where it is written
 };
 
 // What a read found wrong, for the one warning a file gets.
@@ -67,9 +71,13 @@ bool SendsScores(const Settings& settings);
 ScoresChoice ScoresOf(const Settings& settings);
 
 // Reads the text of a settings file over the defaults. Known names take their value (the last
-// line wins); a bad value leaves the default and is counted. A file holding NUL bytes or other
-// control characters is not a settings file: all defaults, no lines kept, one problem.
+// line wins); a bad value leaves the default and is counted, and so does a line with a control
+// character (kept as written, unread). A file holding NUL bytes is not a settings file: all
+// defaults, no lines kept, one problem. Keys that leave no way to choose or to go back on the
+// keyboard or the pad give jump and back their defaults there, one problem more.
 void ParseSettings(std::string_view text, SettingsFile& file, SettingsProblems& problems);
+// Whether `text` names one of the settings: a linked file is taken as ours only then.
+bool NamesASetting(std::string_view text);
 // The file's text: its lines with every setting's last line set to the current value (earlier
 // ones dropped), the settings it lacks added at the end; for a new file a header explaining the
 // names first.
@@ -83,7 +91,9 @@ bool SettingsPathFromEnvironment(std::string& path);
 
 // Reads the settings at `path`. A missing file gives the defaults silently; a file that cannot
 // be read, is no regular file, is over kMaxSettingsBytes or holds bad values gives the defaults
-// for what it could not give, and one warning line for the whole file. Never fails.
+// for what it could not give, and one warning line for the whole file. A read-only file, or a
+// link to anything but a settings file of this user's, is never written. Removes what killed
+// saves left in its folder. Never fails.
 SettingsFile LoadSettings(const char* path);
 
 // Saves settings beside the game: each request is written on a thread of its own, requests
@@ -92,6 +102,7 @@ struct SettingsSaver {
   std::string path;  // set before the first request, then left alone
   std::mutex lock;
   std::string pending;              // the newest text not yet written; guarded by `lock`
+  OwnFile pendingPlace;             // where it goes; guarded by `lock`
   bool hasPending = false;          // guarded by `lock`
   bool running = false;             // the writer is still looking at `pending`; guarded by `lock`
   std::thread writer;               // joined only once it has stopped looking
@@ -105,9 +116,9 @@ struct SettingsSaver {
   ~SettingsSaver();
 };
 
-// Asks for `file` to be written to saver.path (making the folders it needs; through a link, the
-// file it points to), unless the file is not writable. From the game's thread only; returns at
-// once, formatting the text being its only work.
+// Asks for `file` to be written to saver.path (making the folders it needs; through a link to
+// a settings file, that file, its mode kept), unless the file is not writable. From the game's
+// thread only; returns at once, formatting the text being its only work.
 void RequestSave(SettingsSaver& saver, const SettingsFile& file);
 // Waits for every requested write: at exit, and before a test reads the file.
 void FinishSaving(SettingsSaver& saver);

@@ -2,8 +2,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,6 +23,7 @@ void MakeFoldersFor(std::string_view file) {
 void Write(SettingsSaver* saver) {
   for (;;) {
     std::string text;
+    OwnFile place;
     {
       std::lock_guard<std::mutex> hold(saver->lock);
       if (!saver->hasPending) {
@@ -32,18 +31,18 @@ void Write(SettingsSaver* saver) {
         return;
       }
       text = std::move(saver->pending);
+      place = saver->pendingPlace;
       saver->hasPending = false;
     }
-    // A link (a player's settings kept with their other files) stays a link: its file is
-    // replaced, where it is.
-    char resolved[PATH_MAX];
-    const char* target = realpath(saver->path.c_str(), resolved) ? resolved : saver->path.c_str();
-    MakeFoldersFor(target);
-    if (ReplaceFile(target, text.data(), text.size())) {
+    if (place.place == OwnPlace::Missing) MakeFoldersFor(saver->path);
+    // A link stays a link, its settings file replaced where it is; what was no link when read
+    // and is one now is not written through.
+    if (ReplaceOwnFile(saver->path, place, text, 0644)) {
       ++saver->written;
     } else if (!saver->warned.exchange(true)) {
       Warn("cannot save settings as %s (%s); they last until the game closes",
-           QuoteForMessage(saver->path, 200).c_str(), std::strerror(errno));
+           QuoteForMessage(saver->path, 200).c_str(),
+           errno == EPERM ? "something else is in its place now" : std::strerror(errno));
     }
   }
 }
@@ -58,6 +57,7 @@ void RequestSave(SettingsSaver& saver, const SettingsFile& file) {
   {
     std::lock_guard<std::mutex> hold(saver.lock);
     saver.pending = std::move(text);
+    saver.pendingPlace = file.place;
     saver.hasPending = true;
     if (saver.running) return;  // the writer takes it when it is done
     saver.running = true;

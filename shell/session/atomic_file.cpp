@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -50,6 +51,9 @@ bool ReplaceFileWithMode(const char* file, const void* data, size_t size, unsign
       static_cast<int>(sizeof temporary)) {
     return false;
   }
+  // A file already there keeps its permissions: never opened wider, nor an execute bit lost.
+  struct stat before;
+  if (lstat(file, &before) == 0 && S_ISREG(before.st_mode)) mode = before.st_mode & 0777;
   const int fd = mkostemp(temporary, O_CLOEXEC);
   if (fd < 0) return false;
   const char* bytes = static_cast<const char*>(data);
@@ -78,8 +82,9 @@ bool ReplaceFileWithMode(const char* file, const void* data, size_t size, unsign
   return true;
 }
 
-void RemoveStaleTemporaries(const char* folder, const char* suffix) {
+void RemoveStaleTemporaries(const char* folder, const char* suffix, int64_t olderThanSeconds) {
   DIR* dir = opendir(folder);
+  const int64_t now = static_cast<int64_t>(time(nullptr));
   if (!dir) return;
   const int dirFd = dirfd(dir);
   const size_t suffixLength = std::strlen(suffix);
@@ -91,7 +96,9 @@ void RemoveStaleTemporaries(const char* folder, const char* suffix) {
     if (std::strncmp(name + length - 7 - suffixLength, suffix, suffixLength) != 0) continue;
     if (!IsRandomPart(name + length - 6)) continue;
     struct stat info;
-    if (fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+    if (fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    const int64_t age = now - static_cast<int64_t>(info.st_mtim.tv_sec);
+    if (olderThanSeconds <= 0 || age > olderThanSeconds || age < -olderThanSeconds) {
       unlinkat(dirFd, name, 0);
     }
   }

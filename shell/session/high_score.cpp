@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shell/session/atomic_file.h"
+#include "shell/session/best_save.h"
 #include "shell/session/launch.h"
 
 namespace {
@@ -69,6 +70,11 @@ Synced SyncHighScore(RunState& run, const char* file) {
   return Synced::Kept;
 }
 
+bool ReadHighScore(const char* file, int32_t& score) {
+  int error = 0;
+  return ReadStored(file, score, error) != Stored::Unusable;
+}
+
 void SyncHighScoreInMemory(RunState& run, int32_t& stored) {
   if (stored < run.highScore) {
     stored = run.highScore;
@@ -108,7 +114,9 @@ void RemoveStaleSaves(const char* file) {
   const char* slash = std::strrchr(file, '/');
   RemoveStaleTemporaries(folder, slash ? slash + 1 : file);
   RemoveStaleTemporaries(folder, kBestReplayName);
+  RemoveStaleTemporaries(folder, kBestPendingName);
   RemoveStaleTemporaries((std::string(folder) + "/" + kReplayFolderName).c_str(), ".replay");
+  CompleteBest(file);
 }
 
 // Replaced whole: a crash or a full disk at any moment leaves either the old score or the new

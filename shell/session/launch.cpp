@@ -13,9 +13,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "game/manifest.h"
 #include "platform/platform.h"
 #include "shell/session/atomic_file.h"
+#include "shell/session/best_save.h"
 #include "shell/session/folders.h"
+#include "shell/session/session_files.h"
 
 namespace {
 
@@ -39,57 +42,13 @@ void Begin(Launch& launch) {
   std::tm parts{};
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", gmtime_r(&now, &parts));
   launch.replay.date = text;
-  // UTC, so that moving west or a change of summer time never names a session older than
-  // the one before it.
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%SZ", &parts);
-  launch.fileName = std::string(text) + ".replay";
+  launch.fileName = NewSessionName(SaveFile(kReplayFolderName), now);
   if (launch.onBegin) launch.onBegin(launch.hookContext);
 }
 
-// A session's name as the game gives it, "YYYYMMDD-HHMMSS.replay" (local time, from older
-// builds) or "YYYYMMDD-HHMMSSZ.replay" (UTC): any other file is the player's own.
-bool IsSessionName(const char* name) {
-  for (int32_t i = 0; i < 15; ++i) {
-    const bool digit = name[i] >= '0' && name[i] <= '9';
-    if (i == 8 ? name[i] != '-' : !digit) return false;
-  }
-  const char* rest = name[15] == 'Z' ? name + 16 : name + 15;
-  return std::strcmp(rest, ".replay") == 0;
-}
-
-// Keeps the newest kKeptSessions sessions, newest by when each was last written (the clock may
-// have been set back since, so never by name), and always `current`, the one just written. Only
-// plain files named as the game names them count or go.
-void Prune(const std::string& folder, const std::string& current) {
-  struct Session {
-    int64_t written;  // ns since the epoch
-    std::string name;
-  };
-  std::vector<Session> others;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  const int dirFd = dirfd(dir);
-  while (const dirent* entry = readdir(dir)) {
-    struct stat info;
-    if (!IsSessionName(entry->d_name) || current == entry->d_name ||
-        fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
-      continue;
-    }
-    others.push_back(
-        {int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec, entry->d_name});
-  }
-  if (static_cast<int32_t>(others.size()) >= kKeptSessions) {
-    std::sort(others.begin(), others.end(), [](const Session& a, const Session& b) {
-      return a.written != b.written ? a.written < b.written : a.name < b.name;
-    });
-    for (size_t i = 0; i + kKeptSessions - 1 < others.size(); ++i) {
-      unlinkat(dirFd, others[i].name.c_str(), 0);
-    }
-  }
-  closedir(dir);
-}
-
-void Write(Launch& launch, std::string text, bool best, size_t runs) {
+// The session's replay first, then (for a best) its outbox entry, then best.replay and the high
+// score through SaveBest: a kill between any two leaves them agreeing.
+void Write(Launch& launch, std::string text, bool best, int32_t score, size_t runs) {
   const std::string folder = SaveFile(kReplayFolderName);
   bool ok = mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
   int error = ok ? 0 : errno;
@@ -97,21 +56,28 @@ void Write(Launch& launch, std::string text, bool best, size_t runs) {
     RemoveStaleTemporaries(folder.c_str(), ".replay");
     ok = ReplaceFile((folder + "/" + launch.fileName).c_str(), text.data(), text.size());
     if (!ok) error = errno;
-    Prune(folder, launch.fileName);
-  }
-  if (best && !ReplaceFile(SaveFile(kBestReplayName).c_str(), text.data(), text.size())) {
-    if (ok) error = errno;
-    ok = false;
-  }
-  if (!ok && !launch.warned) {
-    launch.warned = true;
-    Warn("cannot save replays in %s (%s); playing on", folder.c_str(), std::strerror(error));
+    PruneSessions(folder, launch.fileName);
   }
   // Once: the session's end saves its first run again when nothing came after it.
   const bool ranked = launch.ranked && runs == 1;
   if (ranked) launch.ranked = false;
-  if ((best || ranked) && launch.onBest) {
-    launch.onBest(launch.hookContext, launch, text, runs);
+  bool queued = true;
+  if ((best || ranked) && launch.onBest)
+    queued = launch.onBest(launch.hookContext, launch, text, runs);
+  // One line about a folder that cannot be written is enough, whichever save found it.
+  const std::string highScore = SaveFile(kHighScoreName);
+  if (best && !(queued && SaveBest(text, score, highScore.c_str()))) {
+    const char* why = queued ? std::strerror(errno) : "its run could not be queued";
+    launch.bestFailed.raised = true;  // the next title hands the best on again
+    if (!launch.warned) {
+      launch.warned = true;
+      Warn("cannot save the high score in %s (%s); trying again after the next run",
+           highScore.c_str(), why);
+    }
+  }
+  if (!ok && !launch.warned) {
+    launch.warned = true;
+    Warn("cannot save replays in %s (%s); playing on", folder.c_str(), std::strerror(error));
   }
 }
 
@@ -121,10 +87,10 @@ void StartWriting(Launch& launch) {
   if (!launch.record || launch.pendingText.empty()) return;
   const size_t runs = launch.replay.runs.size();
   if (launch.writeAtOnce) {
-    Write(launch, std::move(launch.pendingText), launch.pendingBest, runs);
+    Write(launch, std::move(launch.pendingText), launch.pendingBest, launch.pendingScore, runs);
   } else {
     launch.writer = std::thread(Write, std::ref(launch), std::move(launch.pendingText),
-                                launch.pendingBest, runs);
+                                launch.pendingBest, launch.pendingScore, runs);
   }
   launch.pendingText.clear();
   launch.pendingBest = false;
@@ -213,7 +179,10 @@ void LaunchRunEnded(Launch& launch, bool closed) {
   if (launch.record && !closed) launch.pendingText = Snapshot(launch);
 }
 
-void LaunchNewBest(Launch& launch) { launch.pendingBest = true; }
+void LaunchNewBest(Launch& launch, int32_t score) {
+  launch.pendingBest = true;
+  launch.pendingScore = score;
+}
 
 void EndLaunch(Launch& launch) {
   CloseHold(launch);  // a session that ended on a screen

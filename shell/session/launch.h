@@ -4,6 +4,8 @@
 // nothing is read or written: the high score lives in memory.
 #pragma once
 
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,6 +22,17 @@ inline constexpr const char* kBestReplayName = "best.replay";
 // A driver that comes back to the frames after longer than this was away: the wait is noted as
 // a hold, not counted as play.
 inline constexpr int64_t kStallMs = 250;
+
+// Raised by the writer for the game's thread to see; moves with the Launch it is in.
+struct WriterFlag {
+  std::atomic<bool> raised{false};
+  WriterFlag() = default;
+  WriterFlag(WriterFlag&& other) noexcept : raised(other.raised.load()) {}
+  WriterFlag& operator=(WriterFlag&& other) noexcept {
+    raised = other.raised.load();
+    return *this;
+  }
+};
 
 struct Launch {
   bool record = false;          // save this session's replay
@@ -50,18 +63,24 @@ struct Launch {
   std::string fileName;     // under replays/
   std::string pendingText;  // formatted after a run, written from the next frame on
   bool pendingBest = false;
+  int32_t pendingScore = 0;  // the high score it sets, saved after its replay (best_save.h)
+  // The highest score handed to the writer; the game's thread only.
+  int32_t handedScore = INT32_MIN;
+  WriterFlag bestFailed;  // a best's save failed: the next title hands it on again
   std::thread writer;
   bool writeAtOnce = false;  // written before the frame goes on: a browser page has no threads
   bool warned = false;       // one line about an unwritable folder is enough
   // Told when the session begins (its first frame, with the save folder's lock held) and of
   // every best as it is saved, from the writer, never on a frame: `runs` runs are in `text`.
+  // onBest says whether the run is queued for sending as durably as the best will be (true when
+  // there is nothing to queue); until it is, the high score is not raised.
   // A ranked session's ticket from the server: its first run is handed on as a best is,
   // whatever its score, since the ticket counts for that run alone.
   std::string ticket;
   bool ranked = false;  // the first run is still to be handed on
   void* hookContext = nullptr;
   void (*onBegin)(void* context) = nullptr;
-  void (*onBest)(void* context, const Launch& launch, const std::string& text,
+  bool (*onBest)(void* context, const Launch& launch, const std::string& text,
                  size_t runs) = nullptr;
 
   // Playback: the recorded session whose checks are compared as they pass; the first that
@@ -102,7 +121,8 @@ void LaunchHeld(Launch& launch);
 void LaunchFrame(Launch& launch, int64_t frame, Input input);
 // A run has ended; `closed` when the window closed during it.
 void LaunchRunEnded(Launch& launch, bool closed);
-// The high-score file was just rewritten with a higher score: this session becomes the best.
-void LaunchNewBest(Launch& launch);
+// The run just ended set a high score of `score`: this session becomes the best, saved with it
+// from the next frame on (best_save.h).
+void LaunchNewBest(Launch& launch, int32_t score);
 // The session is over: saves it and waits for every write.
 void EndLaunch(Launch& launch);
