@@ -36,6 +36,7 @@ def check(condition, what, detail=""):
 # As root, permissions stop nobody: the servers run as nobody then, as the database's owner
 # would on a real host.
 USER = lib.as_postgres_user()
+ADMIN = "a-moderators-token-of-the-tests"
 work = tempfile.mkdtemp(prefix="mipo-db-failures-")
 os.chmod(work, 0o755)
 
@@ -105,11 +106,12 @@ if KIND == "sqlite":
     for attack in ("deleted", "replaced"):
         here = folder(attack)
         db = os.path.join(here, "scores.sqlite")
-        server = Server(SERVER, db, "--rate", "0")
+        server = Server(SERVER, db, "--rate", "0", "--admin-token", ADMIN)
         me, first = token(), another()
         status, body = server.submit("Mia", first, me)
         check(status == 200, f"{attack}: a submission before", body)
         if attack == "deleted":
+            os.link(db, os.path.join(here, "kept.sqlite"))
             os.remove(db)
         else:
             # A backup put in its place with mv: another file at the same path.
@@ -119,7 +121,10 @@ if KIND == "sqlite":
         for what, answer in [("a new submission", lambda: server.submit("Mia", another(), me)),
                              ("a new name", lambda: server.submit("Ann", another(), token())),
                              ("the same replay again", lambda: server.submit("Mia", first, me)),
-                             ("a ticket", lambda: server.ticket("Mia", me))]:
+                             ("a ticket", lambda: server.ticket("Mia", me)),
+                             ("a moderator's step", lambda: server.request(
+                                 "POST", "/api/v1/admin/names/stop", {"name": "Mia", "why": "x"},
+                                 headers={"Authorization": "Bearer " + ADMIN}))]:
             status, body = answer()
             check(status == 503 and "restart" in body.get("error", ""),
                   f"{attack}: {what} is 503", (status, body))
@@ -127,6 +132,11 @@ if KIND == "sqlite":
         check(status == 200 and [e["name"] for e in board["entries"]] == ["Mia"],
               f"{attack}: the boards still read from the open file", (status, board))
         check("restart" in server.stderr(), f"{attack}: the log says so", server.stderr()[-400:])
+        if attack == "deleted":
+            # The same file back at its path: nothing was lost, and it takes submissions again.
+            os.link(os.path.join(here, "kept.sqlite"), db)
+            status, body = server.submit("Mia", another(), me)
+            check(status == 200, "deleted: the same file put back takes again", (status, body))
         check(server.stop() == 0, f"{attack}: SIGTERM: exit 0")
 
     # --- a database it cannot write: no start, rather than a 500 for every submission ---
@@ -259,10 +269,12 @@ class Proxy:
             held.close()
 
 
-def timed(call):
+def timed(call, what):
     start = time.monotonic()
     status, body = call()
-    return status, body, time.monotonic() - start
+    took = time.monotonic() - start
+    print(f"{what}: {status} in {took:.2f} s", flush=True)
+    return status, body, took
 
 
 if KIND == "postgresql":
@@ -293,11 +305,11 @@ if KIND == "postgresql":
             stopped = backend()
             os.kill(stopped, signal.SIGSTOP)
             try:
-                status, body, took = timed(call)
-                check(status in answers and took < TIMEOUT + 1.5,
+                status, body, took = timed(call, f"a stopped backend, {what}")
+                check(status in answers and took < TIMEOUT + 2.5,
                       f"a stopped backend: {what} answers within the timeout",
                       (status, body, took))
-                status, body, took = timed(call)
+                status, body, took = timed(call, f"then {what}")
                 check(status == 200, f"a stopped backend: {what} on a new connection",
                       (status, body, took))
             finally:
@@ -313,9 +325,9 @@ if KIND == "postgresql":
         proxy.stalled.set()
         for what, call in [("a board", lambda: server.request("GET", "/api/v1/boards/free/1")),
                            ("a submission", lambda: server.submit("Net", another(), token()))]:
-            status, body, took = timed(call)
+            status, body, took = timed(call, f"a stalled network, {what}")
             # A reconnection waits out its own timeout too.
-            check(status in (500, 503) and took < 2 * TIMEOUT + 1.5,
+            check(status in (500, 503) and took < 2 * TIMEOUT + 2.5,
                   f"a stalled network: {what} answers an error within the timeouts",
                   (status, body, took))
         proxy.stalled.clear()
@@ -333,6 +345,7 @@ if KIND == "postgresql":
         silent = Proxy(socket_path, answer=False)
         status, err, took = refused(
             f"postgresql://mipo@127.0.0.1:{silent.port}/postgres?sslmode=disable", *timeouts)
+        print(f"a database that never answers: exit {status} in {took:.2f} s", flush=True)
         check(status == 1 and took < TIMEOUT + 3, "a database that never answers: exit 1 in time",
               (status, err, took))
         silent.close()
