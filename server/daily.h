@@ -20,6 +20,16 @@ std::string UtcTime(int64_t micros);
 // The UTC date now.
 std::string Today();
 
+// The file that keeps the daily secret unless told: beside a SQLite file and named after it
+// (scores.sqlite: scores.daily-secret), so losing the boards' file cannot lose it; "" for
+// PostgreSQL or a database in memory.
+std::string DefaultSecretFile(const std::string& db);
+// The daily secret as 64 hex digits, from `file` when it is there; else `fallback` (the
+// database's) is written to it, once, readable by the server alone. False with `error` when the
+// file is not a secret's or cannot be made.
+bool KeptDailySecret(const std::string& file, const std::string& fallback, std::string& hex,
+                     std::string& error);
+
 // The seed of a day's board for a difficulty, from the store's secret.
 uint32_t DailySeed(const std::string& secret, const std::string& date, int32_t difficulty);
 // The daily board a session counts for: its first run's difficulty with that day's seed, today

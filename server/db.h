@@ -30,7 +30,19 @@ class Database {
   virtual std::string Dialect(const std::string& sql) const = 0;
   // Migrations from several servers at once must not interleave.
   virtual std::string MigrationLock() const = 0;
+  // The SQLite file was deleted or replaced under the server since it was opened: what is
+  // written now would be lost at the next start. Cheap enough for every transaction.
+  virtual bool Lost() { return false; }
+};
+
+struct DatabaseOptions {
+  int32_t connectSeconds = 5;     // PostgreSQL: to connect
+  int32_t statementSeconds = 10;  // to answer one statement (SQLite: to wait for another writer)
+  // Keeps the daily secret, made once and never rewritten; "": beside a SQLite file, in the
+  // database alone on PostgreSQL.
+  std::string secretFile;
 };
 
 // "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is a SQLite file.
-std::unique_ptr<Database> OpenDatabase(const std::string& where, std::string& error);
+std::unique_ptr<Database> OpenDatabase(const std::string& where, const DatabaseOptions& options,
+                                       std::string& error);

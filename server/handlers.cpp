@@ -33,6 +33,8 @@ constexpr OutcomeAnswer kOutcomeAnswers[] = {
     {StoreOutcome::TicketMismatch, 422,
      "the session's first run is not on the ticket's seed and difficulty"},
     {StoreOutcome::NoRandomBytes, 500, "no random bytes for a token"},
+    {StoreOutcome::DatabaseLost, 503,
+     "the database file was deleted or replaced: nothing is taken until the server is restarted"},
     {StoreOutcome::DatabaseDown, 500, "the database is not answering"},
 };
 

@@ -248,7 +248,9 @@ int RunServer(const ServerOptions& options) {
   Service service;
   service.options = options;
   std::string error;
-  service.store = Store::Open(options.db, error);
+  service.store = Store::Open(
+      options.db,
+      DatabaseOptions{options.dbConnectTimeout, options.dbTimeout, options.dailySecretFile}, error);
   if (!service.store) {
     return Fail(kScoresCannotServe, "cannot open the database %s: %s", options.db.c_str(),
                 error.c_str());

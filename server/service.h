@@ -20,6 +20,9 @@ struct ServerOptions {
   int32_t nameTickets = 30;               // tickets an hour for one name; 0: no limit
   std::string adminTokenHash;             // SHA-256 of the moderators' token; empty: no moderation
   std::vector<std::string> allowOrigins;  // the pages of other sites that may call the API
+  int32_t dbConnectTimeout = 5;           // seconds to connect to PostgreSQL
+  int32_t dbTimeout = 10;                 // seconds the database may take over one statement
+  std::string dailySecretFile;            // "": beside a SQLite file, in PostgreSQL alone
 };
 
 // Serves until SIGTERM or SIGINT, then finishes the requests in hand. Returns the exit status.

@@ -1,14 +1,22 @@
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/platform.h"
 #include "server/db.h"
 
-std::unique_ptr<Database> OpenPostgres(const std::string& url, std::string& error);
+std::unique_ptr<Database> OpenPostgres(const std::string& url, const DatabaseOptions& options,
+                                       std::string& error);
 
 namespace {
 
 class Sqlite : public Database {
  public:
-  explicit Sqlite(sqlite3* db) : db_(db) {}
+  Sqlite(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   ~Sqlite() override { sqlite3_close_v2(db_); }
 
   SqlResult Run(const std::string& sql, const std::vector<SqlValue>& values) override {
@@ -68,15 +76,59 @@ class Sqlite : public Database {
 
   std::string MigrationLock() const override { return ""; }  // BEGIN IMMEDIATE is the lock
 
+  // The file open is the one at the path while the path names the same inode: deleted (even
+  // with the file still open here) or replaced by a rename, it does not.
+  bool Lost() override {
+    if (!guarded_) return false;
+    struct stat now {};
+    const bool same =
+        stat(path_.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_;
+    if (!same && !warned_) {
+      warned_ = true;
+      Warn(
+          "the database %s was deleted or replaced: no submission is taken until the server is "
+          "restarted on the right file",
+          path_.c_str());
+    }
+    return !same;
+  }
+
+  // Notes the file's identity, once it is surely made.
+  void Guard() {
+    struct stat opened {};
+    guarded_ = stat(path_.c_str(), &opened) == 0;
+    device_ = opened.st_dev;
+    inode_ = opened.st_ino;
+  }
+
  private:
   sqlite3* db_;
+  std::string path_;
+  bool guarded_ = false, warned_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
+
+// The folder of a path, where SQLite keeps the journal and the WAL beside the file.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 }  // namespace
 
-std::unique_ptr<Database> OpenDatabase(const std::string& where, std::string& error) {
+std::unique_ptr<Database> OpenDatabase(const std::string& where, const DatabaseOptions& options,
+                                       std::string& error) {
   if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0) {
-    return OpenPostgres(where, error);
+    return OpenPostgres(where, options, error);
+  }
+  // A server that cannot write would start, then answer every submission with a failure.
+  const std::string folder = FolderOf(where);
+  if (where != ":memory:" && access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = "cannot write in its folder " + folder + " (" + std::strerror(errno) +
+            "), where SQLite keeps its journal";
+    return nullptr;
   }
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(where.c_str(), &db,
@@ -86,9 +138,14 @@ std::unique_ptr<Database> OpenDatabase(const std::string& where, std::string& er
     sqlite3_close_v2(db);
     return nullptr;
   }
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    sqlite3_close_v2(db);
+    error = "cannot write the file: it is read-only";
+    return nullptr;
+  }
   // Another server process on the same file waits its turn instead of failing.
-  sqlite3_busy_timeout(db, 10000);
-  auto database = std::make_unique<Sqlite>(db);
+  sqlite3_busy_timeout(db, options.statementSeconds * 1000);
+  auto database = std::make_unique<Sqlite>(db, where);
   // WAL: readers never wait for the writer; FULL: a committed submission survives a power cut.
   for (const char* pragma :
        {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
@@ -98,5 +155,6 @@ std::unique_ptr<Database> OpenDatabase(const std::string& where, std::string& er
       return nullptr;
     }
   }
+  database->Guard();
   return database;
 }

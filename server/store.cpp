@@ -4,6 +4,7 @@
 
 #include "game/run_state.h"
 #include "server/crypto.h"
+#include "server/db_guard.h"
 #include "server/ranking.h"
 #include "shell/online/scores.h"
 
@@ -83,10 +84,14 @@ int64_t Number(const std::optional<std::string>& text) { return text ? std::stol
 
 }  // namespace
 
-std::unique_ptr<Store> Store::Open(const std::string& where, std::string& error) {
+std::unique_ptr<Store> Store::Open(const std::string& where, const DatabaseOptions& options,
+                                   std::string& error) {
   auto store = std::unique_ptr<Store>(new Store());
-  store->db_ = OpenDatabase(where, error);
-  if (!store->db_ || !store->Migrate(error)) return nullptr;
+  store->db_ = OpenDatabase(where, options, error);
+  if (!store->db_ || !store->Migrate(error) ||
+      !SettleDailySecret(*store->db_, where, options, store->secret_, error)) {
+    return nullptr;
+  }
   return store;
 }
 
@@ -249,6 +254,11 @@ Submitted Store::Duplicate(const std::string& id) {
 
 Submitted Store::DuplicateHeld(const std::string& id) {
   Submitted answer;
+  // Its only copy may be in the lost file: not "kept" then, so the game sends it again later.
+  if (db_->Lost()) {
+    answer.outcome = StoreOutcome::DatabaseLost;
+    return answer;
+  }
   if (!db_->Begin().ok) return answer;
   const bool placed = PlaceRuns(answer, id);
   db_->Run("COMMIT");
@@ -267,6 +277,10 @@ Submitted Store::Submit(const Submission& submission, const NameLimits& limits, 
     return failed;
   };
   constexpr StoreOutcome kDown = StoreOutcome::DatabaseDown;
+  if (db.Lost()) {
+    answer.outcome = StoreOutcome::DatabaseLost;
+    return answer;
+  }
   if (const SqlResult begun = db.Begin(); !begun.ok) return answer;
   const SqlResult known = db.Run("SELECT 1 FROM replays WHERE id = ?", {submission.id});
   if (!known.ok) return fail(kDown);

@@ -33,6 +33,7 @@ enum class StoreOutcome : int32_t {
   TicketMismatch,   // the session's first run is not on the ticket's seed and difficulty
   NoRandomBytes,    // the system gave no random bytes for a new name's token
   DatabaseDown,     // the database failed or is not answering
+  DatabaseLost,     // the SQLite file was deleted or replaced under the server
 };
 
 // The boards: kRankedBoard, kFreeBoard or kToolBoard (server/ranking.h), or a day's.
@@ -117,8 +118,9 @@ struct BoardEntry {
 
 class Store {
  public:
-  // Opens, creates or brings the schema up to date.
-  static std::unique_ptr<Store> Open(const std::string& where, std::string& error);
+  // Opens, creates or brings the schema up to date; refuses a database it cannot write.
+  static std::unique_ptr<Store> Open(const std::string& where, const DatabaseOptions& options,
+                                     std::string& error);
 
   const std::string& DailySecret() const { return secret_; }
   // Without touching anything: WrongToken when `name` is claimed and `token` is not its token,

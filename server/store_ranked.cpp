@@ -16,7 +16,8 @@ constexpr int32_t kAuditShown = 500;
 
 StoreOutcome Store::Claim(const std::string& name, std::string& token, int64_t nowMicros) {
   Database& db = *db_;
-  const SqlResult player = db.Run("SELECT token_hash, stopped FROM players WHERE name = ?", {name});
+  const std::string owner = "SELECT token_hash, stopped FROM players WHERE name = ?";
+  SqlResult player = db.Run(owner, {name});
   if (!player.ok) return StoreOutcome::DatabaseDown;
   if (player.rows.empty()) {
     // A game brings a token of its own to a first claim, kept before it sent it, so an
@@ -29,7 +30,12 @@ StoreOutcome Store::Claim(const std::string& name, std::string& token, int64_t n
         "ON CONFLICT (name) DO NOTHING",
         {name, Sha256Hex(token), nowMicros});
     if (!claimed.ok) return StoreOutcome::DatabaseDown;
-    return claimed.changed == 0 ? StoreOutcome::NameTaken : StoreOutcome::Ok;
+    if (claimed.changed == 1) return StoreOutcome::Ok;
+    // Claimed meanwhile (the insert waited for that claim to commit): with the same token it
+    // was this player's own, sent to two servers at once.
+    player = db.Run(owner, {name});
+    if (!player.ok) return StoreOutcome::DatabaseDown;
+    if (player.rows.empty()) return StoreOutcome::NameTaken;
   }
   const SqlRow& row = player.rows[0];
   if (!row[0] || !SameSecret(Sha256Hex(token), *row[0])) return StoreOutcome::WrongToken;
@@ -65,6 +71,7 @@ StoreOutcome Store::CheckSubmitter(const std::string& name, const std::string& t
     return checked;
   }
   std::lock_guard<std::mutex> hold(lock_);
+  if (db_->Lost()) return StoreOutcome::DatabaseLost;  // before a verifier is spent on it
   // A database that cannot tell is asked again when the replay is kept.
   const SqlResult player = db_->Run("SELECT stopped FROM players WHERE name = ?", {name});
   if (player.ok && !player.rows.empty() && Number(player.rows[0][0]) != 0) {
@@ -90,6 +97,10 @@ Issued Store::IssueTicket(const std::string& name, const std::string& token, int
     failed.outcome = outcome;
     return failed;
   };
+  if (db.Lost()) {
+    issued.outcome = StoreOutcome::DatabaseLost;
+    return issued;
+  }
   if (!db.Begin().ok) return issued;
   issued.token = token;
   if (const StoreOutcome claimed = Claim(name, issued.token, nowMicros);
@@ -123,6 +134,7 @@ StoreOutcome Store::Moderate(const std::string& sql, const std::vector<SqlValue>
                              StoreOutcome none, const AuditEntry& entry) {
   std::lock_guard<std::mutex> hold(lock_);
   Database& db = *db_;
+  if (db.Lost()) return StoreOutcome::DatabaseLost;
   if (!db.Begin().ok) return StoreOutcome::DatabaseDown;
   const SqlResult changed = db.Run(sql, values);
   if (!changed.ok || changed.changed == 0) {

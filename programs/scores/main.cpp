@@ -35,6 +35,9 @@ constexpr const char* kUsage =
     "  --name-tickets N     tickets an hour for one name (default 30; 0: no limit)\n"
     "  --allow-origin URL   a site whose pages may call the API (CORS); may be repeated\n"
     "  --admin-token TOKEN  the moderators' token (at least 16 characters; better in --config)\n"
+    "  --db-timeout SECONDS the database's time for one statement (default 10)\n"
+    "  --db-connect-timeout SECONDS  to connect to PostgreSQL (default 5)\n"
+    "  --daily-secret-file FILE  keeps the daily seeds' secret (default: beside a SQLite file)\n"
     "  --config FILE        read options from FILE, \"name = value\" lines ('#' comments)\n"
     "  --help, --version\n"
     "verify FILE checks one replay offline and prints its runs. Exit status: 0 genuine,\n"
@@ -142,6 +145,16 @@ bool Set(ServerOptions& options, const std::string& name, const std::string& val
     } else {
       options.adminTokenHash = Sha256Hex(value);
     }
+  } else if (name == "--db-timeout" || name == "--db-connect-timeout") {
+    if (!ParseInteger(value, 1, 3600, number)) {
+      problem = name + " needs a whole number of seconds from 1 to 3600";
+    } else {
+      (name == "--db-timeout" ? options.dbTimeout : options.dbConnectTimeout) =
+          static_cast<int32_t>(number);
+    }
+  } else if (name == "--daily-secret-file") {
+    if (value.empty()) problem = "--daily-secret-file needs a file";
+    options.dailySecretFile = value;
   } else if (name == "--site") {
     if (value.empty()) problem = "--site needs a folder";
     options.site = value;
