@@ -1,4 +1,5 @@
 // The store's schema, step by step, and bringing an older database up to it in place.
+#include <map>
 #include <set>
 
 #include "server/crypto.h"
@@ -29,13 +30,17 @@ bool FillPlays(Database& db, std::string& error) {
     }
     const SqlResult texts = db.Run(sql + ")", values);
     if (!texts.ok) return error = texts.error, false;
-    for (const SqlRow& row : texts.rows) {
+    // In the order they were sent, not as the database gives them back.
+    std::map<std::string, std::string> byId;
+    for (const SqlRow& row : texts.rows) byId[row[0].value_or("")] = row[1].value_or("");
+    for (const SqlValue& id : values) {
+      const std::string& text = byId[std::get<std::string>(id)];
       Replay replay;
       std::string why;
-      if (!row[1] || !ParseReplay(*row[1], replay, why)) continue;  // left without a play
+      if (!ParseReplay(text, replay, why)) continue;  // left without a play
       const std::string play = PlayKey(replay);
       if (!seen.insert(play).second) continue;
-      if (const SqlResult set = db.Run("UPDATE replays SET play = ? WHERE id = ?", {play, *row[0]});
+      if (const SqlResult set = db.Run("UPDATE replays SET play = ? WHERE id = ?", {play, id});
           !set.ok) {
         return error = set.error, false;
       }
