@@ -90,8 +90,8 @@ std::unique_ptr<Database> OpenDatabase(const std::string& where, std::string& er
   sqlite3_busy_timeout(db, 10000);
   auto database = std::make_unique<Sqlite>(db);
   // WAL: readers never wait for the writer; FULL: a committed submission survives a power cut.
-  for (const char* pragma :
-       {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                             "PRAGMA foreign_keys=ON", "PRAGMA cache_size=-65536"}) {
     const SqlResult set = database->Run(pragma, {});
     if (!set.ok) {
       error = set.error;
