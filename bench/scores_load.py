@@ -162,8 +162,9 @@ def grow(db, pool_texts, size):
         "SELECT tablename FROM pg_tables WHERE schemaname = 'public'")}
     if "best" in tables:
         # Back to the schema an older server made: the server under test brings it up.
-        for sql in ["DROP TABLE best", "DROP INDEX replays_by_play", "DROP INDEX players_by_fold",
-                    "ALTER TABLE replays DROP COLUMN play", "ALTER TABLE players DROP COLUMN folded",
+        for sql in ["DROP TABLE best", "DROP TABLE best_scores", "DROP INDEX replays_by_play",
+                    "DROP INDEX players_by_fold", "ALTER TABLE replays DROP COLUMN play",
+                    "ALTER TABLE players DROP COLUMN folded",
                     "DELETE FROM schema_version WHERE version > 2"]:
             db.query(sql)
     if size == 0:

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -185,6 +186,11 @@ class Store {
   std::optional<std::string> KeptPlay(const std::string& play);
   // The submission's best run of each difficulty, onto the name's best of each board it is on.
   bool KeepBest(const Submission& submission, int64_t nowMicros, bool daily);
+  // Names a score on a board gains or loses, (board, difficulty, score) to the change: applied in
+  // that order, so two servers take the counts' rows in one order and never wait on each other.
+  using ScoreCounts = std::map<std::tuple<std::string, int64_t, int64_t>, int64_t>;
+  bool CountScores(const ScoreCounts& changes);
+  bool CountNameScores(const std::string& name, int64_t sign, ScoreCounts& changes);
   // The name's best of every board worked out again from its runs, after a moderator's step.
   bool RebuildBest(const std::string& name);
   void ForgetBoards();  // after a write

@@ -27,19 +27,35 @@ void Store::ForgetBoards() {
 
 bool Store::KeepBest(const Submission& submission, int64_t nowMicros, bool daily) {
   // Better than the name's best there: a higher score, or the same and earlier in the boards'
-  // order. Several servers at once: the database's upsert takes them one at a time.
+  // order. Another server's submission under the same name waits on the name's row (Claim).
+  ScoreCounts changes;
   const auto keep = [&](const std::string& board, int32_t difficulty, size_t run) {
-    const SqlResult kept = db_->Run(
-        "INSERT INTO best (board, difficulty, name, score, submitted, replay_id, run) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, difficulty, name) DO UPDATE SET "
-        "score = excluded.score, submitted = excluded.submitted, replay_id = excluded.replay_id, "
-        "run = excluded.run WHERE excluded.score > best.score OR (excluded.score = best.score "
-        "AND (excluded.submitted < best.submitted OR (excluded.submitted = best.submitted AND "
-        "(excluded.replay_id < best.replay_id OR (excluded.replay_id = best.replay_id AND "
-        "excluded.run < best.run)))))",
-        {board, int64_t{difficulty}, submission.name, int64_t{submission.runs[run].score},
-         nowMicros, submission.id, static_cast<int64_t>(run + 1)});
-    return kept.ok;
+    const int64_t score = submission.runs[run].score, number = static_cast<int64_t>(run + 1);
+    const SqlResult old = db_->Run(
+        "SELECT score, submitted, replay_id, run FROM best WHERE board = ? AND difficulty = ? "
+        "AND name = ?",
+        {board, int64_t{difficulty}, submission.name});
+    if (!old.ok) return false;
+    if (!old.rows.empty()) {
+      const SqlRow& row = old.rows[0];
+      const int64_t oldScore = Number(row[0]), oldAt = Number(row[1]);
+      const std::string oldId = row[2].value_or("");
+      const bool better = score != oldScore        ? score > oldScore
+                          : nowMicros != oldAt     ? nowMicros < oldAt
+                          : submission.id != oldId ? submission.id < oldId
+                                                   : number < Number(row[3]);
+      if (!better) return true;
+      --changes[{board, difficulty, oldScore}];
+    }
+    ++changes[{board, difficulty, score}];
+    return db_
+        ->Run(
+            "INSERT INTO best (board, difficulty, name, score, submitted, replay_id, run) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, difficulty, name) DO UPDATE SET "
+            "score = excluded.score, submitted = excluded.submitted, "
+            "replay_id = excluded.replay_id, run = excluded.run",
+            {board, int64_t{difficulty}, submission.name, score, nowMicros, submission.id, number})
+        .ok;
   };
   if (submission.board != kFlaggedBoard) {
     for (int32_t difficulty = 1; difficulty <= kDifficulties; ++difficulty) {
@@ -51,12 +67,54 @@ bool Store::KeepBest(const Submission& submission, int64_t nowMicros, bool daily
       if (best && !keep(submission.board, difficulty, *best)) return false;
     }
   }
-  return !daily || keep("daily:" + *submission.daily, submission.runs[0].difficulty, 0);
+  if (daily && !keep("daily:" + *submission.daily, submission.runs[0].difficulty, 0)) return false;
+  return CountScores(changes);
+}
+
+bool Store::CountScores(const ScoreCounts& changes) {
+  for (const auto& [key, change] : changes) {
+    const auto& [board, difficulty, score] = key;
+    if (change == 0) continue;
+    const std::vector<SqlValue> where = {board, difficulty, score};
+    if (change > 0) {
+      if (!db_->Run("INSERT INTO best_scores (board, difficulty, score, names) VALUES (?, ?, ?, ?) "
+                    "ON CONFLICT (board, difficulty, score) DO UPDATE SET "
+                    "names = best_scores.names + excluded.names",
+                    {board, difficulty, score, change})
+               .ok) {
+        return false;
+      }
+      continue;
+    }
+    if (!db_->Run("UPDATE best_scores SET names = names + ? WHERE board = ? AND difficulty = ? "
+                  "AND score = ?",
+                  {change, board, difficulty, score})
+             .ok ||
+        !db_->Run("DELETE FROM best_scores WHERE board = ? AND difficulty = ? AND score = ? AND "
+                  "names <= 0",
+                  where)
+             .ok) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Store::CountNameScores(const std::string& name, int64_t sign, ScoreCounts& changes) {
+  const SqlResult rows =
+      db_->Run("SELECT board, difficulty, score FROM best WHERE name = ?", {name});
+  for (const SqlRow& row : rows.rows) {
+    changes[{row[0].value_or(""), Number(row[1]), Number(row[2])}] += sign;
+  }
+  return rows.ok;
 }
 
 bool Store::RebuildBest(const std::string& name) {
-  return db_->Run("DELETE FROM best WHERE name = ?", {name}).ok &&
-         db_->Run(BestOfRuns(true), {name, name}).ok;
+  ScoreCounts changes;
+  return CountNameScores(name, -1, changes) &&
+         db_->Run("DELETE FROM best WHERE name = ?", {name}).ok &&
+         db_->Run(BestOfRuns(true), {name, name}).ok && CountNameScores(name, 1, changes) &&
+         CountScores(changes);
 }
 
 std::optional<std::pair<int32_t, int64_t>> Store::Place(const std::string& name,
@@ -71,9 +129,11 @@ std::optional<std::pair<int32_t, int64_t>> Store::Place(const std::string& name,
   const SqlRow& row = best.rows[0];
   if (!row[0] || *row[0] != id) return std::nullopt;
   const int64_t run = Number(row[1]), score = Number(row[2]), submitted = Number(row[3]);
-  // The names ahead, on the board's index: a higher score, or the same one earlier.
+  // The names ahead: those of each higher score, counted, and those of the same score earlier,
+  // on the board's index.
   const SqlResult ahead = db_->Run(
-      "SELECT (SELECT COUNT(*) FROM best WHERE board = ? AND difficulty = ? AND score > ?) + "
+      "SELECT (SELECT COALESCE(SUM(names), 0) FROM best_scores WHERE board = ? AND "
+      "difficulty = ? AND score > ?) + "
       "(SELECT COUNT(*) FROM best WHERE board = ? AND difficulty = ? AND score = ? AND "
       "(submitted < ? OR (submitted = ? AND (replay_id < ? OR (replay_id = ? AND run < ?)))))",
       {key, int64_t{difficulty}, score, key, int64_t{difficulty}, score, submitted, submitted, id,

@@ -17,7 +17,10 @@ constexpr int32_t kAuditShown = 500;
 
 StoreOutcome Store::Claim(const std::string& name, std::string& token, int64_t nowMicros) {
   Database& db = *db_;
-  const SqlResult player = db.Run("SELECT token_hash, stopped FROM players WHERE name = ?", {name});
+  // The name's row is held to the end: its submissions on several servers keep its best one at a
+  // time.
+  const SqlResult player = db.Run(
+      db.Dialect("SELECT token_hash, stopped FROM players WHERE name = ? FOR_UPDATE"), {name});
   if (!player.ok) return StoreOutcome::DatabaseDown;
   if (player.rows.empty()) {
     // mia, Mia and M1a are one name to a reader of the board: the first claim has them all.
@@ -142,6 +145,7 @@ StoreOutcome Store::Moderate(const std::string& sql, const std::vector<SqlValue>
     const SqlResult owner = db.Run("SELECT name FROM replays WHERE id = ?", {id});
     if (owner.ok && !owner.rows.empty()) whose = owner.rows[0][0].value_or("");
   }
+  db.Run(db.Dialect("SELECT 1 FROM players WHERE name = ? FOR_UPDATE"), {whose});
   const SqlResult noted =
       db.Run("INSERT INTO audit (at, who, action, target, why) VALUES (?, ?, ?, ?, ?)",
              {entry.at, entry.who, entry.action, entry.target, entry.why});

@@ -68,7 +68,13 @@ bool FillFolds(Database& db, std::string& error) {
 }
 
 bool FillBest(Database& db, std::string& error) {
-  if (const SqlResult made = db.Run(BestOfRuns(false)); !made.ok) return error = made.error, false;
+  for (const std::string& sql :
+       {BestOfRuns(false),
+        std::string("INSERT INTO best_scores (board, difficulty, score, names) SELECT board, "
+                    "difficulty, score, COUNT(*) FROM best GROUP BY board, difficulty, score"),
+        std::string("ANALYZE")}) {
+    if (const SqlResult made = db.Run(sql); !made.ok) return error = made.error, false;
+  }
   return FillFolds(db, error) && FillPlays(db, error);
 }
 
@@ -121,8 +127,12 @@ const std::vector<Step>& Steps() {
         "run INTEGER NOT NULL, PRIMARY KEY (board, difficulty, name))",
         "CREATE INDEX best_order ON best (board, difficulty, score DESC, submitted, replay_id, "
         "run)",
-        "CREATE INDEX best_by_name ON best (name)", "ALTER TABLE replays ADD COLUMN play TEXT",
-        "ALTER TABLE players ADD COLUMN folded TEXT"},
+        "CREATE INDEX best_by_name ON best (name)",
+        // How many names have each score there: a place is counted over the scores ahead, not
+        // over the names.
+        "CREATE TABLE best_scores (board TEXT NOT NULL, difficulty INTEGER NOT NULL, "
+        "score INTEGER NOT NULL, names INTEGER NOT NULL, PRIMARY KEY (board, difficulty, score))",
+        "ALTER TABLE replays ADD COLUMN play TEXT", "ALTER TABLE players ADD COLUMN folded TEXT"},
        false,
        FillBest},
       {{"CREATE UNIQUE INDEX replays_by_play ON replays (play)",

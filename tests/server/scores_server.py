@@ -55,6 +55,13 @@ def record(seed, frames, difficulty=1, n=[0]):
                                   lib.session_keys(frames, difficulty)))
 
 
+def recount():
+    """The counts of each score on the boards again, after rows were changed by hand."""
+    query("DELETE FROM best_scores")
+    query("INSERT INTO best_scores (board, difficulty, score, names) SELECT board, difficulty, "
+          "score, COUNT(*) FROM best GROUP BY board, difficulty, score")
+
+
 def another(n, frames=700):
     """A play of its own (one play is one entry, whatever its bytes): seed 5000 + n."""
     return record(5000 + n, frames)
@@ -183,6 +190,7 @@ try:
         query("DELETE FROM replays WHERE id = '%s'" % body["id"])
         query("DELETE FROM best WHERE name = 'Odd'")
         query("DELETE FROM players WHERE name = 'Odd'")
+        recount()
 
     # --- forgeries: every one refused with its reason; the scores are the played ones ---
     status, forger = server.submit("Forger", another(3))
@@ -275,6 +283,7 @@ try:
           % ("f" * 64))
     query("INSERT INTO best (board, difficulty, name, score, submitted, replay_id, run) VALUES "
           "('free', 3, '%s', 5, 0, '%s', 1)" % (hostile.replace("'", "''"), "f" * 64))
+    recount()
     status, page = server.request("GET", "/")
     check(status == 200 and "<script>" not in page and
           "&lt;script&gt;x&lt;/script&gt;&quot;&#39;&amp;" in page, "names escaped on the page")

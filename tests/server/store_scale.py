@@ -97,10 +97,26 @@ def entries(server, kind, difficulty):
     return [(e["name"], e["replay"].rsplit("/", 1)[1]) for e in board.get("entries", [])]
 
 
+def consistent(query, what):
+    """The count of names at each score, by which places are counted, as the best rows say."""
+    kept = query("SELECT board, difficulty, score, names FROM best_scores ORDER BY 1, 2, 3")
+    rows = query("SELECT board, difficulty, score, COUNT(*) FROM best GROUP BY board, difficulty, "
+                 "score ORDER BY 1, 2, 3")
+    check(kept == rows, f"{what}: the counts of each score match the boards", (kept, rows))
+
+
+ADMIN = "moderators-token-store-scale"
+
+
+def admin(server, path, body):
+    return server.request("POST", "/api/v1/admin/" + path, dict(body, by="Moe"),
+                          headers={"Authorization": "Bearer " + ADMIN})
+
+
 servers = []
 try:
     db, query = database()
-    server = lib.Server(SERVER, db, "--rate", "10000")
+    server = lib.Server(SERVER, db, "--rate", "10000", "--admin-token", ADMIN)
     servers.append(server)
 
     # --- copies of a ranked replay, under other names and under its own ---
@@ -134,6 +150,26 @@ try:
               f"a daily copy with {what}: the first attempt's", body)
     check(entries(server, "daily", 1) == [("Day", first["id"])],
           "the day's board: the attempt once", entries(server, "daily", 1))
+
+    # --- moderation takes a name's best off and puts it back, places counted as before ---
+    status, body = submit(server, "Second", game_record(ticket["seed"] ^ 7, 2600))
+    placed = body["runs"][0]["place"]
+    check(status == 200 and placed == entries(server, "free", 1).index(
+          ("Second", body["id"])) + 1, "a free entry's place is its row", body)
+    consistent(query, "after submissions")
+    for path, step in [(f"entries/{owner['id']}/hide", {"why": "x"}),
+                       ("names/stop", {"name": "Day", "why": "x"})]:
+        status, answer = admin(server, path, step)
+        check(status == 200, f"{path}: done", answer)
+    check(entries(server, "ranked", 1) == [] and entries(server, "daily", 1) == [],
+          "hidden and stopped: off the boards")
+    consistent(query, "after hiding and stopping")
+    for path, step in [(f"entries/{owner['id']}/restore", {"why": "x"}),
+                       ("names/restore", {"name": "Day", "why": "x"})]:
+        admin(server, path, step)
+    check(entries(server, "ranked", 1) == [("Owner", owner["id"])] and
+          entries(server, "daily", 1) == [("Day", first["id"])], "restored: back on the boards")
+    consistent(query, "after restoring")
 
     # --- hostile headers: refused with the line; chaff never kept ---
     fresh = game_record(31, 1300)
@@ -172,8 +208,9 @@ try:
     check(status == 200 and not body["duplicate"], "mia with its token: taken", body)
     status, body = submit(server, "max", game_record(35))
     check(status == 200, "a name that only starts the same: claimed", body)
-    check(query("SELECT COUNT(*) FROM players WHERE name <> 'Padder' AND name <> 'Owner' AND "
-                "name <> 'Day'") == [["2"]], "no look-alike claimed", query("SELECT name FROM players"))
+    names = sorted(row[0] for row in query("SELECT name FROM players"))
+    check(names == ["Day", "Owner", "Padder", "Second", "max", "mia"], "no look-alike claimed",
+          names)
     server.stop()
     servers.remove(server)
 
@@ -217,8 +254,9 @@ try:
     servers.remove(old)
     if not OLD:
         # Back to the schema before plays and the best table.
-        for sql in ["DROP TABLE best", "DROP INDEX replays_by_play", "DROP INDEX players_by_fold",
-                    "ALTER TABLE replays DROP COLUMN play", "ALTER TABLE players DROP COLUMN folded",
+        for sql in ["DROP TABLE best", "DROP TABLE best_scores", "DROP INDEX replays_by_play",
+                    "DROP INDEX players_by_fold", "ALTER TABLE replays DROP COLUMN play",
+                    "ALTER TABLE players DROP COLUMN folded",
                     "DELETE FROM schema_version WHERE version > 2"]:
             query(sql)
     check(query("SELECT MAX(version) FROM schema_version") in ([["1"]], [["2"]]),
@@ -246,6 +284,7 @@ try:
     board = entries(server, "free", 1)
     check(board[0][0] == "mia" and [name for name, _ in board].count("Mia") == 1,
           "the board after a submission: each name once", board)
+    consistent(query, "an older database brought up")
 except Exception:
     import traceback
     traceback.print_exc()
