@@ -19,6 +19,73 @@ std::unique_ptr<Store> Store::Open(const std::string& where, std::string& error)
   return store;
 }
 
+bool Store::Migrate(std::string& error) {
+  Database& db = *db_;
+  SqlResult made = db.Run("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+  if (!made.ok) {
+    error = made.error;
+    return false;
+  }
+  const std::vector<SchemaStep>& steps = SchemaSteps();
+  for (;;) {
+    SqlResult begun = db.Begin();
+    if (!begun.ok) {
+      error = begun.error;
+      return false;
+    }
+    auto fail = [&](const std::string& why) {
+      db.Run("ROLLBACK");
+      error = why;
+      return false;
+    };
+    if (!db.MigrationLock().empty()) {
+      if (const SqlResult locked = db.Run(db.MigrationLock()); !locked.ok) {
+        return fail(locked.error);
+      }
+    }
+    const SqlResult version = db.Run("SELECT MAX(version) FROM schema_version");
+    if (!version.ok) return fail(version.error);
+    const int64_t at = version.rows.empty() ? 0 : Number(version.rows[0][0]);
+    if (at > static_cast<int64_t>(steps.size())) {
+      return fail("the database is at schema version " + std::to_string(at) +
+                  ", newer than this server's " + std::to_string(steps.size()));
+    }
+    if (at == static_cast<int64_t>(steps.size())) {
+      db.Run("COMMIT");
+      break;
+    }
+    const SchemaStep& step = steps[static_cast<size_t>(at)];
+    const std::string where = "schema step " + std::to_string(at + 1) + ": ";
+    for (const char* statement : step.statements) {
+      if (const SqlResult done = db.Run(db.Dialect(statement)); !done.ok) {
+        return fail(where + done.error);
+      }
+    }
+    if (std::string why; step.fill && !step.fill(db, why)) return fail(where + why);
+    if (step.makesSecret) {
+      const std::string secret = RandomHex(32);
+      if (secret.empty()) return fail("no random bytes for the daily secret");
+      const SqlResult kept =
+          db.Run("INSERT INTO settings (key, value) VALUES ('daily_secret', ?)", {secret});
+      if (!kept.ok) return fail(kept.error);
+    }
+    const SqlResult noted = db.Run("INSERT INTO schema_version (version) VALUES (?)", {at + 1});
+    if (!noted.ok) return fail(noted.error);
+    if (const SqlResult committed = db.Run("COMMIT"); !committed.ok) return fail(committed.error);
+  }
+  const SqlResult secret = db.Run("SELECT value FROM settings WHERE key = 'daily_secret'");
+  if (!secret.ok || secret.rows.empty() || !secret.rows[0][0]) {
+    error = "the database holds no daily secret";
+    return false;
+  }
+  // The secret is kept as hex; the seeds are made from its bytes.
+  const std::string& hex = *secret.rows[0][0];
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    secret_.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return true;
+}
+
 StoreOutcome Store::CheckToken(const std::string& name, const std::string& token) {
   std::lock_guard<std::mutex> hold(lock_);
   const SqlResult found = db_->Run("SELECT token_hash FROM players WHERE name = ?", {name});

@@ -167,7 +167,7 @@ class Store {
   StoreOutcome Flagged(std::vector<FlaggedEntry>& entries);
 
  private:
-  bool Migrate(std::string& error);  // server/store_schema.cpp
+  bool Migrate(std::string& error);
   // When the name's best on a board is in replay `id`: its run and its place.
   std::optional<std::pair<int32_t, int64_t>> Place(const std::string& name, const std::string& id,
                                                    int32_t difficulty, const BoardName& board);
@@ -212,3 +212,15 @@ class Store {
 inline constexpr std::chrono::milliseconds kBoardLife{2000};
 // The SQL that fills `best` from the runs kept, for one name ('?') or for all.
 std::string BestOfRuns(bool oneName);
+
+// The schema, step by step (server/store_schema.cpp); a database at version N runs the steps
+// after N, each in its own transaction with the version it reaches. Written for both SQLite and
+// PostgreSQL.
+struct SchemaStep {
+  std::vector<const char*> statements;
+  bool makesSecret;  // the daily seeds' secret is drawn here, once for every server
+  // Works out what the step's new tables and columns hold from the rows there, after the
+  // statements: false with `error`.
+  bool (*fill)(Database& db, std::string& error);
+};
+const std::vector<SchemaStep>& SchemaSteps();

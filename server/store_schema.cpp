@@ -2,16 +2,10 @@
 #include <map>
 #include <set>
 
-#include "server/crypto.h"
 #include "server/play.h"
 #include "server/store.h"
 
 namespace {
-
-int64_t Number(const std::optional<std::string>& text) { return text ? std::stoll(*text) : 0; }
-
-// What a step works out from the rows it finds, in its own transaction: false with `error`.
-using Fill = bool (*)(Database& db, std::string& error);
 
 // Each play once: the earliest replay of a play has its key, a later copy (kept before plays
 // were compared) none, so it stays as it was for the moderators. Read by id a hundred at a
@@ -78,16 +72,10 @@ bool FillBest(Database& db, std::string& error) {
   return FillFolds(db, error) && FillPlays(db, error);
 }
 
-// The schema, step by step; a database at version N runs the steps after N, each in its own
-// transaction with the version it reaches. Written for both SQLite and PostgreSQL.
-struct Step {
-  std::vector<const char*> statements;
-  bool makesSecret;  // the daily seeds' secret is drawn here, once for every server
-  Fill fill;         // after the statements, or none
-};
+}  // namespace
 
-const std::vector<Step>& Steps() {
-  static const std::vector<Step> steps = {
+const std::vector<SchemaStep>& SchemaSteps() {
+  static const std::vector<SchemaStep> steps = {
       {{"CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
         "CREATE TABLE players (id AUTO_ID, name TEXT NOT NULL UNIQUE, token_hash TEXT NOT NULL, "
         "created BIGINT NOT NULL)",
@@ -143,8 +131,6 @@ const std::vector<Step>& Steps() {
   return steps;
 }
 
-}  // namespace
-
 std::string BestOfRuns(bool oneName) {
   // Each name's best run on a board, in the boards' order: the best score, ties to the earlier
   // submission (then the replay's id and its run, so the order is total). Never a hidden entry
@@ -164,71 +150,4 @@ std::string BestOfRuns(bool oneName) {
          columns + from +
          " AND u.daily = 1 AND r.daily IS NOT NULL AND r.board IN ('ranked', 'free')) b) c "
          "WHERE k = 1";
-}
-
-bool Store::Migrate(std::string& error) {
-  Database& db = *db_;
-  SqlResult made = db.Run("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-  if (!made.ok) {
-    error = made.error;
-    return false;
-  }
-  const std::vector<Step>& steps = Steps();
-  for (;;) {
-    SqlResult begun = db.Begin();
-    if (!begun.ok) {
-      error = begun.error;
-      return false;
-    }
-    auto fail = [&](const std::string& why) {
-      db.Run("ROLLBACK");
-      error = why;
-      return false;
-    };
-    if (!db.MigrationLock().empty()) {
-      if (const SqlResult locked = db.Run(db.MigrationLock()); !locked.ok) {
-        return fail(locked.error);
-      }
-    }
-    const SqlResult version = db.Run("SELECT MAX(version) FROM schema_version");
-    if (!version.ok) return fail(version.error);
-    const int64_t at = version.rows.empty() ? 0 : Number(version.rows[0][0]);
-    if (at > static_cast<int64_t>(steps.size())) {
-      return fail("the database is at schema version " + std::to_string(at) +
-                  ", newer than this server's " + std::to_string(steps.size()));
-    }
-    if (at == static_cast<int64_t>(steps.size())) {
-      db.Run("COMMIT");
-      break;
-    }
-    const Step& step = steps[static_cast<size_t>(at)];
-    const std::string where = "schema step " + std::to_string(at + 1) + ": ";
-    for (const char* statement : step.statements) {
-      if (const SqlResult done = db.Run(db.Dialect(statement)); !done.ok) {
-        return fail(where + done.error);
-      }
-    }
-    if (std::string why; step.fill && !step.fill(db, why)) return fail(where + why);
-    if (step.makesSecret) {
-      const std::string secret = RandomHex(32);
-      if (secret.empty()) return fail("no random bytes for the daily secret");
-      const SqlResult kept =
-          db.Run("INSERT INTO settings (key, value) VALUES ('daily_secret', ?)", {secret});
-      if (!kept.ok) return fail(kept.error);
-    }
-    const SqlResult noted = db.Run("INSERT INTO schema_version (version) VALUES (?)", {at + 1});
-    if (!noted.ok) return fail(noted.error);
-    if (const SqlResult committed = db.Run("COMMIT"); !committed.ok) return fail(committed.error);
-  }
-  const SqlResult secret = db.Run("SELECT value FROM settings WHERE key = 'daily_secret'");
-  if (!secret.ok || secret.rows.empty() || !secret.rows[0][0]) {
-    error = "the database holds no daily secret";
-    return false;
-  }
-  // The secret is kept as hex; the seeds are made from its bytes.
-  const std::string& hex = *secret.rows[0][0];
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    secret_.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return true;
 }
