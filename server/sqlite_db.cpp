@@ -93,7 +93,8 @@ std::unique_ptr<Database> OpenDatabase(const std::string& where, std::string& er
   // Another server process on the same file waits its turn instead of failing.
   sqlite3_busy_timeout(db, 10000);
   auto database = std::make_unique<Sqlite>(db);
-  // WAL: readers never wait for the writer; FULL: a committed submission survives a power cut.
+  // WAL: readers never wait for the writer; FULL: a committed submission survives a power cut;
+  // 64 MB of pages kept: a grown board's index is counted in memory, not read from the file.
   for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
                              "PRAGMA foreign_keys=ON", "PRAGMA cache_size=-65536"}) {
     const SqlResult set = database->Run(pragma, {});
