@@ -4,6 +4,7 @@ itself), hostile headers, look-alike names, and an older database brought up in 
 the server named in MIPO_OLD_SCORES when it is set, such as the last release's, else by this one
 with its newer tables taken off).
 usage: store_scale.py SERVER SIM SOURCE_DIR sqlite|postgresql"""
+import concurrent.futures
 import hashlib
 import os
 import re
@@ -95,6 +96,11 @@ def entries(server, kind, difficulty):
     status, board = server.request("GET", f"/api/v1/boards/{kind}/{difficulty}")
     check(status == 200, f"the {kind} board answers", board)
     return [(e["name"], e["replay"].rsplit("/", 1)[1]) for e in board.get("entries", [])]
+
+
+def FOLD(name):
+    """The look-alikes raced for here, as claims compare them."""
+    return name.lower().replace("0", "o").replace("2", "z")
 
 
 def consistent(query, what):
@@ -211,6 +217,30 @@ try:
     names = sorted(row[0] for row in query("SELECT name FROM players"))
     check(names == ["Day", "Owner", "Padder", "Second", "max", "mia"], "no look-alike claimed",
           names)
+
+    # --- two servers on one database at once: one play and one of a set of look-alikes kept ---
+    twin = lib.Server(SERVER, db, "--rate", "10000")
+    servers.append(twin)
+    play = game_record(51, 1300)
+    alikes = ["Zoe", "ZOE", "z0e", "Z0E", "zoe", "2oe"]
+    with concurrent.futures.ThreadPoolExecutor(12) as pool:
+        sent = [pool.submit((server, twin)[i % 2].submit, f"Race{i}", text)
+                for i, (_, text) in enumerate(copies(play)[:6])]
+        claims = [pool.submit((server, twin)[i % 2].submit, name, game_record(60 + i))
+                  for i, name in enumerate(alikes)]
+        sent, claims = [f.result() for f in sent], [f.result() for f in claims]
+    check(all(status == 200 for status, _ in sent) and
+          sum(not body["duplicate"] for _, body in sent) == 1 and
+          len({body["name"] for _, body in sent}) == 1,
+          "one play in six forms at once under six names: kept once", sent)
+    check(sorted(status for status, _ in claims) == [200] + [403] * 5,
+          "six look-alike names claimed at once: one has it", claims)
+    names = [row[0] for row in query("SELECT name FROM players")]
+    check(sum(name.startswith("Race") for name in names) == 1 and
+          sum(FOLD(name) == "zoe" for name in names) == 1, "one name of each", names)
+    consistent(query, "after the race")
+    twin.stop()
+    servers.remove(twin)
     server.stop()
     servers.remove(server)
 
