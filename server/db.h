@@ -26,7 +26,9 @@ class Database {
   // Starts a transaction that writes: other writers wait until it ends.
   virtual SqlResult Begin() = 0;
   // The SQL of a step of the schema for this database: the steps are written for both, with
-  // AUTO_ID for a generated key.
+  // AUTO_ID for a generated key. Also a query's, " FOR_UPDATE" at its end taking the rows it
+  // reads until the transaction ends where the database takes rows (SQLite's writers go one at
+  // a time as it is).
   virtual std::string Dialect(const std::string& sql) const = 0;
   // Migrations from several servers at once must not interleave.
   virtual std::string MigrationLock() const = 0;

@@ -21,6 +21,7 @@ constexpr OutcomeAnswer kOutcomeAnswers[] = {
     {StoreOutcome::Duplicate, 200, ""},
     {StoreOutcome::NameTaken, 403, "the name {name} is taken: send its token"},
     {StoreOutcome::WrongToken, 403, "the name {name} is taken: send its token"},
+    {StoreOutcome::NameLookAlike, 403, "the name {name} reads as one taken: choose another"},
     {StoreOutcome::NotFound, 404, "no such replay"},
     {StoreOutcome::NoSuchName, 404, "no such name"},
     {StoreOutcome::NameStopped, 403, "the name {name} is stopped by the moderators"},

@@ -132,6 +132,10 @@ class Postgres : public Database {
 
   std::string Dialect(const std::string& sql) const override {
     std::string out = sql;
+    const std::string lock = " FOR_UPDATE";
+    if (const size_t at = out.find(lock); at != std::string::npos) {
+      out.replace(at, lock.size(), " FOR UPDATE");
+    }
     const std::string id = "AUTO_ID";
     for (size_t at = out.find(id); at != std::string::npos; at = out.find(id, at)) {
       out.replace(at, id.size(), "BIGSERIAL PRIMARY KEY");

@@ -49,7 +49,7 @@ json RunsJson(const std::vector<PlacedRun>& runs) {
 void Reply(httplib::Response& res, const std::string& id, const std::string& name,
            const Submitted& done) {
   if (Refused(res, done.outcome, name)) return;
-  json body = {{"id", id},
+  json body = {{"id", done.id.empty() ? id : done.id},
                {"name", done.name},
                {"duplicate", done.outcome == StoreOutcome::Duplicate},
                {"board", done.board},
@@ -145,8 +145,9 @@ void PostRun(Service& service, const httplib::Request& req, httplib::Response& r
   Submission submission;
   submission.name = name;
   submission.token = *token;
-  submission.id = id;
-  submission.text = *replay;
+  submission.id = Sha256Hex(result.canonical);  // kept in the game's own form
+  submission.text = result.canonical;
+  submission.play = result.play;
   submission.seed = result.replay.seed;
   submission.runs = result.runs;
   submission.daily = DailyOf(store.DailySecret(), submission.seed, submission.runs);

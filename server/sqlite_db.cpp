@@ -67,6 +67,10 @@ class Sqlite : public Database {
 
   std::string Dialect(const std::string& sql) const override {
     std::string out = sql;
+    const std::string lock = " FOR_UPDATE";
+    if (const size_t at = out.find(lock); at != std::string::npos) {
+      out.replace(at, lock.size(), "");
+    }
     const std::string id = "AUTO_ID";
     for (size_t at = out.find(id); at != std::string::npos; at = out.find(id, at)) {
       out.replace(at, id.size(), "INTEGER PRIMARY KEY AUTOINCREMENT");
@@ -146,9 +150,10 @@ std::unique_ptr<Database> OpenDatabase(const std::string& where, const DatabaseO
   // Another server process on the same file waits its turn instead of failing.
   sqlite3_busy_timeout(db, options.statementSeconds * 1000);
   auto database = std::make_unique<Sqlite>(db, where);
-  // WAL: readers never wait for the writer; FULL: a committed submission survives a power cut.
-  for (const char* pragma :
-       {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
+  // WAL: readers never wait for the writer; FULL: a committed submission survives a power cut;
+  // 64 MB of pages kept: a grown board's index is counted in memory, not read from the file.
+  for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                             "PRAGMA foreign_keys=ON", "PRAGMA cache_size=-65536"}) {
     const SqlResult set = database->Run(pragma, {});
     if (!set.ok) {
       error = set.error;

@@ -1,82 +1,11 @@
 #include "server/store.h"
 
-#include <algorithm>
-
-#include "game/run_state.h"
 #include "server/crypto.h"
 #include "server/db_guard.h"
 #include "server/ranking.h"
 #include "shell/online/scores.h"
 
 namespace {
-
-// The schema, step by step; a database at version N runs the steps after N, each in its own
-// transaction with the version it reaches. Written for both SQLite and PostgreSQL.
-struct Step {
-  std::vector<const char*> statements;
-  bool makesSecret;  // the daily seeds' secret is drawn here, once for every server
-};
-
-const std::vector<Step>& Steps() {
-  static const std::vector<Step> steps = {
-      {{"CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
-        "CREATE TABLE players (id AUTO_ID, name TEXT NOT NULL UNIQUE, token_hash TEXT NOT NULL, "
-        "created BIGINT NOT NULL)",
-        "CREATE TABLE replays (id TEXT PRIMARY KEY, text TEXT NOT NULL, "
-        "name TEXT NOT NULL REFERENCES players (name), submitted BIGINT NOT NULL, "
-        "seed BIGINT NOT NULL, daily TEXT)",
-        "CREATE TABLE runs (replay_id TEXT NOT NULL REFERENCES replays (id), run INTEGER NOT NULL, "
-        "difficulty INTEGER NOT NULL, score INTEGER NOT NULL, daily INTEGER NOT NULL, "
-        "PRIMARY KEY (replay_id, run))",
-        "CREATE INDEX runs_board ON runs (difficulty, daily, score)",
-        "CREATE INDEX replays_by_name ON replays (name)",
-        "CREATE INDEX replays_by_daily ON replays (daily)"},
-       true},
-      // Ranked play: tickets, the boards a session goes on, moderation and its audit.
-      {{"CREATE TABLE tickets (id TEXT PRIMARY KEY, name TEXT NOT NULL REFERENCES players (name), "
-        "seed BIGINT NOT NULL, difficulty INTEGER NOT NULL, issued BIGINT NOT NULL, "
-        "expires BIGINT NOT NULL, used_by TEXT)",
-        "CREATE INDEX tickets_by_name ON tickets (name, issued)",
-        "ALTER TABLE replays ADD COLUMN board TEXT NOT NULL DEFAULT 'free'",
-        "ALTER TABLE replays ADD COLUMN ticket TEXT", "ALTER TABLE replays ADD COLUMN flag TEXT",
-        "ALTER TABLE replays ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0",
-        "CREATE INDEX replays_by_board ON replays (board)",
-        "CREATE INDEX replays_by_submitter ON replays (name, submitted)",
-        "ALTER TABLE players ADD COLUMN stopped INTEGER NOT NULL DEFAULT 0",
-        "CREATE TABLE daily_attempts (name TEXT NOT NULL, daily TEXT NOT NULL, "
-        "difficulty INTEGER NOT NULL, replay_id TEXT NOT NULL, PRIMARY KEY (name, daily, "
-        "difficulty))",
-        "CREATE TABLE audit (id AUTO_ID, at BIGINT NOT NULL, who TEXT NOT NULL, "
-        "action TEXT NOT NULL, target TEXT NOT NULL, why TEXT NOT NULL)"},
-       false},
-  };
-  return steps;
-}
-
-constexpr const char* kRunsOf =
-    " FROM runs u JOIN replays r ON r.id = u.replay_id JOIN players p ON p.name = r.name "
-    "WHERE u.difficulty = ?";
-
-// The runs a board shows, after kRunsOf: never a hidden entry or a stopped name's; a day's board
-// takes the first attempt of each name, ranked or free.
-std::string OnBoard(const BoardName& board, std::vector<SqlValue>& values) {
-  const std::string shown = " AND r.hidden = 0 AND p.stopped = 0";
-  if (board.daily) {
-    values.emplace_back(*board.daily);
-    return shown + " AND u.daily = 1 AND r.daily = ? AND r.board IN ('ranked', 'free')";
-  }
-  values.emplace_back(board.kind);
-  return shown + " AND r.board = ?";
-}
-
-// Each name's best run on a board, its first ranked 1: the best score, ties to the earlier
-// submission (then the replay's id and its run, so the order is total).
-std::string BestPerName(const BoardName& board, std::vector<SqlValue>& values) {
-  return "SELECT r.name AS name, u.score AS score, r.submitted AS submitted, r.id AS rid, "
-         "u.run AS run, ROW_NUMBER() OVER (PARTITION BY r.name ORDER BY u.score DESC, "
-         "r.submitted, r.id, u.run) AS k" +
-         std::string(kRunsOf) + OnBoard(board, values);
-}
 
 constexpr int64_t kHourMicros = int64_t{3600} * 1000000;
 
@@ -102,7 +31,7 @@ bool Store::Migrate(std::string& error) {
     error = made.error;
     return false;
   }
-  const std::vector<Step>& steps = Steps();
+  const std::vector<SchemaStep>& steps = SchemaSteps();
   for (;;) {
     SqlResult begun = db.Begin();
     if (!begun.ok) {
@@ -130,12 +59,14 @@ bool Store::Migrate(std::string& error) {
       db.Run("COMMIT");
       break;
     }
-    const Step& step = steps[static_cast<size_t>(at)];
+    const SchemaStep& step = steps[static_cast<size_t>(at)];
+    const std::string where = "schema step " + std::to_string(at + 1) + ": ";
     for (const char* statement : step.statements) {
       if (const SqlResult done = db.Run(db.Dialect(statement)); !done.ok) {
-        return fail("schema step " + std::to_string(at + 1) + ": " + done.error);
+        return fail(where + done.error);
       }
     }
+    if (std::string why; step.fill && !step.fill(db, why)) return fail(where + why);
     if (step.makesSecret) {
       const std::string secret = RandomHex(32);
       if (secret.empty()) return fail("no random bytes for the daily secret");
@@ -174,77 +105,11 @@ bool Store::Known(const std::string& id) {
   return found.ok && !found.rows.empty();
 }
 
-std::optional<std::pair<int32_t, int64_t>> Store::Place(const std::string& name,
-                                                        const std::string& id, int32_t difficulty,
-                                                        const BoardName& board) {
-  std::vector<SqlValue> values = {int64_t{difficulty}};
-  const std::string shown = OnBoard(board, values);
-  std::vector<SqlValue> mine = values;
-  mine.emplace_back(name);
-  // The name's best there, in the boards' order.
-  const SqlResult best =
-      db_->Run("SELECT u.replay_id, u.run, u.score, r.submitted" + std::string(kRunsOf) + shown +
-                   " AND r.name = ? ORDER BY u.score DESC, r.submitted, r.id, u.run LIMIT 1",
-               mine);
-  if (!best.ok || best.rows.empty()) return std::nullopt;
-  const SqlRow& row = best.rows[0];
-  if (!row[0] || *row[0] != id) return std::nullopt;
-  const int64_t score = Number(row[2]);
-  const int64_t submitted = Number(row[3]);
-  // The names ahead: those with any run ahead of this one (their best is ahead then too).
-  values.insert(values.end(), {score, score, submitted, submitted, id});
-  const SqlResult ahead = db_->Run("SELECT COUNT(DISTINCT r.name)" + std::string(kRunsOf) + shown +
-                                       " AND (u.score > ? OR (u.score = ? AND (r.submitted < ? OR "
-                                       "(r.submitted = ? AND r.id < ?))))",
-                                   values);
-  if (!ahead.ok || ahead.rows.empty()) return std::nullopt;
-  return std::pair<int32_t, int64_t>{static_cast<int32_t>(Number(row[1])),
-                                     Number(ahead.rows[0][0]) + 1};
-}
-
-bool Store::PlaceRuns(Submitted& answer, const std::string& id) {
-  const SqlResult replay =
-      db_->Run("SELECT name, daily, board, flag, ticket FROM replays WHERE id = ?", {id});
-  if (!replay.ok || replay.rows.empty()) return false;
-  answer.name = replay.rows[0][0].value_or("");
-  answer.daily = replay.rows[0][1];
-  answer.board = replay.rows[0][2].value_or(kFreeBoard);
-  answer.flag = replay.rows[0][3].value_or("");
-  answer.ticket = replay.rows[0][4];
-  const SqlResult runs = db_->Run(
-      "SELECT run, difficulty, score, daily FROM runs WHERE replay_id = ? ORDER BY run", {id});
-  if (!runs.ok) return false;
-  answer.runs.clear();
-  answer.dailyCounted = false;
-  for (const SqlRow& row : runs.rows) {
-    PlacedRun placed;
-    placed.run = static_cast<int32_t>(Number(row[0]));
-    placed.difficulty = static_cast<int32_t>(Number(row[1]));
-    placed.score = static_cast<int32_t>(Number(row[2]));
-    answer.dailyCounted = answer.dailyCounted || Number(row[3]) != 0;
-    answer.runs.push_back(placed);
-  }
-  // At most one run a difficulty is the name's best there: one look per difficulty played.
-  for (int32_t difficulty = 1; difficulty <= kDifficulties; ++difficulty) {
-    const bool played =
-        std::any_of(answer.runs.begin(), answer.runs.end(),
-                    [difficulty](const PlacedRun& r) { return r.difficulty == difficulty; });
-    if (!played) continue;
-    for (const bool daily : {false, true}) {
-      if (daily ? !(answer.dailyCounted && answer.daily && answer.runs[0].difficulty == difficulty)
-                : answer.board == kFlaggedBoard) {
-        continue;
-      }
-      const BoardName board{answer.board, daily ? answer.daily : std::nullopt};
-      const auto place = Place(answer.name, id, difficulty, board);
-      if (!place) continue;
-      for (PlacedRun& run : answer.runs) {
-        if (run.run != place->first) continue;
-        (daily ? run.dailyPlace : run.place) = place->second;
-      }
-    }
-  }
-  return true;
+std::optional<std::string> Store::KeptPlay(const std::string& play) {
+  const SqlResult found = db_->Run("SELECT id FROM replays WHERE play = ?", {play});
+  if (!found.ok) return std::string();  // cannot tell: the caller fails
+  if (found.rows.empty() || !found.rows[0][0]) return std::nullopt;
+  return *found.rows[0][0];
 }
 
 Submitted Store::Duplicate(const std::string& id) {
@@ -291,6 +156,15 @@ Submitted Store::Submit(const Submission& submission, const NameLimits& limits, 
     answer.outcome = StoreOutcome::Duplicate;
     return answer;
   }
+  // The same play in other bytes (a line end, a comment, another date, the lines moved): the
+  // first one sent is the entry, under its name, whoever sends it again.
+  if (const std::optional<std::string> first = KeptPlay(submission.play)) {
+    if (first->empty()) return fail(kDown);
+    if (!PlaceRuns(answer, *first)) return fail(kDown);
+    db.Run("COMMIT");
+    answer.outcome = StoreOutcome::Duplicate;
+    return answer;
+  }
   answer.token = submission.token;
   if (const StoreOutcome claimed = Claim(submission.name, answer.token, nowMicros);
       claimed != StoreOutcome::Ok) {
@@ -314,15 +188,22 @@ Submitted Store::Submit(const Submission& submission, const NameLimits& limits, 
   const SqlValue flag =
       submission.flag.empty() ? SqlValue(std::nullptr_t{}) : SqlValue(submission.flag);
   const SqlResult kept = db.Run(
-      "INSERT INTO replays (id, text, name, submitted, seed, daily, board, ticket, flag) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO NOTHING",
+      "INSERT INTO replays (id, text, name, submitted, seed, daily, board, ticket, flag, play) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
       {submission.id, submission.text, submission.name, nowMicros, int64_t{submission.seed},
-       maybe(submission.daily), submission.board, maybe(submission.ticket), flag});
+       maybe(submission.daily), submission.board, maybe(submission.ticket), flag, submission.play});
   if (!kept.ok) return fail(kDown);
   if (kept.changed == 0) {
-    // Kept by another server since this transaction looked: nothing of this one is added.
+    // Kept by another server since this transaction looked, these bytes or this play: nothing
+    // of this one is added.
     db.Run("ROLLBACK");
-    return DuplicateHeld(submission.id);
+    if (!db.Begin().ok) return answer;
+    std::optional<std::string> first = KeptPlay(submission.play);
+    if (!first || first->empty()) first = submission.id;
+    const bool placed = PlaceRuns(answer, *first);
+    db.Run("COMMIT");
+    if (placed) answer.outcome = StoreOutcome::Duplicate;
+    return answer;
   }
   // A day's board takes each name's first attempt there, so a seed known all day cannot be
   // practised on and only the best try sent; a tool's session is no attempt.
@@ -348,28 +229,14 @@ Submitted Store::Submit(const Submission& submission, const NameLimits& limits, 
                 int64_t{submission.runs[i].score}, daily});
     if (!run.ok) return fail(kDown);
   }
+  // A day's board shows ranked and free attempts; one held for review comes on when approved.
+  const bool daily = counts && (submission.board == kRankedBoard || submission.board == kFreeBoard);
+  if (!KeepBest(submission, nowMicros, daily)) return fail(kDown);
   if (!PlaceRuns(answer, submission.id)) return fail(kDown);
   if (const SqlResult committed = db.Run("COMMIT"); !committed.ok) return fail(kDown);
+  ForgetBoards();
   answer.outcome = StoreOutcome::Stored;
   return answer;
-}
-
-StoreOutcome Store::Board(int32_t difficulty, const BoardName& board,
-                          std::vector<BoardEntry>& entries) {
-  std::lock_guard<std::mutex> hold(lock_);
-  std::vector<SqlValue> values = {int64_t{difficulty}};
-  const SqlResult found =
-      db_->Run("SELECT name, score, submitted, rid FROM (" + BestPerName(board, values) +
-                   ") b WHERE k = 1 ORDER BY score DESC, submitted, rid, run LIMIT 100",
-               values);
-  entries.clear();
-  if (!found.ok) return StoreOutcome::DatabaseDown;
-  for (const SqlRow& row : found.rows) {
-    entries.push_back(BoardEntry{static_cast<int64_t>(entries.size() + 1), row[0].value_or(""),
-                                 static_cast<int32_t>(Number(row[1])), Number(row[2]),
-                                 row[3].value_or("")});
-  }
-  return StoreOutcome::Ok;
 }
 
 StoreOutcome Store::ReplayText(const std::string& id, std::string& text) {

@@ -3,11 +3,14 @@
 // from any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,7 @@ enum class StoreOutcome : int32_t {
   Stored,           // a new replay and its runs, kept
   Duplicate,        // the replay was kept before: nothing is added
   NameTaken,        // the name was claimed by another submission at the same moment
+  NameLookAlike,    // a new name reads as one claimed (server/play.h's FoldedName)
   WrongToken,       // the name is claimed, and the token sent is not its token
   NotFound,         // no such replay
   NoSuchName,       // no such name
@@ -59,8 +63,9 @@ struct PlacedRun {
 struct Submission {
   std::string name;
   std::string token;
-  std::string id;  // SHA-256 of the text
-  std::string text;
+  std::string id;    // SHA-256 of the text
+  std::string text;  // in the game's own form (server/play.h)
+  std::string play;  // its PlayKey: one play is kept once, whatever its bytes
   uint32_t seed = 0;
   std::optional<std::string> daily;   // the daily board it counts for, "YYYY-MM-DD"
   std::vector<ReplayRun> runs;        // as played
@@ -74,6 +79,7 @@ struct Submission {
 struct Submitted {
   StoreOutcome outcome = StoreOutcome::DatabaseDown;
   // The rest when Stored or Duplicate.
+  std::string id;     // of the replay kept: for a duplicate of a play, the one kept first
   std::string name;   // the name the replay is kept under
   std::string token;  // on a new claim
   std::optional<std::string> daily;
@@ -130,8 +136,9 @@ class Store {
   StoreOutcome CheckSubmitter(const std::string& name, const std::string& token,
                               const NameLimits& limits, int64_t nowMicros);
   bool Known(const std::string& id);
-  // A new replay once verified: Stored, Duplicate (kept meanwhile), NameTaken, WrongToken,
-  // NoRandomBytes or DatabaseDown.
+  // A new replay once verified: Stored, Duplicate (kept meanwhile, or its play kept under any
+  // name, then nothing is added and no name claimed), NameTaken, WrongToken, NoRandomBytes or
+  // DatabaseDown.
   // With a ticket also NoSuchTicket, TicketOfAnother, TicketUsed, TicketExpired or
   // TicketMismatch, and nothing kept; a ticket that holds is used up in the same transaction.
   Submitted Submit(const Submission& submission, const NameLimits& limits, int64_t nowMicros);
@@ -142,9 +149,10 @@ class Store {
   // A replay kept before: Duplicate or DatabaseDown.
   Submitted Duplicate(const std::string& id);
   // The top 100 of a board, each name's best once: Ok, or DatabaseDown with `entries` empty.
-  // Hidden entries and stopped names are on none.
+  // Hidden entries and stopped names are on none. Answered from memory for kBoardLife after a
+  // read; a write by this server drops every board kept, another server's shows within that.
   StoreOutcome Board(int32_t difficulty, const BoardName& board, std::vector<BoardEntry>& entries);
-  // A replay as it was sent: Ok or NotFound (also when the database cannot say).
+  // A replay as it was kept: Ok or NotFound (also when the database cannot say).
   StoreOutcome ReplayText(const std::string& id, std::string& text);
 
   // Moderation, each step written to the audit with who, when and why: Ok, NotFound (no such
@@ -168,13 +176,53 @@ class Store {
   // Claims `name` for `token` when nobody has it, else checks the token and the stop, inside a
   // transaction; `token` becomes the token to send back on a new claim.
   StoreOutcome Claim(const std::string& name, std::string& token, int64_t nowMicros);
+  // A moderator's step on the replay `id` (or, with `id` empty, the name `name`).
   StoreOutcome Moderate(const std::string& sql, const std::vector<SqlValue>& values,
-                        StoreOutcome none, const AuditEntry& entry);
+                        StoreOutcome none, const AuditEntry& entry, const std::string& id,
+                        const std::string& name);
   StoreOutcome CheckTicket(const Submission& submission, int64_t nowMicros);
   bool PlaceRuns(Submitted& answer, const std::string& id);
   Submitted DuplicateHeld(const std::string& id);  // with lock_ held
+  // The replay of `play` when one was kept: a duplicate for its own name, else nothing kept
+  // either way. Nullopt when the play is new. In the open transaction.
+  std::optional<std::string> KeptPlay(const std::string& play);
+  // The submission's best run of each difficulty, onto the name's best of each board it is on.
+  bool KeepBest(const Submission& submission, int64_t nowMicros, bool daily);
+  // Names a score on a board gains or loses, (board, difficulty, score) to the change: applied in
+  // that order, so two servers take the counts' rows in one order and never wait on each other.
+  using ScoreCounts = std::map<std::tuple<std::string, int64_t, int64_t>, int64_t>;
+  bool CountScores(const ScoreCounts& changes);
+  bool CountNameScores(const std::string& name, int64_t sign, ScoreCounts& changes);
+  // The name's best of every board worked out again from its runs, after a moderator's step.
+  bool RebuildBest(const std::string& name);
+  void ForgetBoards();  // after a write
 
   std::unique_ptr<Database> db_;
   std::mutex lock_;
   std::string secret_;
+
+  struct KeptBoard {
+    std::vector<BoardEntry> entries;
+    std::chrono::steady_clock::time_point read;
+  };
+  std::mutex boardsLock_;  // apart from lock_: a board read waits for no submission
+  std::map<std::string, KeptBoard> boards_;
+  uint64_t writes_ = 0;  // a read begun before a write keeps nothing
 };
+
+// Boards are kept in memory this long after a read.
+inline constexpr std::chrono::milliseconds kBoardLife{2000};
+// The SQL that fills `best` from the runs kept, for one name ('?') or for all.
+std::string BestOfRuns(bool oneName);
+
+// The schema, step by step (server/store_schema.cpp); a database at version N runs the steps
+// after N, each in its own transaction with the version it reaches. Written for both SQLite and
+// PostgreSQL.
+struct SchemaStep {
+  std::vector<const char*> statements;
+  bool makesSecret;  // the daily seeds' secret is drawn here, once for every server
+  // Works out what the step's new tables and columns hold from the rows there, after the
+  // statements: false with `error`.
+  bool (*fill)(Database& db, std::string& error);
+};
+const std::vector<SchemaStep>& SchemaSteps();

@@ -1,6 +1,7 @@
 // The store's side of ranked play and of moderation: tickets, the limits per name, hiding and
 // stopping, and the audit of every step taken.
 #include "server/crypto.h"
+#include "server/play.h"
 #include "server/ranking.h"
 #include "server/store.h"
 #include "shell/online/scores.h"
@@ -16,26 +17,35 @@ constexpr int32_t kAuditShown = 500;
 
 StoreOutcome Store::Claim(const std::string& name, std::string& token, int64_t nowMicros) {
   Database& db = *db_;
-  const std::string owner = "SELECT token_hash, stopped FROM players WHERE name = ?";
+  // The name's row is held to the end: its submissions on several servers keep its best one at a
+  // time.
+  const std::string owner =
+      db.Dialect("SELECT token_hash, stopped FROM players WHERE name = ? FOR_UPDATE");
   SqlResult player = db.Run(owner, {name});
   if (!player.ok) return StoreOutcome::DatabaseDown;
   if (player.rows.empty()) {
+    // mia, Mia and M1a are one name to a reader of the board: the first claim has them all.
+    const std::string folded = FoldedName(name);
+    const SqlResult alike = db.Run("SELECT 1 FROM players WHERE folded = ?", {folded});
+    if (!alike.ok) return StoreOutcome::DatabaseDown;
+    if (!alike.rows.empty()) return StoreOutcome::NameLookAlike;
     // A game brings a token of its own to a first claim, kept before it sent it, so an
     // answer lost on the way costs it nothing; anything else gets one of ours.
     token = ValidToken(token) ? token : RandomHex(32);
     if (token.empty()) return StoreOutcome::NoRandomBytes;
     // Another server may claim it at the same moment: the first to commit has it.
     const SqlResult claimed = db.Run(
-        "INSERT INTO players (name, token_hash, created) VALUES (?, ?, ?) "
-        "ON CONFLICT (name) DO NOTHING",
-        {name, Sha256Hex(token), nowMicros});
+        "INSERT INTO players (name, token_hash, created, folded) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT DO NOTHING",
+        {name, Sha256Hex(token), nowMicros, folded});
     if (!claimed.ok) return StoreOutcome::DatabaseDown;
     if (claimed.changed == 1) return StoreOutcome::Ok;
     // Claimed meanwhile (the insert waited for that claim to commit): with the same token it
     // was this player's own, sent to two servers at once.
     player = db.Run(owner, {name});
     if (!player.ok) return StoreOutcome::DatabaseDown;
-    if (player.rows.empty()) return StoreOutcome::NameTaken;
+    // No row of that name: what the insert met was a look-alike's claim.
+    if (player.rows.empty()) return StoreOutcome::NameLookAlike;
   }
   const SqlRow& row = player.rows[0];
   if (!row[0] || !SameSecret(Sha256Hex(token), *row[0])) return StoreOutcome::WrongToken;
@@ -131,7 +141,8 @@ Issued Store::IssueTicket(const std::string& name, const std::string& token, int
 }
 
 StoreOutcome Store::Moderate(const std::string& sql, const std::vector<SqlValue>& values,
-                             StoreOutcome none, const AuditEntry& entry) {
+                             StoreOutcome none, const AuditEntry& entry, const std::string& id,
+                             const std::string& name) {
   std::lock_guard<std::mutex> hold(lock_);
   Database& db = *db_;
   if (db.Lost()) return StoreOutcome::DatabaseLost;
@@ -141,13 +152,21 @@ StoreOutcome Store::Moderate(const std::string& sql, const std::vector<SqlValue>
     db.Run("ROLLBACK");
     return changed.ok ? none : StoreOutcome::DatabaseDown;
   }
+  // The name's boards change with it: its best there is worked out again.
+  std::string whose = name;
+  if (!id.empty()) {
+    const SqlResult owner = db.Run("SELECT name FROM replays WHERE id = ?", {id});
+    if (owner.ok && !owner.rows.empty()) whose = owner.rows[0][0].value_or("");
+  }
+  db.Run(db.Dialect("SELECT 1 FROM players WHERE name = ? FOR_UPDATE"), {whose});
   const SqlResult noted =
       db.Run("INSERT INTO audit (at, who, action, target, why) VALUES (?, ?, ?, ?, ?)",
              {entry.at, entry.who, entry.action, entry.target, entry.why});
-  if (!noted.ok || !db.Run("COMMIT").ok) {
+  if (!noted.ok || !RebuildBest(whose) || !db.Run("COMMIT").ok) {
     db.Run("ROLLBACK");
     return StoreOutcome::DatabaseDown;
   }
+  ForgetBoards();
   return StoreOutcome::Ok;
 }
 
@@ -155,7 +174,7 @@ StoreOutcome Store::Hide(const std::string& id, bool hidden, const std::string& 
                          const std::string& why, int64_t nowMicros) {
   return Moderate("UPDATE replays SET hidden = ? WHERE id = ?", {int64_t{hidden ? 1 : 0}, id},
                   StoreOutcome::NotFound,
-                  AuditEntry{nowMicros, who, hidden ? "hide" : "restore entry", id, why});
+                  AuditEntry{nowMicros, who, hidden ? "hide" : "restore entry", id, why}, id, "");
 }
 
 StoreOutcome Store::Approve(const std::string& id, const std::string& who, const std::string& why,
@@ -167,14 +186,15 @@ StoreOutcome Store::Approve(const std::string& id, const std::string& who, const
       "END WHERE id = ? AND board = ?",
       {std::string(kAssistedFlag) + "%", std::string(kAssistedBoard), std::string(kFreeBoard),
        std::string(kRankedBoard), id, std::string(kFlaggedBoard)},
-      StoreOutcome::NotFound, AuditEntry{nowMicros, who, "approve", id, why});
+      StoreOutcome::NotFound, AuditEntry{nowMicros, who, "approve", id, why}, id, "");
 }
 
 StoreOutcome Store::Stop(const std::string& name, bool stopped, const std::string& who,
                          const std::string& why, int64_t nowMicros) {
   return Moderate("UPDATE players SET stopped = ? WHERE name = ?", {int64_t{stopped ? 1 : 0}, name},
                   StoreOutcome::NoSuchName,
-                  AuditEntry{nowMicros, who, stopped ? "stop name" : "restore name", name, why});
+                  AuditEntry{nowMicros, who, stopped ? "stop name" : "restore name", name, why}, "",
+                  name);
 }
 
 StoreOutcome Store::Audit(std::vector<AuditEntry>& entries) {

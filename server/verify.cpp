@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/host.h"
+#include "server/play.h"
 #include "shell/drive.h"
 #include "shell/game.h"
 #include "shell/playback.h"
@@ -87,6 +88,15 @@ Verification VerifyReplay(std::string_view text, double cpuSeconds) {
   std::string line;
   if (JudgePlayback(result.replay, playback, line) != Verdict::Matches) {
     result.line = AsServer(line);
+    return result;
+  }
+  // Kept in the game's own form, which must read back as the same play.
+  Replay again;
+  result.canonical = CanonicalText(result.replay);
+  result.play = PlayKey(result.replay);
+  if (!ParseReplay(result.canonical, again, line) || PlayKey(again) != result.play ||
+      again.runs != result.replay.runs) {
+    result.line = "cannot be kept in the game's own form";
     return result;
   }
   result.outcome = Outcome::Genuine;

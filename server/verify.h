@@ -20,6 +20,8 @@ struct Verification {
   std::string line;             // why, when not genuine
   Replay replay;                // as parsed
   std::vector<ReplayRun> runs;  // as played, when genuine
+  std::string canonical;        // the replay as kept (server/play.h), when genuine
+  std::string play;             // its PlayKey, when genuine
 };
 
 // Safe to call on several threads at once. `cpuSeconds` bounds the playing (thread CPU time).

@@ -151,13 +151,16 @@ std::string FormatReplay(const Replay& replay) {
 
 bool ParseReplay(std::string_view text, Replay& replay, std::string& error) {
   replay = Replay{};
-  if (!text.starts_with(kMagic)) {
+  // The first line is the magic alone (a line end of "\r\n" allowed, as on every line).
+  std::string_view first = text.substr(0, text.find('\n'));
+  if (first.ends_with('\r')) first.remove_suffix(1);
+  if (first != kMagic) {
     error = "not a mipo replay (it must begin with '" + std::string(kMagic) + "')";
     return false;
   }
   replay.rules = kUnnumberedRules;
   bool haveVersion = false, haveSeed = false, haveHighScore = false, haveFrames = false;
-  bool haveRules = false, keysBegun = false;
+  bool haveRules = false, haveDate = false, keysBegun = false;
   ClockOrder clock;
   std::string_view rest = text, line;
   for (int64_t lineNumber = 1; NextLine(rest, line); ++lineNumber) {
@@ -173,6 +176,14 @@ bool ParseReplay(std::string_view text, Replay& replay, std::string& error) {
     const auto one = [&](int64_t low, int64_t high) {
       return values.size() == 1 && ParseInteger(values[0], low, high, number);
     };
+    // A header line said twice would leave the reader to pick one: neither is taken.
+    bool* once = name == "version"     ? &haveVersion
+                 : name == "seed"      ? &haveSeed
+                 : name == "highscore" ? &haveHighScore
+                 : name == "frames"    ? &haveFrames
+                 : name == "date"      ? &haveDate
+                                       : nullptr;
+    if (once && *once) return error = where + "a second " + name + " line", false;
     if (name == "version") {
       if (!one(0, INT32_MAX)) return error = where + "bad version", false;
       replay.version = static_cast<int32_t>(number);
@@ -226,6 +237,7 @@ bool ParseReplay(std::string_view text, Replay& replay, std::string& error) {
         return std::isalnum(c) != 0 || c == '-' || c == ':' || c == '+' || c == '.';
       });
       replay.date = plain ? date : "";
+      haveDate = true;
     } else if (name == "run") {
       int64_t index = 0, difficulty = 0, score = 0;
       if (values.size() != 5 || values[1] != "difficulty" || values[3] != "score" ||

@@ -87,14 +87,14 @@ def refused(db, *options, wait=20):
         return None, err, time.monotonic() - start
 
 
-sim_folder = os.path.join(work, "rec")
-play = lib.as_game(lib.record(SIM, sim_folder, 9, lib.session_keys(700)))
-copies = iter(range(1, 100000))
+play_seeds = iter(range(100, 100000))
 
 
 def another():
-    """The same play under another date: another replay every time."""
-    return lib.redated(play, next(copies))
+    """A play of its own every time: the server takes a copy in other bytes as the same play."""
+    seed = next(play_seeds)
+    return lib.as_game(lib.record(SIM, os.path.join(work, f"rec{seed}"), seed,
+                                  lib.session_keys(700)))
 
 
 def token():
@@ -298,7 +298,8 @@ if KIND == "postgresql":
         # A submission asks several times: after its first look times out, the rest go on a new
         # connection, and it may well be taken.
         for what, call, answers in [
-                ("a board", lambda: server.request("GET", "/api/v1/boards/free/1"), (500,)),
+                # A board not yet asked for: one asked for is answered from memory for 2 s.
+                ("a board", lambda: server.request("GET", "/api/v1/boards/free/2"), (500,)),
                 ("a submission", lambda: server.submit(f"S{next(names)}", another(), token()),
                  (200, 500)),
                 ("a ticket", lambda: server.ticket(f"T{next(names)}", token()), (500,))]:
@@ -323,7 +324,7 @@ if KIND == "postgresql":
         server = Server(SERVER, through, "--rate", "0", *timeouts)
         check(server.request("GET", "/api/v1/boards/free/1")[0] == 200, "proxied: a board")
         proxy.stalled.set()
-        for what, call in [("a board", lambda: server.request("GET", "/api/v1/boards/free/1")),
+        for what, call in [("a board", lambda: server.request("GET", "/api/v1/boards/free/3")),
                            ("a submission", lambda: server.submit("Net", another(), token()))]:
             status, body, took = timed(call, f"a stalled network, {what}")
             # A reconnection waits out its own timeout too.

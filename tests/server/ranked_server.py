@@ -165,7 +165,8 @@ try:
          "no such ticket"),
         ("a ticket that is no ticket", "Sam", "../" * 10 + "ab", game_record(sam["seed"]), 400,
          "32 lower-case hex"),
-        ("a used ticket", "Rita", rita["ticket"], lib.redated(ranked, 1), 409, "has been used"),
+        ("a used ticket", "Rita", rita["ticket"], game_record(rita["seed"], 700, 2), 409,
+         "has been used"),
         ("another name's ticket", "Sam", other["ticket"], game_record(other["seed"]), 403,
          "another name"),
         ("another seed", "Sam", sam["ticket"], game_record(sam["seed"] ^ 1), 422,
@@ -236,7 +237,8 @@ try:
         elif status == 200:
             check(everywhere(body["id"])[0] == [(board, 1)], f"{what}: shown there alone",
                   everywhere(body["id"]))
-        status, again = submit(name, lib.redated(make(got["seed"]), 5), got["ticket"])
+        # Another session on the same ticket (the same one again is only a duplicate).
+        status, again = submit(name, game_record(got["seed"], 2600), got["ticket"])
         check(status == 409, f"{what}: its ticket is used up", again)
     status, body = server.request("GET", "/api/v1/admin/flagged",
                                   headers={"Authorization": "Bearer " + ADMIN})
@@ -251,7 +253,8 @@ try:
     status, tool = submit("Fay", sim_record(4243))
     check(status == 200 and tool["board"] == "tool", "the simulator's, without one: tool", tool)
     seeds = server.request("GET", "/api/v1/daily")[1]["seeds"]
-    status, body = submit("Dee", sim_record(seeds["1"]))
+    # Each a play of its own: a copy of one under another stamp is the same play.
+    status, body = submit("Dee", sim_record(seeds["1"], 2500))
     check(status == 200 and body["board"] == "tool" and not body["daily_counted"],
           "a tool's session on today's seed is no attempt", body)
     status, first = submit("Dee", game_record(seeds["1"], 700))
@@ -269,10 +272,10 @@ try:
           eased["runs"][0]["daily_place"] is None and
           ("Ada", eased["id"]) not in on_board("daily", 1),
           "a daily attempt at 60 % is on the assisted board, not today's", eased)
-    status, later = submit("Ada", lib.redated(game_record(seeds["1"], 700), 7))
+    status, later = submit("Ada", game_record(seeds["1"], 2600))
     check(status == 200 and not later["daily_counted"],
           "and it was the day's attempt: one at the game's speed after it does not count", later)
-    status, slow = submit("Dot", game_record(seeds["1"], 1300, window_ms=20000))
+    status, slow = submit("Dot", game_record(seeds["1"], 3300, window_ms=20000))
     check(status == 200 and slow["board"] == "flagged" and slow["daily_counted"] and
           ("Dot", slow["id"]) not in on_board("daily", 1),
           "a daily attempt off pace is held, and was the attempt", slow)

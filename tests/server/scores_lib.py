@@ -152,9 +152,10 @@ def as_postgres_user():
 
 
 class Postgres:
-    """A throw-away cluster in a temporary folder, on a unix socket there; gone at stop()."""
+    """A throw-away cluster in a temporary folder, on a unix socket there; gone at stop(). Tests
+    run it without fsync; a benchmark asks for it as a real server runs."""
 
-    def __init__(self):
+    def __init__(self, fsync=False):
         self.folder = tempfile.mkdtemp(prefix="mipo-pg-")
         user = as_postgres_user()
         self.drop = user[0] if user else None
@@ -165,7 +166,8 @@ class Postgres:
                   "--no-sync", "-E", "UTF8"])
         self.run([PG_BIN + "/pg_ctl", "-D", self.data, "-w", "-l",
                   os.path.join(self.folder, "log"), "-o",
-                  f"-k {self.folder} -c listen_addresses='' -c fsync=off", "start"])
+                  f"-k {self.folder} -c listen_addresses='' -c fsync={'on' if fsync else 'off'}",
+                  "start"])
         self.url = f"postgresql:///postgres?host={self.folder}&user=mipo"
 
     def run(self, command):

@@ -55,6 +55,18 @@ def record(seed, frames, difficulty=1, n=[0]):
                                   lib.session_keys(frames, difficulty)))
 
 
+def recount():
+    """The counts of each score on the boards again, after rows were changed by hand."""
+    query("DELETE FROM best_scores")
+    query("INSERT INTO best_scores (board, difficulty, score, names) SELECT board, difficulty, "
+          "score, COUNT(*) FROM best GROUP BY board, difficulty, score")
+
+
+def another(n, frames=700):
+    """A play of its own (one play is one entry, whatever its bytes): seed 5000 + n."""
+    return record(5000 + n, frames)
+
+
 def replace(text, old, new):
     assert old in text, old
     return text.replace(old, new, 1)
@@ -65,7 +77,8 @@ two_runs = open(os.path.join(SOURCE, "tests/replays/two-runs.replay")).read()
 from_page = open(os.path.join(SOURCE, "tests/replays/page.replay")).read()
 fresh = record(9, 1300)
 daily_free = record(12345, 700)
-long_one = record(77, 60 * 60 * 60)  # an hour of play: a verifier is busy with it for a while
+# An hour of play: a verifier is busy with one for a while.
+long_ones = [record(77 + i, 60 * 60 * 60) for i in range(8)]
 
 if KIND == "sqlite":
     # mipo-scores verify: one file offline, its exit status by the table.
@@ -165,21 +178,22 @@ try:
     # A first claim may bring its own token (the game keeps it before sending); one that is not
     # 64 lowercase hex digits is replaced by the server's.
     own = "ab" * 32
-    status, body = server.submit("Own", replace(two_runs, "2026-12-13", "2021-01-01"), own)
+    status, body = server.submit("Own", another(1), own)
     check(status == 200 and body.get("token") == own, "a proposed token is the name's", body)
-    status, body = server.submit("Own", replace(two_runs, "2026-12-13", "2021-01-02"), own)
+    status, body = server.submit("Own", another(2), own)
     check(status == 200 and "token" not in body, "and is taken with the next run", body)
     for odd in ["AB" * 32, "ab" * 31, "../" * 22, "ab" * 32 + "\n"]:
-        status, body = server.submit("Odd", replace(two_runs, "2026-12-13", "2021-02-0" +
-                                                    str(len(odd) % 10)), odd)
+        status, body = server.submit("Odd", another(10 + len(odd) % 10), odd)
         check(status == 200 and re.fullmatch(r"[0-9a-f]{64}", body.get("token", "")) and
               body["token"] != odd, "an odd proposed token gets the server's: %r" % odd, body)
         query("DELETE FROM runs WHERE replay_id = '%s'" % body["id"])
         query("DELETE FROM replays WHERE id = '%s'" % body["id"])
+        query("DELETE FROM best WHERE name = 'Odd'")
         query("DELETE FROM players WHERE name = 'Odd'")
+        recount()
 
     # --- forgeries: every one refused with its reason; the scores are the played ones ---
-    status, forger = server.submit("Forger", replace(two_runs, "2026-12-13", "2020-01-01"))
+    status, forger = server.submit("Forger", another(3))
     forger_token = forger.get("token")
     run1, run2 = "# run 1 difficulty 1 score 224\n", "# run 2 difficulty 2 score 146\n"
     check1200 = fresh.index("# check 1200 ") + len("# check 1200 ")
@@ -246,7 +260,7 @@ try:
     for name, want in [("a-b_c 9", 200), ("Z" * 16, 200), ("Z" * 17, 400), ("", 400),
                        (" Mia", 400), ("Mia ", 400), ('Mia"', 400), ("<b>Mia</b>", 400),
                        ("O'Brien", 400), ("Élodie", 400), ("Mia\n", 400), ("a&b", 400)]:
-        status, body = server.submit(name, lib.redated(two_runs, len(name) * 7 + ord(name[:1] or "x")))
+        status, body = server.submit(name, another(20 + len(name) * 7 + ord(name[:1] or "x")))
         check(status == want, f"the name {name!r}: {want}", body)
     status, body = server.request("POST", "/api/v1/runs", {"name": 5, "replay": two_runs})
     check(status == 400, "a name that is not a string: 400", body)
@@ -267,12 +281,17 @@ try:
           "('%s', 'x', '%s', 0, 0, NULL)" % ("f" * 64, hostile.replace("'", "''")))
     query("INSERT INTO runs (replay_id, run, difficulty, score, daily) VALUES ('%s', 1, 3, 5, 0)"
           % ("f" * 64))
+    query("INSERT INTO best (board, difficulty, name, score, submitted, replay_id, run) VALUES "
+          "('free', 3, '%s', 5, 0, '%s', 1)" % (hostile.replace("'", "''"), "f" * 64))
+    recount()
     status, page = server.request("GET", "/")
     check(status == 200 and "<script>" not in page and
           "&lt;script&gt;x&lt;/script&gt;&quot;&#39;&amp;" in page, "names escaped on the page")
     check("/api/v1/replays/" + mia["id"] in page, "the page links the replays")
     status, text = server.request("GET", "/api/v1/replays/" + mia["id"])
-    check(status == 200 and text == two_runs, "the replay comes back as sent")
+    # As the game writes it: the file had no rules line, so it was made by the first rules.
+    check(status == 200 and text == replace(two_runs, "# version 1\n", "# version 1\n# rules 1\n"),
+          "the replay comes back in the game's own form", text)
     status, body = server.request("GET", "/api/v1/replays/" + "0" * 64)
     check(status == 404, "an unknown replay: 404", body)
     for path in ["/api/v1/boards/all/0", "/api/v1/boards/all/5", "/api/v1/boards/weekly/1"]:
@@ -302,8 +321,8 @@ try:
     check(status == 200 and board["entries"] == [], "nothing on another day's board", board)
 
     # --- places: each name's best once a board, and where the board shows it ---
-    for name, text in [("Placed", lib.redated(fresh, 7)), ("Placed", lib.redated(two_runs, 8)),
-                       ("Behind", lib.redated(two_runs, 9))]:
+    for name, text in [("Placed", another(4, 1300)), ("Placed", another(5)),
+                       ("Behind", another(6, 1300))]:
         status, body = server.submit(name, text, tokens.get(name))
         tokens.setdefault(name, body.get("token"))
         check(status == 200, f"{name} is taken", body)
@@ -321,9 +340,9 @@ try:
             best[run["difficulty"]] = max(best.get(run["difficulty"], -1), run["score"])
         for run in placed:
             check(run["score"] == best[run["difficulty"]], "the placed run is the best", body)
-    # A tie goes to the earlier submission: Behind's equal scores rank after Mia's.
-    entries = server.request("GET", "/api/v1/boards/all/2")[1]["entries"]
-    names = [e["name"] for e in entries if e["score"] == 146]
+    # A tie goes to the earlier submission: Behind's equal score ranks after Mia's.
+    entries = server.request("GET", "/api/v1/boards/all/1")[1]["entries"]
+    names = [e["name"] for e in entries if e["score"] == 601]
     check(names.index("Mia") < names.index("Behind"), "ties: the earlier first", entries)
 
     # --- two servers on one database at once: a name goes to one claim, a replay counts once ---
@@ -331,8 +350,8 @@ try:
     with concurrent.futures.ThreadPoolExecutor(16) as pool:
         # Each name claimed on both servers at once, by two sessions.
         claims = [pool.submit((server, twin)[i % 2].submit, f"Twice{i // 2}",
-                              lib.redated(fresh, 200 + i)) for i in range(16)]
-        same = lib.redated(fresh, 250)
+                              another(200 + i)) for i in range(16)]
+        same = another(250)
         copies = [pool.submit((server, twin)[i % 2].submit, f"Same{i}", same) for i in range(6)]
         claims, copies = [f.result() for f in claims], [f.result() for f in copies]
     for n in range(8):
@@ -352,19 +371,22 @@ try:
 
     # --- a database that fails: 500 and nothing half kept, the page still up ---
     query("ALTER TABLE runs RENAME TO runs_away")
+    query("ALTER TABLE best RENAME TO best_away")
+    time.sleep(2.1)  # the boards kept in memory are stale by then
     down = "the database is not answering"
     status, body = server.request("GET", "/api/v1/boards/all/1")
     check(status == 500 and body.get("error") == down, "a board the database cannot give: 500",
           body)
-    status, body = server.submit("Down", lib.redated(fresh, 260))
+    status, body = server.submit("Down", another(260))
     check(status == 500 and body.get("error") == down, "a submission it cannot keep: 500", body)
     status, page = server.request("GET", "/")
     check(status == 200 and "no scores yet" in page, "the page shows empty boards", page)
     query("ALTER TABLE runs_away RENAME TO runs")
+    query("ALTER TABLE best_away RENAME TO best")
     check(query("SELECT COUNT(*) FROM players WHERE name = 'Down'") == [["0"]] and
           query("SELECT COUNT(*) FROM replays WHERE name = 'Down'") == [["0"]],
           "nothing of the failed submission is kept")
-    status, body = server.submit("Down", lib.redated(fresh, 260))
+    status, body = server.submit("Down", another(260))
     check(status == 200 and not body["duplicate"], "taken once the database is back", body)
 
     # --- limits: a huge body, a slow client ---
@@ -408,7 +430,7 @@ try:
     check(server.stop() == 0, "SIGTERM: exit 0")
     server = lib.Server(SERVER, DB, "--threads", "1", "--rate", "10000")
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        futures = [pool.submit(server.submit, f"Long{i}", lib.redated(long_one, 1 + i))
+        futures = [pool.submit(server.submit, f"Long{i}", long_ones[i])
                    for i in range(4)]
         # One verifier: once the first is answered the others have been read and wait.
         concurrent.futures.wait(futures, return_when=concurrent.futures.FIRST_COMPLETED)
@@ -422,7 +444,7 @@ try:
     # --- kill -9 amid submissions: no half entry ---
     runs = {}
     for round in range(3):
-        sent = [lib.redated(fresh, 100 + 10 * round + i) for i in range(8)]
+        sent = [another(100 + 10 * round + i) for i in range(8)]
         with concurrent.futures.ThreadPoolExecutor(8) as pool:
             futures = [pool.submit(server.submit, f"K{round}{i}", text)
                        for i, text in enumerate(sent)]
@@ -450,7 +472,7 @@ try:
     # --- the queue full: 503; the rate: 429 ---
     server = lib.Server(SERVER, DB, "--threads", "1", "--queue", "1", "--rate", "10000")
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
-        futures = [pool.submit(server.submit, f"Queue{i}", lib.redated(long_one, 10 + i))
+        futures = [pool.submit(server.submit, f"Queue{i}", long_ones[4 + i])
                    for i in range(4)]
         statuses = sorted(f.result()[0] for f in futures)
     check(503 in statuses and 200 in statuses, "a full queue: 503, the rest verified", statuses)
