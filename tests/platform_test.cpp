@@ -447,6 +447,24 @@ TEST(Window, StartsAtTheLargestMultipleThatFitsTheScreenComfortably) {
   }
 }
 
+// The settings' window size stops at what fits the screen with its frame: on 1920 x 1080 with
+// a title bar, 3x (1200 x 900) fits and 4x (1200 high) does not.
+TEST(Window, SizesStopAtTheLargestThatFitsTheScreenWithItsFrame) {
+  struct Case {
+    int32_t usableW, usableH, frameW, frameH, most, scale;
+  };
+  const Case cases[] = {
+      {1920, 1080, 0, 0, 16, 3},   {1920, 1050, 2, 30, 16, 3},     {1024, 768, 0, 0, 16, 2},
+      {1024, 768, 0, 169, 16, 1},  {800, 600, 0, 0, 16, 2},        {800, 600, 1, 0, 16, 1},
+      {3840, 2160, 0, 0, 16, 7},   {3840, 2160, 0, 0, 5, 5},       {0, 0, 0, 0, 16, 1},
+      {-5, 100000, -9, -9, 16, 1}, {100000, 100000, 0, 0, 16, 16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FittingScale(c.usableW, c.usableH, c.frameW, c.frameH, 400, 300, c.most), c.scale)
+        << c.usableW << "x" << c.usableH << " less " << c.frameW << "x" << c.frameH;
+  }
+}
+
 // A pad SDL has never seen, plugged in through SDL's virtual joysticks, with the standard
 // layout: button i is SDL_CONTROLLER_BUTTON i, axis i is SDL_CONTROLLER_AXIS i.
 class VirtualPad {
