@@ -135,10 +135,42 @@ TEST(StopRamp, FallsEvenlyToSilenceAcrossBuffers) {
   }
 }
 
+// A pause fades the sound out in even steps and letting go fades it back in, from wherever the
+// gain stood (let go halfway down, it comes back from there), across buffers of any size.
+TEST(StopRamp, APauseFadesOutAndBackInEvenly) {
+  for (int32_t split : {1, 100, kStopRampFrames + 9}) {
+    SCOPED_TRACE("first buffer " + std::to_string(split) + " frames");
+    const int32_t frames = 3 * kStopRampFrames;
+    std::vector<int16_t> stereo(2 * frames, 32767);
+    int32_t level = kStopRampFrames;
+    RampHold(stereo.data(), split, 2, true, level);
+    RampHold(stereo.data() + 2 * split, kStopRampFrames + 20 - split, 2, true, level);
+    EXPECT_EQ(level, 0);
+    RampHold(stereo.data() + 2 * (kStopRampFrames + 20), frames - kStopRampFrames - 20, 2, false,
+             level);
+    EXPECT_EQ(level, kStopRampFrames);
+    int previous = 32767;
+    for (std::size_t i = 0; i < stereo.size(); i += 2) {
+      EXPECT_EQ(stereo[i], stereo[i + 1]);
+      EXPECT_LE(std::abs(stereo[i] - previous), 32767 / kStopRampFrames + 1) << "frame " << i / 2;
+      previous = stereo[i];
+    }
+    EXPECT_EQ(stereo[2 * (kStopRampFrames + 10)], 0) << "silent once held";
+    EXPECT_EQ(stereo.back(), 32767) << "whole again";
+  }
+  std::vector<int16_t> halfway(2 * kStopRampFrames, 22000);
+  int32_t level = kStopRampFrames;
+  RampHold(halfway.data(), kStopRampFrames / 2, 2, true, level);
+  RampHold(halfway.data() + kStopRampFrames, kStopRampFrames / 2, 2, false, level);
+  EXPECT_EQ(level, kStopRampFrames);
+  EXPECT_EQ(halfway.back(), 22000);
+}
+
 // Through the kit's own mixer, as SDL's disk driver writes it out: a steady sound that the kit
 // stops falls to silence in small steps instead of at once. The music is stopped by StopMusic;
 // an effect by the next PlayEffect, also when more requests follow within the same mixer
-// buffer, where the one before last never sounds and the first must still ramp.
+// buffer, where the one before last never sounds and the first must still ramp. A pause holds
+// the music and an effect together, and its end brings them back, each over a ramp.
 TEST(StopRamp, TheKitRampsWhatItStops) {
   const fs::path dir = FreshDir("stop-ramp");
   constexpr int kLevel = 20000;
@@ -150,8 +182,8 @@ TEST(StopRamp, TheKitRampsWhatItStops) {
   }
   WriteFile(dir / "steady.wav", steady);
   const std::string file = (dir / "steady.wav").string();
-  enum class Stop { Music, Effect, EffectBurst };
-  for (const Stop stop : {Stop::Music, Stop::Effect, Stop::EffectBurst}) {
+  enum class Stop { Music, Effect, EffectBurst, Pause };
+  for (const Stop stop : {Stop::Music, Stop::Effect, Stop::EffectBurst, Stop::Pause}) {
     SCOPED_TRACE(static_cast<int>(stop));
     const fs::path capture = dir / ("capture" + std::to_string(static_cast<int>(stop)) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -166,6 +198,17 @@ TEST(StopRamp, TheKitRampsWhatItStops) {
         StartMusic(tune);
         usleep(200000);
         StopMusic(tune);
+      } else if (stop == Stop::Pause) {
+        SetVolumes(5, 5);  // the two together as loud as one alone
+        StartMusic(tune);
+        PlayEffect(0);
+        usleep(100000);
+        HoldSound(true);
+        usleep(150000);
+        HoldSound(false);
+        usleep(100000);
+        StopMusic(tune);
+        PlayEffect(-1);
       } else {
         PlayEffect(0);
         usleep(200000);
@@ -192,6 +235,12 @@ TEST(StopRamp, TheKitRampsWhatItStops) {
     // would step by the whole level.
     EXPECT_LE(largest, 3 * level / kStopRampFrames + 2);
     EXPECT_EQ(pcm.back(), 0) << "still sounding";
+    if (stop == Stop::Pause) {
+      // Held, it is silent for most of the pause; resumed, it sounds again.
+      const auto silent = std::count(pcm.begin(), pcm.end(), int16_t{0});
+      EXPECT_GT(silent, 2 * 44100 * 100 / 1000) << "the pause held nothing";
+      std::printf("pause and resume: level %d, largest step %d\n", level, largest);
+    }
   }
   fs::remove_all(dir);
 }
