@@ -163,6 +163,13 @@ void SetCalmMode(CalmMode mode);
 
 // The name Warn puts before every line: "mipo" unless the program says otherwise.
 void SetProgramName(const char* name);
+// The last line Warn wrote (without the program's name), "" before any.
+void LastWarning(char* text, int32_t size);
+// A game started from a desktop's menu has no terminal to say why it cannot start: with standard
+// error no terminal and a display to show it on (not SDL's invisible drivers, as tests ask for),
+// shows the last warning in a message box and waits for the player to close it. Returns at once
+// otherwise.
+void ShowStartFailure();
 
 // The folder holding the running program, ending in '/'; false when it cannot be told.
 bool ProgramFolder(char* folder, int32_t size);
