@@ -518,19 +518,23 @@ TEST(Window, SizesStopAtTheLargestThatFitsTheScreenWithItsFrame) {
 // layout: button i is SDL_CONTROLLER_BUTTON i, axis i is SDL_CONTROLLER_AXIS i.
 class VirtualPad {
  public:
-  VirtualPad() {
+  // A maker's and a model's USB ids make it that model to SDL; none: a pad SDL does not know.
+  explicit VirtualPad(uint16_t vendor = 0, uint16_t product = 0) {
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.vendor_id = vendor;
+    desc.product_id = product;
     desc.name = "test pad";
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     if (index >= 0) id_ = SDL_JoystickGetDeviceInstanceID(index);
   }
   ~VirtualPad() { Unplug(); }
   bool plugged() const { return id_ >= 0; }
+  SDL_JoystickID id() const { return id_; }
   // Device indices shift as pads come and go; the instance id stays.
   void Unplug() {
     for (int i = 0; id_ >= 0 && i < SDL_NumJoysticks(); ++i) {
@@ -855,3 +859,49 @@ TEST(Fonts, AStandInIsFixedPitchAndNamedInOneLine) {
 }
 
 }  // namespace
+
+// The pad's family by what SDL makes of it, the one pressed last when there are several, and
+// Nintendo's by place once the player tells SDL not to follow its labels.
+TEST(Gamepad, ThePadsFamilyNamesItsButtons) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  struct Case {
+    const char* name;
+    uint16_t vendor, product;
+    PadFamily family;
+  };
+  const Case cases[] = {
+      {"unknown", 0, 0, PadFamily::Xbox},
+      {"Xbox One", 0x045e, 0x02ea, PadFamily::Xbox},
+      {"DualShock 4", 0x054c, 0x09cc, PadFamily::PlayStation},
+      {"DualSense", 0x054c, 0x0ce6, PadFamily::PlayStation},
+      {"Switch Pro", 0x057e, 0x2009, PadFamily::Nintendo},
+  };
+  for (const Case& c : cases) {
+    Pads pads = {};
+    EXPECT_EQ(FamilyOfPads(pads), PadFamily::Xbox) << "no pad";
+    VirtualPad pad(c.vendor, c.product);
+    ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+    Pump(pads);
+    ASSERT_NE(pads.open[0], nullptr);
+    EXPECT_EQ(FamilyOfPads(pads), c.family)
+        << c.name << ": SDL's type " << SDL_GameControllerGetType(pads.open[0]);
+    pad.Unplug();
+    Pump(pads);
+    CloseAllPads(pads);
+  }
+  Pads pads = {};
+  VirtualPad xbox(0x045e, 0x02ea);
+  VirtualPad nintendo(0x057e, 0x2009);
+  Pump(pads);
+  EXPECT_EQ(FamilyOfPads(pads), PadFamily::Xbox) << "the first plugged in";
+  pads.lastUsed = nintendo.id() + 1;
+  EXPECT_EQ(FamilyOfPads(pads), PadFamily::Nintendo) << "the one pressed last";
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+  EXPECT_EQ(FamilyOfPads(pads), PadFamily::NintendoByPlace);
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, nullptr);
+  xbox.Unplug();
+  nintendo.Unplug();
+  Pump(pads);
+  CloseAllPads(pads);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
