@@ -171,7 +171,10 @@ void DrawControls(const Settings& settings, bool pad, bool onPage) {
   for (int32_t action = 0; action < kActions; ++action) {
     const int32_t y = PanelLineY(action) - 4;
     DrawText(kPanelLeft + 8, y, kPanelText, "%s", what[action]);
-    KeyName(168, y, settings.bindings.keys[action][0], 9, kPanelChosen);
+    // The first key bound, in whichever slot.
+    char key[10];
+    std::snprintf(key, sizeof key, "%s", BoundKey(settings, action));
+    DrawText(168, y, kPanelChosen, "%s", key);
     if (pad) {
       int32_t x = 256;
       for (int32_t slot = 0; slot < kSlots; ++slot) {
