@@ -103,6 +103,15 @@ struct Bindings;
 void SetBindings(const Bindings& bindings);
 // Whether a pad is plugged in.
 bool PadConnected();
+// How the pad last used (else the first plugged in) labels its buttons, which the game's button
+// codes (SDL's) name by place: south A, east B, west X, north Y.
+enum class PadFamily : int32_t {
+  Xbox,             // A, B, X, Y where the codes say; also any pad not known
+  PlayStation,      // cross, circle, square, triangle in those places
+  Nintendo,         // labels A, B, X, Y, with A east and B south: the codes follow the labels
+  NintendoByPlace,  // the same pad with the codes by place (south is the button labelled B)
+};
+PadFamily ConnectedPadFamily();
 
 // Loudness of the music and of the effects, 0 (silent) to 10 (as loud as the game has always
 // been); mute silences both without changing them.
@@ -118,8 +127,12 @@ void HoldSound(bool held);
 void PreviewEffect(int32_t effect);
 void PreviewMusic(int32_t handle);
 
-// The window at `scale` times the picture (0: the largest whole multiple that fits the screen).
+// The window at `scale` times the picture (0: the largest whole multiple that fits the screen),
+// at most WindowScaleLimit().
 void SetWindowScale(int32_t scale);
+// The largest multiple whose window, with its frame, fits the usable area of the screen it is
+// on (16 with no window: nothing to fit).
+int32_t WindowScaleLimit();
 void SetFullscreen(bool on);
 bool Fullscreen();  // F11 and Alt+Enter change it too
 // Fill the screen: the largest picture of the right shape, at any scale (sharp: a whole
@@ -150,6 +163,13 @@ void SetCalmMode(CalmMode mode);
 
 // The name Warn puts before every line: "mipo" unless the program says otherwise.
 void SetProgramName(const char* name);
+// The last line Warn wrote (without the program's name), "" before any.
+void LastWarning(char* text, int32_t size);
+// A game started from a desktop's menu has no terminal to say why it cannot start: with standard
+// error no terminal and a display to show it on (not SDL's invisible drivers, as tests ask for),
+// shows the last warning in a message box and waits for the player to close it. Returns at once
+// otherwise.
+void ShowStartFailure();
 
 // The folder holding the running program, ending in '/'; false when it cannot be told.
 bool ProgramFolder(char* folder, int32_t size);

@@ -108,7 +108,8 @@ start "$game"
 expect_window_shows "$(sim_title)"
 
 set +e
-message=$(cd / && SDL_AUDIODRIVER=dummy "$game" 2>&1)
+# (The invisible driver keeps the message box for a game with no terminal off: window_message.sh.)
+message=$(cd / && SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy "$game" 2>&1)
 status=$?
 set -e
 [[ $status -eq 255 && $(printf '%s\n' "$message" | wc -l) -eq 1 ]] ||
@@ -127,7 +128,7 @@ if [[ $mode == install ]]; then
   mkdir "$work/alone"
   cp "$game" "$work/alone/"
   set +e
-  message=$(cd / && "$work/alone/mipo" 2>&1)
+  message=$(cd / && SDL_VIDEODRIVER=dummy "$work/alone/mipo" 2>&1)
   status=$?
   set -e
   [[ $status -eq 4 && $(printf '%s\n' "$message" | wc -l) -eq 1 && $message == *"$work/alone/"* ]] ||

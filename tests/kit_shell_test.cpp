@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/bindings.h"
+#include "platform/core/ramp.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/scale.h"
 #include "tests/support.h"
@@ -354,8 +355,9 @@ TEST(Sound, VolumesScaleMusicAndEffectsAndMuteSilencesBoth) {
   fs::remove_all(dir);
 }
 
-// Held, music and effects fall silent and go on from the very sample they stopped at: the
-// sound rises one step in four samples, so a hold that let it run on would jump.
+// Held, music and effects fade out over the pause's ramp and, let go, fade back in from the very
+// sample they stopped at: the sound rises one step in four samples, so a hold that let it run on
+// would come back higher than the ramps account for, and a cut would jump.
 TEST(Sound, HoldingStopsMusicAndEffectsWhereTheyAre) {
   const fs::path dir = FreshDir("hold");
   WriteTone(dir / "rise.wav", 120000, [](int32_t i) { return static_cast<int16_t>(1000 + i / 4); });
@@ -381,11 +383,22 @@ TEST(Sound, HoldingStopsMusicAndEffectsWhereTheyAre) {
     const auto after = std::find_if(gap, pcm.end(), [](int16_t s) { return s != 0; });
     ASSERT_NE(after, pcm.end()) << "never went on";
     EXPECT_GE(after - gap, 44100 / 10) << "silent too briefly for the hold";
-    const int step = *after - *(gap - 1);
-    EXPECT_GE(step, 0);
-    EXPECT_LE(step, 2) << "went on from elsewhere";
-    // And it rose steadily before and after.
-    for (auto it = first + 1; it != gap; ++it) ASSERT_LE(std::abs(*it - *(it - 1)), 2);
+    // At full level just before the fade out and just after the fade in: the two ramps' frames
+    // played between them, and nothing of the pause.
+    // It rises as much across them as over as many frames of plain playing before.
+    const int32_t ramp = kStopRampFrames;
+    const int32_t span = 2 * ramp + 4;
+    ASSERT_GT(gap - first, ramp + 2 + span);
+    ASSERT_GT(pcm.end() - after, ramp + 2);
+    const auto before = gap - ramp - 2;
+    const int rise = *(after + ramp + 2) - *before;
+    EXPECT_NEAR(rise, *before - *(before - span), 3) << "went on from elsewhere";
+    // No step larger than a ramp's at the loudest yet, before, through and after the pause.
+    int loudest = 0;
+    for (auto it = first + 1; it != after + ramp + 2; ++it) {
+      loudest = std::max(loudest, std::abs(*(it - 1)));
+      ASSERT_LE(std::abs(*it - *(it - 1)), loudest / kStopRampFrames + 2) << (it - first);
+    }
   }
   fs::remove_all(dir);
 }

@@ -135,10 +135,42 @@ TEST(StopRamp, FallsEvenlyToSilenceAcrossBuffers) {
   }
 }
 
+// A pause fades the sound out in even steps and letting go fades it back in, from wherever the
+// gain stood (let go halfway down, it comes back from there), across buffers of any size.
+TEST(StopRamp, APauseFadesOutAndBackInEvenly) {
+  for (int32_t split : {1, 100, kStopRampFrames + 9}) {
+    SCOPED_TRACE("first buffer " + std::to_string(split) + " frames");
+    const int32_t frames = 3 * kStopRampFrames;
+    std::vector<int16_t> stereo(2 * frames, 32767);
+    int32_t level = kStopRampFrames;
+    RampHold(stereo.data(), split, 2, true, level);
+    RampHold(stereo.data() + 2 * split, kStopRampFrames + 20 - split, 2, true, level);
+    EXPECT_EQ(level, 0);
+    RampHold(stereo.data() + 2 * (kStopRampFrames + 20), frames - kStopRampFrames - 20, 2, false,
+             level);
+    EXPECT_EQ(level, kStopRampFrames);
+    int previous = 32767;
+    for (std::size_t i = 0; i < stereo.size(); i += 2) {
+      EXPECT_EQ(stereo[i], stereo[i + 1]);
+      EXPECT_LE(std::abs(stereo[i] - previous), 32767 / kStopRampFrames + 1) << "frame " << i / 2;
+      previous = stereo[i];
+    }
+    EXPECT_EQ(stereo[2 * (kStopRampFrames + 10)], 0) << "silent once held";
+    EXPECT_EQ(stereo.back(), 32767) << "whole again";
+  }
+  std::vector<int16_t> halfway(2 * kStopRampFrames, 22000);
+  int32_t level = kStopRampFrames;
+  RampHold(halfway.data(), kStopRampFrames / 2, 2, true, level);
+  RampHold(halfway.data() + kStopRampFrames, kStopRampFrames / 2, 2, false, level);
+  EXPECT_EQ(level, kStopRampFrames);
+  EXPECT_EQ(halfway.back(), 22000);
+}
+
 // Through the kit's own mixer, as SDL's disk driver writes it out: a steady sound that the kit
 // stops falls to silence in small steps instead of at once. The music is stopped by StopMusic;
 // an effect by the next PlayEffect, also when more requests follow within the same mixer
-// buffer, where the one before last never sounds and the first must still ramp.
+// buffer, where the one before last never sounds and the first must still ramp. A pause holds
+// the music and an effect together, and its end brings them back, each over a ramp.
 TEST(StopRamp, TheKitRampsWhatItStops) {
   const fs::path dir = FreshDir("stop-ramp");
   constexpr int kLevel = 20000;
@@ -150,8 +182,8 @@ TEST(StopRamp, TheKitRampsWhatItStops) {
   }
   WriteFile(dir / "steady.wav", steady);
   const std::string file = (dir / "steady.wav").string();
-  enum class Stop { Music, Effect, EffectBurst };
-  for (const Stop stop : {Stop::Music, Stop::Effect, Stop::EffectBurst}) {
+  enum class Stop { Music, Effect, EffectBurst, Pause };
+  for (const Stop stop : {Stop::Music, Stop::Effect, Stop::EffectBurst, Stop::Pause}) {
     SCOPED_TRACE(static_cast<int>(stop));
     const fs::path capture = dir / ("capture" + std::to_string(static_cast<int>(stop)) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -166,6 +198,17 @@ TEST(StopRamp, TheKitRampsWhatItStops) {
         StartMusic(tune);
         usleep(200000);
         StopMusic(tune);
+      } else if (stop == Stop::Pause) {
+        SetVolumes(5, 5);  // the two together as loud as one alone
+        StartMusic(tune);
+        PlayEffect(0);
+        usleep(100000);
+        HoldSound(true);
+        usleep(150000);
+        HoldSound(false);
+        usleep(100000);
+        StopMusic(tune);
+        PlayEffect(-1);
       } else {
         PlayEffect(0);
         usleep(200000);
@@ -192,6 +235,12 @@ TEST(StopRamp, TheKitRampsWhatItStops) {
     // would step by the whole level.
     EXPECT_LE(largest, 3 * level / kStopRampFrames + 2);
     EXPECT_EQ(pcm.back(), 0) << "still sounding";
+    if (stop == Stop::Pause) {
+      // Held, it is silent for most of the pause; resumed, it sounds again.
+      const auto silent = std::count(pcm.begin(), pcm.end(), int16_t{0});
+      EXPECT_GT(silent, 2 * 44100 * 100 / 1000) << "the pause held nothing";
+      std::printf("pause and resume: level %d, largest step %d\n", level, largest);
+    }
   }
   fs::remove_all(dir);
 }
@@ -447,23 +496,45 @@ TEST(Window, StartsAtTheLargestMultipleThatFitsTheScreenComfortably) {
   }
 }
 
+// The settings' window size stops at what fits the screen with its frame: on 1920 x 1080 with
+// a title bar, 3x (1200 x 900) fits and 4x (1200 high) does not.
+TEST(Window, SizesStopAtTheLargestThatFitsTheScreenWithItsFrame) {
+  struct Case {
+    int32_t usableW, usableH, frameW, frameH, most, scale;
+  };
+  const Case cases[] = {
+      {1920, 1080, 0, 0, 16, 3},   {1920, 1050, 2, 30, 16, 3},     {1024, 768, 0, 0, 16, 2},
+      {1024, 768, 0, 169, 16, 1},  {800, 600, 0, 0, 16, 2},        {800, 600, 1, 0, 16, 1},
+      {3840, 2160, 0, 0, 16, 7},   {3840, 2160, 0, 0, 5, 5},       {0, 0, 0, 0, 16, 1},
+      {-5, 100000, -9, -9, 16, 1}, {100000, 100000, 0, 0, 16, 16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FittingScale(c.usableW, c.usableH, c.frameW, c.frameH, 400, 300, c.most), c.scale)
+        << c.usableW << "x" << c.usableH << " less " << c.frameW << "x" << c.frameH;
+  }
+}
+
 // A pad SDL has never seen, plugged in through SDL's virtual joysticks, with the standard
 // layout: button i is SDL_CONTROLLER_BUTTON i, axis i is SDL_CONTROLLER_AXIS i.
 class VirtualPad {
  public:
-  VirtualPad() {
+  // A maker's and a model's USB ids make it that model to SDL; none: a pad SDL does not know.
+  explicit VirtualPad(uint16_t vendor = 0, uint16_t product = 0) {
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.vendor_id = vendor;
+    desc.product_id = product;
     desc.name = "test pad";
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     if (index >= 0) id_ = SDL_JoystickGetDeviceInstanceID(index);
   }
   ~VirtualPad() { Unplug(); }
   bool plugged() const { return id_ >= 0; }
+  SDL_JoystickID id() const { return id_; }
   // Device indices shift as pads come and go; the instance id stays.
   void Unplug() {
     for (int i = 0; id_ >= 0 && i < SDL_NumJoysticks(); ++i) {
@@ -788,3 +859,49 @@ TEST(Fonts, AStandInIsFixedPitchAndNamedInOneLine) {
 }
 
 }  // namespace
+
+// The pad's family by what SDL makes of it, the one pressed last when there are several, and
+// Nintendo's by place once the player tells SDL not to follow its labels.
+TEST(Gamepad, ThePadsFamilyNamesItsButtons) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  struct Case {
+    const char* name;
+    uint16_t vendor, product;
+    PadFamily family;
+  };
+  const Case cases[] = {
+      {"unknown", 0, 0, PadFamily::Xbox},
+      {"Xbox One", 0x045e, 0x02ea, PadFamily::Xbox},
+      {"DualShock 4", 0x054c, 0x09cc, PadFamily::PlayStation},
+      {"DualSense", 0x054c, 0x0ce6, PadFamily::PlayStation},
+      {"Switch Pro", 0x057e, 0x2009, PadFamily::Nintendo},
+  };
+  for (const Case& c : cases) {
+    Pads pads = {};
+    EXPECT_EQ(FamilyOfPads(pads), PadFamily::Xbox) << "no pad";
+    VirtualPad pad(c.vendor, c.product);
+    ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+    Pump(pads);
+    ASSERT_NE(pads.open[0], nullptr);
+    EXPECT_EQ(FamilyOfPads(pads), c.family)
+        << c.name << ": SDL's type " << SDL_GameControllerGetType(pads.open[0]);
+    pad.Unplug();
+    Pump(pads);
+    CloseAllPads(pads);
+  }
+  Pads pads = {};
+  VirtualPad xbox(0x045e, 0x02ea);
+  VirtualPad nintendo(0x057e, 0x2009);
+  Pump(pads);
+  EXPECT_EQ(FamilyOfPads(pads), PadFamily::Xbox) << "the first plugged in";
+  pads.lastUsed = nintendo.id() + 1;
+  EXPECT_EQ(FamilyOfPads(pads), PadFamily::Nintendo) << "the one pressed last";
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+  EXPECT_EQ(FamilyOfPads(pads), PadFamily::NintendoByPlace);
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, nullptr);
+  xbox.Unplug();
+  nintendo.Unplug();
+  Pump(pads);
+  CloseAllPads(pads);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}

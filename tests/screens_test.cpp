@@ -13,6 +13,7 @@
 #include "shell/drive.h"
 #include "shell/game.h"
 #include "shell/screens/player.h"
+#include "shell/screens/screens_pad.h"
 #include "shell/session/folders.h"
 #include "shell/session/launch.h"
 #include "tests/support.h"
@@ -162,7 +163,7 @@ TEST(Screens, FootersNameTheBoundKeys) {
   const Case cases[] = {
       {defaults, kSettingsFooter, 96, "Z: choose  Left/Right: change  X: back"},
       {rebound, kSettingsFooter, 96, "Space: choose  Left/Right: change  -: back"},
-      {rebound, "{1} or {2}: back   P: resume", 96, "Space or -: back   P: resume"},
+      {rebound, "{1} or {2}: back   {p}: resume", 96, "Space or -: back   P: resume"},
       {defaults, "{9} {x} {1", 96, "{9} {x} {1"},  // not an action: left as written
       {rebound, kSettingsFooter, 9, "Space: c"},   // cut to fit, ended
       {rebound, kSettingsFooter, 3, "Sp"},
@@ -204,6 +205,186 @@ TEST(Screens, BindingAKeyInUseSwapsIt) {
   for (int32_t i = 0; i < 7; ++i) PressOnScreens(screens, settings, Down, {});
   PressOnScreens(screens, settings, Z, {});
   EXPECT_EQ(settings.bindings, DefaultBindings());
+}
+
+constexpr int32_t kX = 27, kReturn = 40, kF1 = 58, kO = 18, kPauseKey = 72;
+constexpr int32_t kPadB = 1;
+
+// Opens the keys page with its cursor on `action`.
+void OpenKeys(Screens& screens, Settings& settings, int32_t action) {
+  OpenScreen(screens, Page::Settings, false);
+  for (int32_t i = 0; i < 9; ++i) PressOnScreens(screens, settings, Down, {});
+  PressOnScreens(screens, settings, Z, {});
+  ASSERT_EQ(screens.page, Page::Keys);
+  for (int32_t i = 0; i < action; ++i) PressOnScreens(screens, settings, Down, {});
+}
+
+std::string Footer(const Screens& screens, const Settings& settings, bool pad = false) {
+  char text[96];
+  PageFooter(screens, settings, text, sizeof text, pad);
+  return text;
+}
+std::string Note(const Screens& screens, const Settings& settings) {
+  char text[96];
+  PageNote(screens, settings, text, sizeof text);
+  return text;
+}
+
+// Jump onto X hands Back the Z: the menus would then choose with X and go back with Z. That
+// waits, saying so in the new keys, for X; any other press (the old habit's Z, the pause key, a
+// key bound to nothing) drops it and leaves every key where it was.
+TEST(Screens, ABindingThatMovesTheMenusKeysWaitsForTheNewChooseKey) {
+  const Bindings defaults = DefaultBindings();
+  const RawPress drops[] = {{1, kZ}, {1, 19}, {1, 4}, {2, kPadB}};
+  for (const RawPress drop : drops) {
+    Screens screens;
+    Settings settings;
+    OpenKeys(screens, settings, 1);
+    PressOnScreens(screens, settings, Z, {});
+    const ScreenOutcome bound = PressOnScreens(screens, settings, X, RawPress{1, kX});
+    EXPECT_FALSE(bound.changed);
+    EXPECT_EQ(settings.bindings, defaults) << "nothing counts before it is kept";
+    ASSERT_EQ(screens.confirming, 1);
+    EXPECT_EQ(Note(screens, settings), "Now X chooses and Z goes back.");
+    EXPECT_EQ(Footer(screens, settings), "X: keep these keys   any other key: undo");
+    const uint32_t pressed = drop.device == 1 ? KeyPresses(defaults, drop.code) : X;
+    const ScreenOutcome dropped = PressOnScreens(screens, settings, pressed, drop);
+    EXPECT_FALSE(dropped.changed) << drop.device << " " << drop.code;
+    EXPECT_EQ(settings.bindings, defaults);
+    EXPECT_EQ(screens.page, Page::Keys) << "the pause key only drops it";
+    EXPECT_EQ(screens.confirming, 0);
+    EXPECT_EQ(Note(screens, settings), "");
+  }
+  Screens screens;
+  Settings settings;
+  OpenKeys(screens, settings, 1);
+  PressOnScreens(screens, settings, Z, {});
+  PressOnScreens(screens, settings, X, RawPress{1, kX});
+  // The X pressed under the old keys reads Back; it is the new choose key that counts.
+  const ScreenOutcome kept = PressOnScreens(screens, settings, X, RawPress{1, kX});
+  EXPECT_TRUE(kept.changed);
+  EXPECT_EQ(settings.bindings.keys[1][0], kX);
+  EXPECT_EQ(settings.bindings.keys[2][0], kZ);
+  EXPECT_EQ(Footer(screens, settings), "X: choose  Z: back");
+  PressOnScreens(screens, settings, Up, {});
+  PressOnScreens(screens, settings, Up, {});  // Back, below Reset to defaults
+  EXPECT_EQ(Footer(screens, settings), "X: choose  Z: back");
+  OpenScreen(screens, Page::Pause, true);
+  EXPECT_EQ(Footer(screens, settings), "X: choose  Z: back  P: resume");
+  OpenScreen(screens, Page::Controls, true);
+  EXPECT_EQ(Footer(screens, settings), "X or Z: back   P: resume");
+}
+
+// Which bindings wait: those that leave choose or back none of their keys, or move one between
+// them; the rest count at once. On a pad the same, named in its buttons.
+TEST(Screens, OnlyBindingsThatTakeTheMenusKeysWait) {
+  struct Case {
+    const char* name;
+    int32_t action, column, device, code;
+    bool waits;
+    const char* note;
+    const char* footer;
+  };
+  const Case cases[] = {
+      {"Space for jump: Return still chooses", 1, 0, 1, kSpace, false, "", ""},
+      {"Return for back: Z still chooses", 2, 0, 1, kReturn, true,
+       "Now Z chooses and Return goes back.", "Z: keep these keys   any other key: undo"},
+      {"Z for up leaves jump Return", 4, 1, 1, kZ, false, "", ""},
+      {"X for turbo: back loses its only key", 3, 1, 1, kX, true,
+       "Now Z chooses and nothing goes back.", "Z: keep these keys   any other key: undo"},
+      {"the pad's B for jump", 1, 2, 2, kPadB, true, "Now B chooses and A goes back.",
+       "B: keep these keys   any other key: undo"},
+      {"the pad's Y for turbo's second", 3, 3, 2, kButtonY, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    Screens screens;
+    Settings settings;
+    OpenKeys(screens, settings, c.action);
+    for (int32_t i = 0; i < c.column; ++i) PressOnScreens(screens, settings, Right, {});
+    PressOnScreens(screens, settings, Z, {});
+    const ScreenOutcome outcome = PressOnScreens(screens, settings, 0, RawPress{c.device, c.code});
+    EXPECT_EQ(screens.confirming != 0, c.waits) << c.name;
+    EXPECT_EQ(outcome.changed, !c.waits) << c.name;
+    EXPECT_EQ(Note(screens, settings), c.note) << c.name;
+    if (c.waits) {
+      EXPECT_EQ(Footer(screens, settings), c.footer) << c.name;
+    }
+  }
+  // Nothing left to choose with: the footer says so, and no key keeps it.
+  Screens screens;
+  Settings settings;
+  Unbind(settings.bindings, Device::Keyboard, 1, 1);  // jump: Z alone
+  OpenKeys(screens, settings, 4);
+  PressOnScreens(screens, settings, Right, {});
+  PressOnScreens(screens, settings, Z, {});
+  PressOnScreens(screens, settings, 0, RawPress{1, kZ});
+  ASSERT_EQ(screens.confirming, 1);
+  EXPECT_EQ(Note(screens, settings), "Now nothing chooses and X goes back.");
+  EXPECT_EQ(Footer(screens, settings), "any key: undo");
+  const Bindings before = settings.bindings;
+  PressOnScreens(screens, settings, 0, RawPress{1, kZ});
+  EXPECT_EQ(settings.bindings, before);
+}
+
+// The keys the shell keeps name themselves only while no action takes them.
+TEST(Screens, FootersNameThePauseHelpAndOnlineKeysThatWork) {
+  struct Case {
+    const char* name;
+    int32_t action, code;  // bound first, or -1
+    int32_t second;        // another code for the same action's second slot, or -1
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"defaults", -1, 0, -1, "P F1 O"},
+      {"P taken: the Pause key", 3, kScancodeP, -1, "Pause F1 O"},
+      {"P and Pause taken", 3, kScancodeP, kPauseKey, "- F1 O"},
+      {"F1 taken", 0, kF1, -1, "P - O"},
+      {"O taken", 6, kO, -1, "P F1 -"},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    if (c.action >= 0) {
+      ASSERT_TRUE(Bind(settings.bindings, Device::Keyboard, c.action, 0, c.code));
+    }
+    if (c.second >= 0) {
+      ASSERT_TRUE(Bind(settings.bindings, Device::Keyboard, c.action, 1, c.second));
+    }
+    char out[32];
+    FooterText(settings, "{p} {h} {o}", out, sizeof out);
+    EXPECT_STREQ(out, c.shown) << c.name;
+  }
+  Settings settings;
+  char out[32];
+  FooterText(settings, "{p} {h} {o}", out, sizeof out, true);
+  EXPECT_STREQ(out, "Start - Y") << "on a pad";
+  ASSERT_TRUE(Bind(settings.bindings, Device::Pad, 3, 1, kButtonY));
+  FooterText(settings, "{o}", out, sizeof out, true);
+  EXPECT_STREQ(out, "-");
+}
+
+// Each family's names for the same codes: the face buttons by label, and the rest.
+TEST(Screens, PadButtonsAreNamedAsTheirFamilyLabelsThem) {
+  constexpr int32_t kBack = 4, kLeftStick = 7, kLeftShoulder = 9;
+  const int32_t codes[] = {kButtonA,   kButtonB, kButtonX,     kButtonY,     kLeftShoulder,
+                           kLeftStick, kBack,    kButtonStart, kButtonDpadUp};
+  struct Family {
+    PadFamily family;
+    const char* names[9];
+  };
+  const Family families[] = {
+      {PadFamily::Xbox, {"A", "B", "X", "Y", "LB", "LS", "Back", "Start", "up"}},
+      {PadFamily::PlayStation,
+       {"cross", "circle", "square", "triangle", "L1", "L3", "Share", "Options", "up"}},
+      {PadFamily::Nintendo, {"A", "B", "X", "Y", "L", "LS", "Minus", "Plus", "up"}},
+      {PadFamily::NintendoByPlace, {"B", "A", "Y", "X", "L", "LS", "Minus", "Plus", "up"}},
+  };
+  for (const Family& f : families) {
+    for (int32_t i = 0; i < 9; ++i) {
+      EXPECT_STREQ(PadLabel(codes[i], f.family), f.names[i])
+          << "family " << static_cast<int32_t>(f.family) << ", code " << codes[i];
+    }
+  }
+  EXPECT_STREQ(PadLabel(kButtons - 1, PadFamily::PlayStation), "touchpad") << "as SDL names it";
 }
 
 // The presses the shell is given before each frame, by frame and then by the order it asks.

@@ -48,7 +48,8 @@ geometry=$(xdotool getwindowgeometry "$window")
 expect_window_shows "$(sim_title)"
 
 set +e
-message=$(SDL_AUDIODRIVER=dummy "$game" 2>&1)
+# (The invisible driver keeps the message box for a game with no terminal off: window_message.sh.)
+message=$(SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy "$game" 2>&1)
 status=$?
 set -e
 [[ $status -eq 255 ]] || fail "a second copy returned $status"

@@ -5,6 +5,7 @@
 // screen that the game's records never see.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -36,28 +37,37 @@ void FillPreview(KitMusicMix& mix, Uint8* buffer, uint32_t count) {
   mix.previewOn = mix.previewLeft > 0;
 }
 
+// The music playing, and the one ramping down under it.
 void MixMusic(KitMusicMix& mix, Uint8* stream, int length) {
   alignas(int16_t) Uint8 buffer[4096];
   const int32_t chunk = static_cast<int32_t>(sizeof buffer) / FrameBytes() * FrameBytes();
   SDL_LockMutex(Backend().audio.musicLock);
-  // Held music leaves the silence as it is and does not move on.
-  while (length > 0 && ((!mix.held && (mix.on || mix.fadingOn)) || mix.previewOn)) {
+  while (length > 0 && (mix.on || mix.fadingOn)) {
     const uint32_t count = static_cast<uint32_t>(length < chunk ? length : chunk);
-    if (mix.previewOn) {
-      FillPreview(mix, buffer, count);
-      SDL_MixAudioFormat(stream, buffer, AUDIO_S16SYS, count, mix.volume);
-    }
-    if (mix.held) {
-      // Only the preview sounds.
-    } else if (mix.on) {
+    if (mix.on) {
       FillVoice(mix.playing, buffer, count, FrameBytes());
       SDL_MixAudioFormat(stream, buffer, AUDIO_S16SYS, count, mix.volume);
     }
-    if (!mix.held && mix.fadingOn) {
+    if (mix.fadingOn) {
       FillVoice(mix.fading, buffer, count, FrameBytes());
       mix.fadingOn = !RampBytes(buffer, static_cast<int32_t>(count), mix.fadeDone);
       SDL_MixAudioFormat(stream, buffer, AUDIO_S16SYS, count, mix.volume);
     }
+    stream += count;
+    length -= static_cast<int>(count);
+  }
+  SDL_UnlockMutex(Backend().audio.musicLock);
+}
+
+// The settings screen's moment of music, which sounds through a pause.
+void MixMusicPreview(KitMusicMix& mix, Uint8* stream, int length) {
+  alignas(int16_t) Uint8 buffer[4096];
+  const int32_t chunk = static_cast<int32_t>(sizeof buffer) / FrameBytes() * FrameBytes();
+  SDL_LockMutex(Backend().audio.musicLock);
+  while (length > 0 && mix.previewOn) {
+    const uint32_t count = static_cast<uint32_t>(length < chunk ? length : chunk);
+    FillPreview(mix, buffer, count);
+    SDL_MixAudioFormat(stream, buffer, AUDIO_S16SYS, count, mix.volume);
     stream += count;
     length -= static_cast<int>(count);
   }
@@ -79,8 +89,17 @@ void ApplyVolumes() {
 void Mix(void* session, Uint8* stream, int length) {
   WorkFor(*static_cast<Session*>(session));
   std::memset(stream, 0, static_cast<size_t>(length));
-  MixMusic(Backend().audio.mix, stream, length);
-  MixEffects(stream, length);
+  KitAudio& audio = Backend().audio;
+  // Paused, the game's sound plays on only while it fades out, then stands where it is; let go,
+  // it fades in from there. Previews sound either way.
+  const int32_t frames = length / FrameBytes();
+  const int32_t sounding = audio.held ? std::min(frames, audio.holdLevel) : frames;
+  MixMusic(audio.mix, stream, sounding * FrameBytes());
+  MixEffects(stream, sounding * FrameBytes());
+  RampHold(reinterpret_cast<int16_t*>(stream), sounding, audio.channels, audio.held,
+           audio.holdLevel);
+  MixMusicPreview(audio.mix, stream, length);
+  MixPreviewEffect(stream, length);
 }
 
 // Moves the playing music, if any, to the ramp down. Called with musicLock held.
@@ -223,11 +242,13 @@ void SetVolumes(int32_t music, int32_t effects) {
 }
 
 void HoldSound(bool held) {
-  HoldEffects(held);
   if (!Backend().audio.open) return;
   SDL_LockMutex(Backend().audio.musicLock);
   Backend().audio.mix.held = held;
   SDL_UnlockMutex(Backend().audio.musicLock);
+  SDL_LockAudioDevice(Backend().audio.device);
+  Backend().audio.held = held;
+  SDL_UnlockAudioDevice(Backend().audio.device);
 }
 
 void PreviewMusic(int32_t handle) {

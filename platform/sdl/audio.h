@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/core/ramp.h"
 #include "platform/core/volume.h"
 #include "platform/platform.h"
 #include "platform/sdl/music_stream.h"
@@ -25,7 +26,7 @@ struct KitMusicMix {
   MusicVoice fading;
   int32_t fadeDone;  // frames of its stop ramp played
   bool fadingOn;
-  bool held;  // playing and fading stay where they are, silent
+  bool held;  // paused: a preview plays a copy of the music from where it stands
   MusicVoice preview;
   int32_t previewLeft;  // frames still to play, the last kPreviewFadeFrames fading out
   bool previewOn;
@@ -48,4 +49,8 @@ struct KitAudio {
   int32_t musicPlaying = -1;  // handle of the music the mixer is playing
   SDL_mutex* musicLock = nullptr;
   KitMusicMix mix = {};
+  // The pause: the music's and the effects' gain on its ramp (platform/core/ramp.h), which the
+  // callback moves toward silence while held. Guarded by the device's lock.
+  bool held = false;
+  int32_t holdLevel = kStopRampFrames;
 };

@@ -22,7 +22,7 @@ bool EffectBusy(const EffectVoice& voice) {
 }
 
 void MixEffect(EffectVoice& voice, uint8_t* stream, int32_t length, int32_t channels, int volume) {
-  if (!voice.sound || voice.paused) return;
+  if (!voice.sound) return;
   const size_t frameSamples = static_cast<size_t>(channels);
   const size_t left = voice.sound->samples.size() - voice.at;
   size_t samples = static_cast<size_t>(length) / sizeof(int16_t);

@@ -11,7 +11,6 @@
 struct EffectVoice {
   const Sound* sound;  // null: silent
   size_t at;           // next sample
-  bool paused;
   bool stopping;
   int32_t stopDone;  // frames of its stop ramp played
 };
@@ -22,5 +21,5 @@ void StopEffect(EffectVoice& voice);
 // Sounding and not on its way out: a new effect may not take its channel yet.
 bool EffectBusy(const EffectVoice& voice);
 // Adds the voice's next `length` bytes of 16-bit frames of `channels` to `stream` at `volume`
-// (0 to SDL_MIX_MAXVOLUME), and moves it on; a paused voice adds nothing and stays.
+// (0 to SDL_MIX_MAXVOLUME), and moves it on.
 void MixEffect(EffectVoice& voice, uint8_t* stream, int32_t length, int32_t channels, int volume);

@@ -59,8 +59,7 @@ void OpenEffects(SDL_AudioDeviceID device, int32_t rate, int32_t channels) {
 
 void CloseEffects() {
   NameEffects(nullptr, 0);
-  // Without a device there is nothing to free, and nothing shared is written unless held.
-  if (Backend().effects.held) Backend().effects.held = false;
+  // Without a device there is nothing to free.
   if (Backend().effects.device == 0) return;
   Backend().effects.device = 0;
   FreeEffects();
@@ -68,24 +67,20 @@ void CloseEffects() {
 }
 
 void MixEffects(uint8_t* stream, int32_t length) {
-  for (EffectVoice& voice : Backend().effects.voices) {
-    MixEffect(voice, stream, length, Backend().effects.channels, Backend().effects.volume);
+  for (int32_t channel = 0; channel < kEffectChannels; ++channel) {
+    MixEffect(Backend().effects.voices[channel], stream, length, Backend().effects.channels,
+              Backend().effects.volume);
   }
+}
+
+void MixPreviewEffect(uint8_t* stream, int32_t length) {
+  MixEffect(Backend().effects.voices[kPreviewChannel], stream, length, Backend().effects.channels,
+            Backend().effects.volume);
 }
 
 void SetEffectsVolume(int volume) {
   SDL_LockAudioDevice(Backend().effects.device);
   Backend().effects.volume = volume;
-  SDL_UnlockAudioDevice(Backend().effects.device);
-}
-
-void HoldEffects(bool held) {
-  Backend().effects.held = held;
-  if (Backend().effects.device == 0) return;
-  SDL_LockAudioDevice(Backend().effects.device);
-  for (int32_t channel = 0; channel < kEffectChannels; ++channel) {
-    Backend().effects.voices[channel].paused = held;
-  }
   SDL_UnlockAudioDevice(Backend().effects.device);
 }
 
@@ -137,7 +132,5 @@ void PlayEffect(int32_t effect) {
   Backend().effects.effect = sound && !sound->samples.empty() ? sound : nullptr;
   Backend().effects.effectChannel = next;
   StartEffect(Backend().effects.voices[next], Backend().effects.effect);
-  Backend().effects.voices[next].paused =
-      Backend().effects.held;  // a new effect waits with the others
   SDL_UnlockAudioDevice(Backend().effects.device);
 }

@@ -22,7 +22,6 @@ struct KitEffects {
   SDL_AudioDeviceID device = 0;
   int32_t rate = 44100;
   int32_t channels = 2;
-  bool held = false;
   const Sound* effect = nullptr;  // the effect PlayEffect started last (one of sounds)
   int32_t effectChannel = 0;      // the channel it was started on
   Sound sounds[kMaxEffects] = {};
@@ -40,8 +39,9 @@ struct KitEffects {
 void OpenEffects(SDL_AudioDeviceID device, int32_t rate, int32_t channels);
 // After the device is closed, or when there was none: forgets the sounds and their names.
 void CloseEffects();
-// From the device's callback: adds the sounding effects to `stream`.
+// From the device's callback: adds the game's sounding effects to `stream`, and the settings
+// screen's preview. Held, the game's stay where they are, silent, and new ones wait with them:
+// the callback mixes them no further once the pause's ramp has run out.
 void MixEffects(uint8_t* stream, int32_t length);
+void MixPreviewEffect(uint8_t* stream, int32_t length);
 void SetEffectsVolume(int volume);  // 0 to SDL_MIX_MAXVOLUME
-// Held effects stay where they are, silent, and new ones wait with them; previews still sound.
-void HoldEffects(bool held);

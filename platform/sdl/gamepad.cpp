@@ -60,6 +60,38 @@ bool AnyPad(const Pads& pads) {
   return false;
 }
 
+PadFamily FamilyOfType(SDL_GameControllerType type, bool byLabels) {
+  switch (type) {
+    case SDL_CONTROLLER_TYPE_PS3:
+    case SDL_CONTROLLER_TYPE_PS4:
+    case SDL_CONTROLLER_TYPE_PS5:
+      return PadFamily::PlayStation;
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT:
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT:
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR:
+      return byLabels ? PadFamily::Nintendo : PadFamily::NintendoByPlace;
+    default:
+      return PadFamily::Xbox;
+  }
+}
+
+PadFamily FamilyOfPads(const Pads& pads) {
+  SDL_GameController* chosen = nullptr;
+  for (SDL_GameController* pad : pads.open) {
+    if (!pad) continue;
+    if (!chosen) chosen = pad;
+    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) + 1 == pads.lastUsed) {
+      chosen = pad;
+      break;
+    }
+  }
+  if (!chosen) return PadFamily::Xbox;
+  const bool byLabels =
+      SDL_GetHintBoolean(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, SDL_TRUE) == SDL_TRUE;
+  return FamilyOfType(SDL_GameControllerGetType(chosen), byLabels);
+}
+
 void CloseAllPads(Pads& pads) {
   for (SDL_GameController*& pad : pads.open) {
     if (pad) SDL_GameControllerClose(pad);

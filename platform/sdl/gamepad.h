@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "platform/host.h"
+
 struct Bindings;
 
 constexpr int32_t kMaxPads = 4;
@@ -16,6 +18,7 @@ constexpr int32_t kStickDeadZone = 12000;
 
 struct Pads {
   SDL_GameController* open[kMaxPads];
+  int32_t lastUsed;  // the instance id of the pad whose button was pressed last, plus one; 0: none
 };
 
 // Opens pads as they arrive and closes them as they go; other events are ignored.
@@ -25,4 +28,9 @@ uint32_t PadKeys(const Bindings& bindings, SDL_GameController* pad);
 // The Key bits held on any open pad.
 uint32_t HeldOnPads(const Pads& pads, const Bindings& bindings);
 bool AnyPad(const Pads& pads);
+// The family of the pad last used, else of the first open one (Xbox with none).
+PadFamily FamilyOfPads(const Pads& pads);
+// The family SDL's type of controller belongs to; `byLabels`: SDL names a Nintendo pad's buttons
+// by their labels (SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, on unless the player turns it off).
+PadFamily FamilyOfType(SDL_GameControllerType type, bool byLabels);
 void CloseAllPads(Pads& pads);

@@ -6,6 +6,7 @@
 // title menu never clears it). The window, when there is one, only ever shows a copy of it, so
 // the game and the headless simulator draw exactly the same pixels.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,4 +104,23 @@ bool UserDataFolder(char* folder, int32_t size) {
   if (written > 0 && written < size) return true;
   std::snprintf(folder, static_cast<size_t>(size), "its name is too long");
   return false;
+}
+
+void ShowStartFailure() {
+  if (isatty(STDERR_FILENO)) return;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!(display && *display) && !(wayland && *wayland)) return;
+  // Asked for an invisible driver (as the tests do), nothing could be seen: no box to wait on.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+    return;
+  }
+  char reason[512];
+  LastWarning(reason, sizeof reason);
+  if (!reason[0]) return;
+  char text[640];
+  std::snprintf(text, sizeof text, "mipo cannot start: %s.", reason);
+  // Fails at once when the display does not answer: then there was no one to tell.
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "mipo cannot start", text, nullptr);
 }

@@ -43,6 +43,18 @@ int32_t StartScale(int32_t usableW, int32_t usableH, int32_t w, int32_t h) {
   return scale;
 }
 
+int32_t FittingScale(int32_t usableW, int32_t usableH, int32_t frameW, int32_t frameH, int32_t w,
+                     int32_t h, int32_t most) {
+  int32_t scale = 1;
+  const int64_t roomW = static_cast<int64_t>(usableW) - (frameW > 0 ? frameW : 0);
+  const int64_t roomH = static_cast<int64_t>(usableH) - (frameH > 0 ? frameH : 0);
+  while (scale < most && static_cast<int64_t>(w) * (scale + 1) <= roomW &&
+         static_cast<int64_t>(h) * (scale + 1) <= roomH) {
+    ++scale;
+  }
+  return scale;
+}
+
 FilledPlacement PlaceFilled(int32_t windowW, int32_t windowH, int32_t w, int32_t h) {
   if (w <= 0 || h <= 0) return {0, 0, 0, 0, 1, true};
   const int64_t fitW = windowW > 1 ? windowW : 1;

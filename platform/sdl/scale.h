@@ -24,6 +24,11 @@ Placement PlacePicture(int32_t windowW, int32_t windowH, int32_t w, int32_t h);
 // usable screen area each way (room for the desktop's frame), at least 1.
 int32_t StartScale(int32_t usableW, int32_t usableH, int32_t w, int32_t h);
 
+// The largest multiple, from 1 to `most`, whose window and its desktop frame (frameW x frameH
+// more) fit in the usable screen area: a larger window would open partly off the screen.
+int32_t FittingScale(int32_t usableW, int32_t usableH, int32_t frameW, int32_t frameH, int32_t w,
+                     int32_t h, int32_t most);
+
 // Filling the window instead: the largest w:h picture that fits at any size, centred. It is
 // drawn as the smallest whole multiple at least that large (`upscale`), shrunk smoothly to
 // width x height in one step; `whole` when that multiple is the size itself, so nothing shrinks.

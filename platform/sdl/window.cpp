@@ -20,7 +20,7 @@
 
 namespace {
 
-// Past any screen there is: 6400 x 4800.
+// The settings' largest: 6400 x 4800, past any screen there is.
 constexpr int32_t kMaxWindowScale = 16;
 // Desktops match the window to the installed desktop entry by this (X11 class, Wayland app id).
 const char* const kAppId = "io.github.mipogame.Mipo";
@@ -46,6 +46,25 @@ void HangUpLikeTerminate() {
 
 bool IsInvisibleDriver(const char* driver) {
   return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// The largest multiple that fits `display`'s usable area with the window's frame (none known
+// before the window shows).
+int32_t FitsDisplay(int display) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return kMaxWindowScale;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (Backend().win.window &&
+      SDL_GetWindowBordersSize(Backend().win.window, &top, &left, &bottom, &right) != 0) {
+    top = left = bottom = right = 0;
+  }
+  return FittingScale(usable.w, usable.h, left + right, top + bottom, kScreenWidth, kScreenHeight,
+                      kMaxWindowScale);
+}
+
+int WindowDisplay() {
+  const int display = Backend().win.window ? SDL_GetWindowDisplayIndex(Backend().win.window) : 0;
+  return display < 0 ? 0 : display;
 }
 
 double MonotonicMs() {
@@ -112,6 +131,9 @@ bool OpenWindow(const char* caption) {
                 ? StartScale(usable.w, usable.h, kScreenWidth, kScreenHeight)
                 : 1;
   }
+  // A size kept from a larger screen opens at the largest this one has room for; the settings
+  // keep theirs until the player picks another.
+  if (scale > FitsDisplay(0)) scale = FitsDisplay(0);
   std::snprintf(Backend().win.caption, sizeof Backend().win.caption, "%s", caption);
   Backend().win.window = SDL_CreateWindow(
       caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
@@ -182,18 +204,22 @@ void SetFullscreen(bool on) {
 
 bool Fullscreen() { return Backend().win.fullscreen; }
 
+int32_t WindowScaleLimit() {
+  return Backend().win.window ? FitsDisplay(WindowDisplay()) : kMaxWindowScale;
+}
+
 // Fullscreen, the size waits for the window's return: SDL keeps it as the windowed size.
 void SetWindowScale(int32_t scale) {
   if (!Backend().win.window) return;
-  int display = SDL_GetWindowDisplayIndex(Backend().win.window);
-  if (display < 0) display = 0;
+  const int display = WindowDisplay();
   SDL_Rect usable;
   if (scale <= 0) {
     scale = SDL_GetDisplayUsableBounds(display, &usable) == 0
                 ? StartScale(usable.w, usable.h, kScreenWidth, kScreenHeight)
                 : 1;
   }
-  if (scale > kMaxWindowScale) scale = kMaxWindowScale;
+  const int32_t limit = FitsDisplay(display);
+  if (scale > limit) scale = limit;
   SDL_SetWindowSize(Backend().win.window, kScreenWidth * scale, kScreenHeight * scale);
   if (!Backend().win.fullscreen) {
     SDL_SetWindowPosition(Backend().win.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),

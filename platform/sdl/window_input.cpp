@@ -45,6 +45,7 @@ void HandleEvent(const SDL_Event& event) {
   } else if (event.type == SDL_CONTROLLERBUTTONDOWN) {
     Backend().win.pressed |= ButtonPresses(KitBindings(), event.cbutton.button);
     Backend().win.raw = RawPress{2, event.cbutton.button};
+    Backend().win.pads.lastUsed = event.cbutton.which + 1;
   } else if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_CLOSE:
@@ -118,3 +119,5 @@ RawPress TakeRawPress() {
 }
 
 bool PadConnected() { return AnyPad(Backend().win.pads); }
+
+PadFamily ConnectedPadFamily() { return FamilyOfPads(Backend().win.pads); }

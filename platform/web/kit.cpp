@@ -40,6 +40,7 @@ void ShowFrame() { SideShow(DrawingPixels()); }
 // The page's icon, size and window are the page's own.
 void SetWindowIcon(const char*) {}
 void SetWindowScale(int32_t) {}
+int32_t WindowScaleLimit() { return 16; }
 // The browser hands the clipboard to a page only in a paste event's handler.
 int32_t ClipboardText(char*, int32_t) { return -1; }
 

@@ -23,6 +23,7 @@ void SidePreviewMusic(const char*, int32_t, bool) {}
 
 RawPress TakeRawPress() { return RawPress{0, 0}; }
 bool PadConnected() { return false; }
+PadFamily ConnectedPadFamily() { return PadFamily::Xbox; }
 void SetFullscreen(bool) {}
 bool Fullscreen() { return false; }
 void SetFillScreen(bool) {}

@@ -221,6 +221,9 @@ bool PadConnected() {
   return page.padSeen;
 }
 
+// The browser's standard mapping names its buttons by place, as the codes do.
+PadFamily ConnectedPadFamily() { return PadFamily::Xbox; }
+
 // Only where the page may have the element Fullscreen API; a browser may refuse it outside a
 // key or click.
 EM_JS(void, JsFullscreen, (int on), {

@@ -102,10 +102,10 @@ int main(int argc, char** argv) {
   char dataFolder[kMaxPath];
   std::string looked;
   if (!FindDataFolder(chosen, programFolder, dataFolder, looked)) {
-    return Fail(
-        kExitCannotRun,
-        "cannot find the pictures and sounds (looked in %s); --data DIR says where they are",
-        looked.c_str());
+    Warn("cannot find the pictures and sounds (looked in %s); --data DIR says where they are",
+         looked.c_str());
+    ShowStartFailure();
+    return kExitCannotRun;
   }
 
   static Game game;  // lives for the whole program, zeroed like every record at start
@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
     const Ended ended = DriveGame(game, drive);
     StopBoards(boards);
     StopSending(sender, kFinishWaitMs);
+    if (ended == Ended::CannotStart) ShowStartFailure();  // a second copy, or no window
     return ended == Ended::CannotStart ? kExitNoKit : kExitOk;
   }
 
@@ -169,7 +170,10 @@ int main(int argc, char** argv) {
   drive.caption = "mipo - replay";
   drive.viewer = true;
   const Ended ended = DriveGame(game, drive);
-  if (ended == Ended::CannotStart) return kExitNoKit;
+  if (ended == Ended::CannotStart) {
+    ShowStartFailure();
+    return kExitNoKit;
+  }
   // A viewer, so stopping it early is no failure; but it says the replay went unchecked.
   return JudgeSession(replay, launch, ended == Ended::ByPlayer) == Verdict::Differs ? kExitDiffers
                                                                                     : kExitOk;

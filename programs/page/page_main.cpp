@@ -133,9 +133,10 @@ void ShowHint() {
   char actions[96];
   FooterText(settings, onArrows ? "Arrows" : "{6}/{7}/{4}/{5}", moves, sizeof moves);
   FooterText(settings, "{1}, {2}, {3} and {0}", actions, sizeof actions);
+  char kept[64];
+  FooterText(settings, "{p} pauses, {h} shows the controls", kept, sizeof kept);
   char hint[224];
-  std::snprintf(hint, sizeof hint, "%s, %s; %s pauses, F1 shows the controls.", moves, actions,
-                ShownCodeName(Device::Keyboard, kScancodeP));
+  std::snprintf(hint, sizeof hint, "%s, %s; %s.", moves, actions, kept);
   JsHint(hint);
 }
 

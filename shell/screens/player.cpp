@@ -58,8 +58,9 @@ void ConfigureFromPlayer(const Player& player, int32_t& scale, bool& fullscreen,
   muted = player.shown.mute;
 }
 
-void ApplyPlayer(const Player& player) {
-  const Settings& shown = player.shown;
+void ApplyPlayer(Player& player) {
+  Settings& shown = player.shown;
+  if (shown.scale > WindowScaleLimit()) shown.scale = WindowScaleLimit();
   SetBindings(shown.bindings);
   SetVolumes(shown.musicVolume, shown.effectsVolume);
   SetMuted(shown.mute);

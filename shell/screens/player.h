@@ -29,8 +29,9 @@ void LoadPlayerFrom(Player& player, const std::string& path, const Options& opti
 bool TakeScoresOptions(Player& player, const Options& options, char (&problem)[128]);
 // What the kit needs before it starts: the window's size, fullscreen, mute.
 void ConfigureFromPlayer(const Player& player, int32_t& scale, bool& fullscreen, bool& muted);
-// Once the kit runs: volumes, bindings, filling the screen.
-void ApplyPlayer(const Player& player);
+// Once the kit runs: volumes, bindings, filling the screen. A window size larger than the
+// screen has room for shows as the size the window opened at; the file keeps the player's.
+void ApplyPlayer(Player& player);
 // The player changed `shown` to `chosen` (on the settings screen, or with the window's keys):
 // applies what changed and saves it, the command line's options no longer standing for those.
 void ChangePlayer(Player& player, const Settings& chosen);

@@ -1,5 +1,6 @@
 #include "shell/screens/screens.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -92,6 +93,7 @@ void Go(Screens& screens, Page page) {
   screens.cursor = 0;
   screens.column = 0;
   screens.waiting = 0;
+  screens.confirming = 0;
 }
 
 // Back from the current page; closing the last one resumes the game.
@@ -131,7 +133,13 @@ void ChangeSetting(Screens& screens, Settings& settings, int32_t by, ScreenOutco
   const int32_t entry = SettingsEntryAt(screens, screens.cursor);
   if (entry < 0) return;
   const SettingRow& row = kSettingRows[entry];
+  const int32_t scale = settings.scale;
   ChangeRow(row, settings, by);
+  // No window larger than the screen it is on.
+  if (row.number == &Settings::scale) {
+    settings.scale = std::min(settings.scale, WindowScaleLimit());
+    if (settings.scale == scale) return;
+  }
   if (row.preview == Preview::Music) outcome.previewMusic = true;
   if (row.preview == Preview::Effects) outcome.previewSfx = static_cast<int32_t>(Sfx::Jump);
   outcome.changed = true;
@@ -176,6 +184,39 @@ void ChooseOnPause(Screens& screens, ScreenOutcome& outcome) {
   }
 }
 
+// The menus choose with Jump's keys and go back with Back's.
+constexpr int32_t kChooseAction = 1;
+constexpr int32_t kBackAction = 2;
+
+const int32_t* CodesOf(const Bindings& bindings, Device device, int32_t action) {
+  return device == Device::Keyboard ? bindings.keys[action] : bindings.buttons[action];
+}
+
+// Whether `action` in `a` and `other` in `b` share a key (or button).
+bool Share(const Bindings& a, int32_t action, const Bindings& b, int32_t other, Device device) {
+  const int32_t empty = device == Device::Keyboard ? kNoKey : kNoButton;
+  for (int32_t i = 0; i < kSlots; ++i) {
+    for (int32_t j = 0; j < kSlots; ++j) {
+      const int32_t code = CodesOf(a, device, action)[i];
+      if (code != empty && code == CodesOf(b, device, other)[j]) return true;
+    }
+  }
+  return false;
+}
+
+// A binding takes the menus' keys away when choose or back keeps none of the keys it had, or
+// a key moves between them (Jump onto X hands Back the Z: X then chooses, Z goes back).
+bool TakesMenuKeys(const Bindings& before, const Bindings& after, Device device) {
+  for (const int32_t action : {kChooseAction, kBackAction}) {
+    if (Share(before, action, before, action, device) &&
+        !Share(before, action, after, action, device)) {
+      return true;
+    }
+  }
+  return Share(before, kChooseAction, after, kBackAction, device) ||
+         Share(before, kBackAction, after, kChooseAction, device);
+}
+
 // Waiting on the keys page: the next key (or button, in the pad columns) is bound to the chosen
 // place, swapped with wherever it was. A press of the other kind, or of a key the shell keeps
 // (pause, help), leaves the binding as it was.
@@ -187,7 +228,28 @@ void BindPressed(Screens& screens, Settings& settings, uint32_t pressed, RawPres
   const Device device = pad ? Device::Pad : Device::Keyboard;
   if ((pressed & (kPressPause | kPressHelp)) != 0 || raw.device != (pad ? 2 : 1)) return;
   const int32_t slot = screens.column % kSlots;
-  if (Bind(settings.bindings, device, screens.cursor, slot, raw.code)) outcome.changed = true;
+  Bindings bound = settings.bindings;
+  if (!Bind(bound, device, screens.cursor, slot, raw.code)) return;
+  if (TakesMenuKeys(settings.bindings, bound, device)) {
+    screens.confirming = pad ? 2 : 1;
+    screens.pending = bound;
+    return;
+  }
+  settings.bindings = bound;
+  outcome.changed = true;
+}
+
+// A binding that waits is kept by a press of its own choose key, and dropped by any other.
+void ConfirmPressed(Screens& screens, Settings& settings, uint32_t pressed, RawPress raw,
+                    ScreenOutcome& outcome) {
+  uint32_t keys = pressed;  // a touch button holds a game key itself
+  if (raw.device == 1) keys = KeyPresses(screens.pending, raw.code);
+  if (raw.device == 2) keys = ButtonPresses(screens.pending, raw.code);
+  if ((keys & kKeyZ) != 0) {
+    settings.bindings = screens.pending;
+    outcome.changed = true;
+  }
+  screens.confirming = 0;
 }
 
 }  // namespace
@@ -203,6 +265,10 @@ ScreenOutcome PressOnScreens(Screens& screens, Settings& settings, uint32_t pres
   ScreenOutcome outcome{false, false, false, -1, false};
   screens.online = ShowsScoresRow(settings) ? 1 : 0;
   if (screens.page == Page::None) return outcome;
+  if (screens.page == Page::Keys && screens.confirming) {
+    ConfirmPressed(screens, settings, pressed, raw, outcome);
+    return outcome;
+  }
   if (screens.page == Page::Keys && screens.waiting) {
     BindPressed(screens, settings, pressed, raw, outcome);
     return outcome;

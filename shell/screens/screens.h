@@ -23,6 +23,11 @@ struct Screens {
   int32_t online;   // the settings page has the row that turns sending runs on and off: a
                     // high-score server and a name are set
   int32_t onPage;   // the browser page's rows, not the window's
+  // On the keys page, a binding that would move the menus' choose or back keys waits for the
+  // new choose key before it counts (1: keyboard keys, 2: pad buttons); any other press drops
+  // it, so a player never ends up on keys they cannot work.
+  int32_t confirming;
+  Bindings pending;  // the bindings waiting for that press
 };
 
 // What a driver hands each frame step: the keys held, sampled once (SampleInput), and the
@@ -62,9 +67,16 @@ ScreenOutcome PressOnScreens(Screens& screens, Settings& settings, uint32_t pres
 
 // A footer's line in the keys the player bound: `text` with each "{n}" replaced by the name of
 // the first key bound to action n ("-" when none), or with `pad` of its first pad button, cut to
-// fit `size`.
+// fit `size`. "{p}", "{h}" and "{o}" name the keys the shell keeps for pausing, the controls and
+// the Online screen (P or Pause, F1, O; Start and Y on a pad) while no action takes them.
 void FooterText(const Settings& settings, const char* text, char* out, int32_t size,
                 bool pad = false);
+// The current page's footer as a keyboard shows it ("{1}: choose  {2}: back" in the bound keys),
+// and while a binding waits on the keys page the line above it that says what it would do
+// ("" otherwise).
+void PageFooter(const Screens& screens, const Settings& settings, char* out, int32_t size,
+                bool pad = false);
+void PageNote(const Screens& screens, const Settings& settings, char* out, int32_t size);
 // Draws the current page on the window's overlay (BeginOverlay); with `pad`, pad buttons too.
 void DrawScreens(const Screens& screens, const Settings& settings, bool pad);
 

@@ -1,6 +1,6 @@
 // Drawing the shell's screens on the window's overlay: the game's last picture dimmed, a panel,
 // the page's lines in the game's font (15 px: 8 px half-width cells), the chosen line marked.
-// Pad buttons are drawn as plain shapes with their letter, never a maker's logo.
+// Pad buttons are drawn as the pad in use labels them (screens_pad.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "shell/screens/panel.h"
 #include "shell/screens/screens.h"
+#include "shell/screens/screens_pad.h"
 #include "shell/screens/settings_table.h"
 
 namespace {
@@ -21,78 +22,6 @@ constexpr int32_t kGoBack = 2;  // Back
 
 // The keys page's rows sit lower, under their columns' headings.
 constexpr int32_t kKeysDrop = 10;
-
-// A filled disc of radius r around (cx, cy), row by row.
-void Disc(int32_t cx, int32_t cy, int32_t r, uint32_t color) {
-  for (int32_t dy = -r; dy <= r; ++dy) {
-    int32_t dx = 0;
-    while ((dx + 1) * (dx + 1) + dy * dy <= r * r) ++dx;
-    FillRect(cx - dx, cy + dy, cx + dx + 1, cy + dy + 1, color);
-  }
-}
-
-// A d-pad: a cross with the arm for `arm` (0 up, 1 down, 2 left, 3 right) lit.
-void Dpad(int32_t x, int32_t y, int32_t arm) {
-  FillRect(x + 5, y, x + 11, y + 16, kPanelFaint);
-  FillRect(x, y + 5, x + 16, y + 11, kPanelFaint);
-  const int32_t lit[4][4] = {{x + 5, y, x + 11, y + 6},
-                             {x + 5, y + 10, x + 11, y + 16},
-                             {x, y + 5, x + 6, y + 11},
-                             {x + 10, y + 5, x + 16, y + 11}};
-  FillRect(lit[arm][0], lit[arm][1], lit[arm][2], lit[arm][3], kPanelChosen);
-}
-
-// A pad button's short name, as a pad's face reads it ("A", "LB", "left").
-const char* PadLabel(int32_t button) {
-  const char* name = CodeName(Device::Pad, button);
-  const char* const names[][2] = {
-      {"a", "A"},
-      {"b", "B"},
-      {"x", "X"},
-      {"y", "Y"},
-      {"dpup", "up"},
-      {"dpdown", "down"},
-      {"dpleft", "left"},
-      {"dpright", "right"},
-      {"leftshoulder", "LB"},
-      {"rightshoulder", "RB"},
-      {"leftstick", "LS"},
-      {"rightstick", "RS"},
-      {"back", "Back"},
-      {"start", "Start"},
-  };
-  for (const auto& [from, to] : names) {
-    if (std::strcmp(name, from) == 0) return to;
-  }
-  return name;
-}
-
-// One pad button as a glyph at (x, y), about 16 px square; returns its width.
-int32_t PadGlyph(int32_t x, int32_t y, int32_t button) {
-  const char* name = CodeName(Device::Pad, button);
-  const char* const letters[] = {"a", "b", "x", "y"};
-  for (int32_t i = 0; i < 4; ++i) {
-    if (std::strcmp(name, letters[i]) == 0) {
-      Disc(x + 8, y + 8, 8, kPanelText);
-      DrawText(x + 4, y + 1, kPanelColor, "%c", "ABXY"[i]);
-      return 18;
-    }
-  }
-  const char* const arms[] = {"dpup", "dpdown", "dpleft", "dpright"};
-  for (int32_t i = 0; i < 4; ++i) {
-    if (std::strcmp(name, arms[i]) == 0) {
-      Dpad(x, y, i);
-      return 18;
-    }
-  }
-  // Shoulders, sticks and the rest: a rounded tab with a short name.
-  const char* label = PadLabel(button);
-  const int32_t width = 8 * static_cast<int32_t>(std::strlen(label)) + 6;
-  FillRect(x + 1, y, x + width - 1, y + 17, kPanelText);
-  FillRect(x, y + 1, x + width, y + 16, kPanelText);
-  DrawText(x + 3, y + 1, kPanelColor, "%s", label);
-  return width + 2;
-}
 
 // A key's name cut to `cells` half-width cells.
 void KeyName(int32_t x, int32_t y, int32_t code, int32_t cells, uint32_t color) {
@@ -118,33 +47,97 @@ int32_t BoundButton(const Settings& settings, int32_t action) {
 }
 const char* BoundButtonLabel(const Settings& settings, int32_t action) {
   const int32_t button = BoundButton(settings, action);
-  return button == kNoButton ? "-" : PadLabel(button);
+  return button == kNoButton ? "-" : PadLabel(button, ConnectedPadFamily());
 }
 
-void Footer(const Settings& settings, bool pad, bool inRun, const char* text) {
-  const int32_t y = kScreenHeight - kPanelTop - 18;
-  if (!pad) {
-    char line[96];
-    FooterText(settings, text, line, sizeof line);
-    DrawText(kPanelLeft, y, kPanelFaint, "%s", line);
+// The keys the shell keeps for itself work only while no action takes them.
+const char* PauseKey(const Settings& settings) {
+  for (const int32_t code : {kScancodeP, kScancodePause}) {
+    if (KeyPresses(settings.bindings, code) == kPressPause)
+      return ShownCodeName(Device::Keyboard, code);
+  }
+  return "-";
+}
+const char* HelpKey(const Settings& settings) {
+  return KeyPresses(settings.bindings, kScancodeF1) == kPressHelp
+             ? ShownCodeName(Device::Keyboard, kScancodeF1)
+             : "-";
+}
+// The Online screen opens with O, or Y on a pad (online_screen.h).
+bool Unbound(const Settings& settings, Device device, int32_t code) {
+  for (int32_t action = 0; action < kActions; ++action) {
+    for (int32_t slot = 0; slot < kSlots; ++slot) {
+      const int32_t bound = device == Device::Keyboard ? settings.bindings.keys[action][slot]
+                                                       : settings.bindings.buttons[action][slot];
+      if (bound == code) return false;
+    }
+  }
+  return true;
+}
+const char* OnlineKey(const Settings& settings, bool pad) {
+  if (pad) {
+    return Unbound(settings, Device::Pad, kButtonY) ? PadLabel(kButtonY, ConnectedPadFamily())
+                                                    : "-";
+  }
+  return Unbound(settings, Device::Keyboard, kScancodeO)
+             ? ShownCodeName(Device::Keyboard, kScancodeO)
+             : "-";
+}
+
+// What a footer's "{c}" stands for, or null for no such name.
+const char* Named(const Settings& settings, char c, bool pad) {
+  if (c >= '0' && c < '0' + kActions) {
+    return pad ? BoundButtonLabel(settings, c - '0') : BoundKey(settings, c - '0');
+  }
+  switch (c) {
+    case 'p':
+      return pad ? PadLabel(kButtonStart, ConnectedPadFamily()) : PauseKey(settings);
+    case 'h':
+      return pad ? "-" : HelpKey(settings);
+    case 'o':
+      return OnlineKey(settings, pad);
+    default:
+      return nullptr;
+  }
+}
+
+// The bindings a waiting choice would give, to name its keys.
+Settings Pending(const Screens& screens, const Settings& settings) {
+  Settings pending = settings;
+  if (screens.page == Page::Keys && screens.confirming) pending.bindings = screens.pending;
+  return pending;
+}
+
+constexpr int32_t kFooterY = kScreenHeight - kPanelTop - 18;
+
+// The footer as glyphs on a pad: choose, back and, in a run, resume; any other text as it reads.
+void Footer(const Screens& screens, const Settings& settings, bool pad) {
+  char line[96];
+  PageFooter(screens, settings, line, sizeof line, pad);
+  const bool inRun = screens.back == Page::Pause;
+  if (!pad || screens.confirming) {
+    DrawText(kPanelLeft, kFooterY, kPanelFaint, "%s", line);
     return;
   }
+  const PadFamily family = ConnectedPadFamily();
   int32_t x = kPanelLeft;
   const auto glyph = [&](int32_t button) {
-    if (button != kNoButton) x += PadGlyph(x, y, button);
+    if (button != kNoButton) x += PadGlyph(x, kFooterY, button, family);
   };
   glyph(BoundButton(settings, kChoose));
-  DrawText(x, y, kPanelFaint, "choose ");
+  DrawText(x, kFooterY, kPanelFaint, "choose ");
   x += 8 * 7;
   glyph(BoundButton(settings, kGoBack));
-  DrawText(x, y, kPanelFaint, "back ");
+  DrawText(x, kFooterY, kPanelFaint, "back ");
   x += 8 * 5;
   if (!inRun) return;
   glyph(kButtonStart);
-  DrawText(x, y, kPanelFaint, "resume");
+  DrawText(x, kFooterY, kPanelFaint, "resume");
 }
 
-void DrawKeys(const Screens& screens, const Settings& settings) {
+void DrawKeys(const Screens& screens, const Settings& shown) {
+  // A binding waiting to be kept shows as it would be.
+  const Settings settings = Pending(screens, shown);
   const int32_t columns[4] = {112, 192, 272, 320};
   DrawText(columns[0], PanelLineY(0) - kPanelLineHeight + kKeysDrop, kPanelFaint, "keyboard");
   DrawText(columns[2], PanelLineY(0) - kPanelLineHeight + kKeysDrop, kPanelFaint, "pad");
@@ -164,7 +157,7 @@ void DrawKeys(const Screens& screens, const Settings& settings) {
         if (button == kNoButton) {
           DrawText(x, y, chosen ? kPanelChosen : kPanelText, "-");
         } else {
-          PadGlyph(x, y, button);
+          PadGlyph(x, y, button, ConnectedPadFamily());
         }
       }
     }
@@ -172,38 +165,47 @@ void DrawKeys(const Screens& screens, const Settings& settings) {
 }
 
 void DrawControls(const Settings& settings, bool pad, bool onPage) {
+  const PadFamily family = ConnectedPadFamily();
   const char* const what[kActions] = {"end the run", "jump, choose", "back",      "turbo",
                                       "up",          "slide, down",  "walk left", "walk right"};
   for (int32_t action = 0; action < kActions; ++action) {
     const int32_t y = PanelLineY(action) - 4;
     DrawText(kPanelLeft + 8, y, kPanelText, "%s", what[action]);
-    KeyName(168, y, settings.bindings.keys[action][0], 9, kPanelChosen);
+    // The first key bound, in whichever slot.
+    char key[10];
+    std::snprintf(key, sizeof key, "%s", BoundKey(settings, action));
+    DrawText(168, y, kPanelChosen, "%s", key);
     if (pad) {
       int32_t x = 256;
       for (int32_t slot = 0; slot < kSlots; ++slot) {
         const int32_t button = settings.bindings.buttons[action][slot];
-        if (button != kNoButton) x += PadGlyph(x, y, button);
+        if (button != kNoButton) x += PadGlyph(x, y, button, family);
       }
     }
   }
   const int32_t y = PanelLineY(kActions) - 2;
-  const char* mute = ShownCodeName(Device::Keyboard, kScancodeM);
+  char line[96];
   DrawText(kPanelLeft + 8, y, kPanelText, "pause");
-  KeyName(168, y, kScancodeP, 9, kPanelChosen);
-  if (pad) PadGlyph(256, y, kButtonStart);
+  FooterText(settings, "{p}", line, 10);
+  DrawText(168, y, kPanelChosen, "%s", line);
+  if (pad) PadGlyph(256, y, kButtonStart, family);
   if (onPage) {
     // The touch buttons sit under the picture, each holding one of the game's keys.
     DrawText(kPanelLeft + 8, y + kPanelLineHeight, kPanelText, "touch");
     DrawText(168, y + kPanelLineHeight, kPanelChosen, "the buttons under the picture");
-    DrawText(kPanelLeft + 8, y + 2 * kPanelLineHeight, kPanelFaint, "F1 controls  %s mute", mute);
-    return;
+  } else {
+    // The title's way to the boards (online_screen.h).
+    DrawText(kPanelLeft + 8, y + kPanelLineHeight, kPanelText, "online");
+    FooterText(settings, "{o}", line, 10);
+    DrawText(168, y + kPanelLineHeight, kPanelChosen, "%s", line);
+    const bool padOnline = std::strcmp(Named(settings, 'o', true), "-") != 0;
+    if (pad && padOnline) PadGlyph(256, y + kPanelLineHeight, kButtonY, family);
   }
-  // The title's way to the boards (online_screen.h).
-  DrawText(kPanelLeft + 8, y + kPanelLineHeight, kPanelText, "online");
-  DrawText(168, y + kPanelLineHeight, kPanelChosen, "O");
-  if (pad) PadGlyph(256, y + kPanelLineHeight, kButtonY);
-  DrawText(kPanelLeft + 8, y + 2 * kPanelLineHeight, kPanelFaint,
-           "F1 controls  F11 fullscreen  %s mute", mute);
+  char keys[96];
+  std::snprintf(line, sizeof line, "{h} controls  %s%s mute", onPage ? "" : "F11 fullscreen  ",
+                ShownCodeName(Device::Keyboard, kScancodeM));
+  FooterText(settings, line, keys, sizeof keys);
+  DrawText(kPanelLeft + 8, y + 2 * kPanelLineHeight, kPanelFaint, "%s", keys);
 }
 
 }  // namespace
@@ -213,10 +215,9 @@ void FooterText(const Settings& settings, const char* text, char* out, int32_t s
   const size_t room = static_cast<size_t>(size);
   out[0] = '\0';
   for (const char* c = text; *c && length + 1 < room; ++c) {
-    if (c[0] == '{' && c[1] >= '0' && c[1] < '0' + kActions && c[2] == '}') {
-      const int written = std::snprintf(
-          out + length, room - length, "%s",
-          pad ? BoundButtonLabel(settings, c[1] - '0') : BoundKey(settings, c[1] - '0'));
+    const char* name = c[0] == '{' && c[1] && c[2] == '}' ? Named(settings, c[1], pad) : nullptr;
+    if (name) {
+      const int written = std::snprintf(out + length, room - length, "%s", name);
       length = std::min(length + static_cast<size_t>(std::max(written, 0)), room - 1);
       c += 2;
     } else {
@@ -226,16 +227,44 @@ void FooterText(const Settings& settings, const char* text, char* out, int32_t s
   }
 }
 
+void PageFooter(const Screens& screens, const Settings& settings, char* out, int32_t size,
+                bool pad) {
+  const bool inRun = screens.back == Page::Pause;
+  const char* text = screens.page == Page::Controls
+                         ? (inRun ? "{1} or {2}: back   {p}: resume" : "{1} or {2}: back")
+                     : screens.page == Page::Settings ? "{1}: choose  {6}/{7}: change  {2}: back"
+                     : inRun                          ? "{1}: choose  {2}: back  {p}: resume"
+                                                      : "{1}: choose  {2}: back";
+  if (screens.page == Page::Keys && screens.confirming) {
+    // Named in the keys it would give, on the device it binds.
+    pad = screens.confirming == 2;
+    const bool chooses = std::strcmp(Named(Pending(screens, settings), '1', pad), "-") != 0;
+    text = chooses ? "{1}: keep these keys   any other key: undo" : "any key: undo";
+  }
+  FooterText(Pending(screens, settings), text, out, size, pad);
+}
+
+void PageNote(const Screens& screens, const Settings& settings, char* out, int32_t size) {
+  out[0] = '\0';
+  if (screens.page != Page::Keys || !screens.confirming) return;
+  const Settings pending = Pending(screens, settings);
+  const bool pad = screens.confirming == 2;
+  const char* choose = Named(pending, '1', pad);
+  const char* back = Named(pending, '2', pad);
+  std::snprintf(out, static_cast<size_t>(size), "Now %s chooses and %s goes back.",
+                std::strcmp(choose, "-") != 0 ? choose : "nothing",
+                std::strcmp(back, "-") != 0 ? back : "nothing");
+}
+
 void DrawScreens(const Screens& screens, const Settings& settings, bool pad) {
   // In the window only: headless, the drawing calls would reach the game's own picture.
   if (screens.page == Page::None || !HasWindow()) return;
   BeginOverlay(kPanelDim);
   SetFontSize(kPanelTextSize);
   DrawPanel(PageTitle(screens.page));
-  const bool inRun = screens.back == Page::Pause;
   if (screens.page == Page::Controls) {
     DrawControls(settings, pad, screens.onPage != 0);
-    Footer(settings, pad, inRun, inRun ? "{1} or {2}: back   P: resume" : "{1} or {2}: back");
+    Footer(screens, settings, pad);
     return;
   }
   const int32_t lines = PageLineCount(screens);
@@ -248,10 +277,10 @@ void DrawScreens(const Screens& screens, const Settings& settings, bool pad) {
     DrawText(kPanelLeft + 16, y, chosen ? kPanelChosen : kPanelText, "%s", text);
   }
   if (screens.page == Page::Keys) DrawKeys(screens, settings);
-  Footer(settings, pad, inRun,
-         screens.page == Page::Settings ? "{1}: choose  {6}/{7}: change  {2}: back"
-         : inRun                        ? "{1}: choose  {2}: back  P: resume"
-                                        : "{1}: choose  {2}: back");
+  char note[96];
+  PageNote(screens, settings, note, sizeof note);
+  if (note[0]) DrawText(kPanelLeft, kFooterY - kPanelLineHeight, kPanelChosen, "%s", note);
+  Footer(screens, settings, pad);
 }
 
 const char* PageTitle(Page page) {
