@@ -18,6 +18,7 @@
 #include "platform/core/pacing.h"
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "programs/page/page_online.h"
 #include "shell/drive.h"
 #include "shell/game.h"
 #include "shell/playback.h"
@@ -182,6 +183,7 @@ void Step() {
   if (driver.game.shell.next.play) {
     driver.linkDifficulty = driver.game.shell.next.difficulty;
     StartNextSession(driver.game);
+    HookOnline(driver.game, driver.launch, driver.player);
     driver.seed = RandomSeed();
     JsSave();
     return;
@@ -196,6 +198,7 @@ void Step() {
 
 EM_BOOL Tick(double now, void*) {
   if (driver.ended) return false;
+  if (driver.game.shell.link) PollOnline();
   // The pace the replay keeps; a hidden tab gets no animation frames, so its gap is a stall.
   NoteWallClock(driver.launch, static_cast<int64_t>(now), WindowActive());
   NoteGameSpeed(driver.launch, GameSpeed());
@@ -330,6 +333,8 @@ int main() {
       driver.launch.writeAtOnce = true;
       driver.player.saver.writeAtOnce = true;
       LoadPlayerFrom(driver.player, kSettingsFile, Options{});
+      TakeScoresLink(driver.player, driver.linkProblem);
+      HookOnline(driver.game, driver.launch, driver.player);
       driver.settingsWritten = driver.player.saver.written;
       driver.game.shell.player = &driver.player;
       driver.game.shell.onPage = true;
