@@ -38,7 +38,7 @@ constexpr double kRetryMs = 60000;
 
 EM_JS(void, JsKeep, (), {
   Module.mipo.keptState = 0;
-  Module.mipo.save().then(() => { Module.mipo.keptState = MipoSaves.problem ? 2 : 1; });
+  Module.mipo.save().then(() = > { Module.mipo.keptState = MipoSaves.problem ? 2 : 1; });
 });
 EM_JS(int, JsKeptState, (), { return Module.mipo.keptState; });
 EM_JS(void, JsSaveOnline, (), { Module.mipo.save(); });
@@ -70,6 +70,10 @@ struct Sender {
 };
 
 struct Online {
+  Game* game = nullptr;
+  Launch* launch = nullptr;
+  Player* player = nullptr;
+  ScoresChoice hooked;  // the player's choice as last hooked up
   BoardsPoll boards;
   OnlineLink link{};
   Sender sender;
@@ -320,9 +324,13 @@ void HookOnline(Game& game, Launch& launch, Player& player) {
     online.link = LinkOf(online.boards);
   }
   game.shell.link = &online.link;
+  online.game = &game;
+  online.launch = &launch;
+  online.player = &player;
   Sender& sender = online.sender;
   // A send under way goes on under the server and name it began with; the next takes the new.
   const ScoresChoice choice = ScoresOf(player.shown);
+  online.hooked = choice;
   sender.server = ServerBase(choice.server);
   sender.name = choice.name;
   const bool hooked = !choice.server.empty() && !choice.name.empty() && launch.record;
@@ -332,4 +340,22 @@ void HookOnline(Game& game, Launch& launch, Player& player) {
   player.sendSwitch = hooked ? &sender.enabled : nullptr;
 }
 
-void PollOnline() { PollSender(online.sender); }
+void PollOnline() {
+  // A name, server or sending chosen on the Online screen counts from this session's next best
+  // on, not only from the next session's.
+  if (online.player) {
+    const Settings& now = online.player->shown;
+    if (now.scoresServer != online.hooked.server || now.scoresName != online.hooked.name ||
+        now.scoresSend != online.hooked.send) {
+      HookOnline(*online.game, *online.launch, *online.player);
+    }
+  }
+  PollSender(online.sender);
+}
+
+// The player's place on the board the Online screen shows, for the tests: 0 when not on it, -1
+// when no board shows.
+extern "C" EMSCRIPTEN_KEEPALIVE int mipo_online_place() {
+  const OnlineAnswer& shown = online.game ? online.game->shell.online.shown : OnlineAnswer{};
+  return shown.what == Ask::Board && shown.ok ? shown.place : -1;
+}

@@ -53,7 +53,7 @@ bool AskNet(void* context, const OnlineAsk& request) {
     net->answer = OnlineAnswer{};
     net->answer.what = request.what;
     SayNot(net->answer,
-        request.what == Ask::Ticket ? "a ticket needs a server and a name" : "no server is set");
+           request.what == Ask::Ticket ? "a ticket needs a server and a name" : "no server is set");
     net->answered = true;
     net->busy = false;
     return true;
@@ -84,4 +84,3 @@ void StopBoards(BoardsNet& net) {
   if (net.thread.joinable()) net.thread.join();
   net.abort = false;
 }
-
