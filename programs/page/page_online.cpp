@@ -36,10 +36,12 @@ constexpr const char* kOutbox = "saves/outbox";
 // After a run kept for later, the next try waits for a new run or this long.
 constexpr double kRetryMs = 60000;
 
+// clang-format off
 EM_JS(void, JsKeep, (), {
   Module.mipo.keptState = 0;
-  Module.mipo.save().then(() = > { Module.mipo.keptState = MipoSaves.problem ? 2 : 1; });
+  Module.mipo.save().then(() => { Module.mipo.keptState = MipoSaves.problem ? 2 : 1; });
 });
+// clang-format on
 EM_JS(int, JsKeptState, (), { return Module.mipo.keptState; });
 EM_JS(void, JsSaveOnline, (), { Module.mipo.save(); });
 // A line on the page's status line, and in a list the tests read.

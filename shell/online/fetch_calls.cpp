@@ -14,57 +14,55 @@ struct ServerCall {
 
 namespace {
 
+// Left as written: clang-format would take JavaScript's => and === apart.
+// clang-format off
 // Each call's state: 0 under way, 1 answered, 2 not reached (the body says why).
 EM_JS(int, JsBeginCall, (const char* url, const char* post, int hasPost, int timeoutMs, int most), {
-  const calls = Module.mipoCalls || (Module.mipoCalls = {next : 1, all : new Map()});
+  const calls = Module.mipoCalls || (Module.mipoCalls = {next: 1, all: new Map()});
   const id = calls.next++;
-  const call = {state : 0, status : 0, body : "", tooBig : false, abort : new AbortController()};
+  const call = {state: 0, status: 0, body: "", tooBig: false, abort: new AbortController()};
   calls.all.set(id, call);
-  const timer = setTimeout(() = > call.abort.abort(), timeoutMs);
-  const options = {signal : call.abort.signal, cache : "no-store", credentials : "omit"};
+  const timer = setTimeout(() => call.abort.abort(), timeoutMs);
+  const options = {signal: call.abort.signal, cache: "no-store", credentials: "omit"};
   if (hasPost) {
     options.method = "POST";
-    options.headers = {"Content-Type" : "application/json"};
+    options.headers = {"Content-Type": "application/json"};
     options.body = UTF8ToString(post);
   }
-  (async() = >
-             {
-               const response = await fetch(UTF8ToString(url), options);
-               // Read as it comes, up to the most an answer of the server's can be.
-               const reader = response.body ? response.body.getReader() : null;
-               const parts = [];
-               let size = 0;
-               while (reader) {
-                 const {done, value} = await reader.read();
-                 if (done) break;
-                 size += value.length;
-                 if (size > most) {
-                   call.tooBig = true;
-                   reader.cancel();
-                   break;
-                 }
-                 parts.push(value);
-               }
-               const bytes = new Uint8Array(Math.min(size, most));
-               let at = 0;
-               for (const part of parts) {
-                 bytes.set(part, at);
-                 at += part.length;
-               }
-               call.status = response.status;
-               call.body = new TextDecoder().decode(bytes);
-               call.state = 1;
-             })()
-      .catch((error) = >
-                       {
-                         call.state = 2;
-                         call.body = error&& error.name ==
-                             = "AbortError" ? "no answer in time"
-                                            : "the server is down or does not allow this page";
-                       })
-      .finally(() = > clearTimeout(timer));
+  (async () => {
+    const response = await fetch(UTF8ToString(url), options);
+    // Read as it comes, up to the most an answer of the server's can be.
+    const reader = response.body ? response.body.getReader() : null;
+    const parts = [];
+    let size = 0;
+    while (reader) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > most) {
+        call.tooBig = true;
+        reader.cancel();
+        break;
+      }
+      parts.push(value);
+    }
+    const bytes = new Uint8Array(Math.min(size, most));
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    call.status = response.status;
+    call.body = new TextDecoder().decode(bytes);
+    call.state = 1;
+  })().catch((error) => {
+    call.state = 2;
+    call.body = error && error.name === "AbortError" ? "no answer in time" :
+                                                       "the server is down or does not allow this page";
+  }).finally(() => clearTimeout(timer));
   return id;
 });
+// clang-format on
 EM_JS(int, JsCallState, (int id), {
   const call = Module.mipoCalls.all.get(id);
   return call ? call.state : 2;

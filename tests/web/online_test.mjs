@@ -1,9 +1,10 @@
 // The page's Online screen against a real mipo-scores on 127.0.0.1 (SQLite in a temporary folder,
 // the page's origin allowed), in Debian's chromium, headless: a link's ?scores= names the server,
 // the player types a name and turns sending on with the game's keys, plays today's challenge
-// (a short run ended with Escape), and the run is sent, verified and placed on the day's board,
-// which the screen then shows with the player's place; the name's token and no queued run are
-// left in the browser's storage. Then the answers a page must live with, each from a server of
+// (a short run ended with Escape), and the run is sent with the page's stamp, verified and placed
+// on the day's board, which the screen then shows with the player's place; "Play ranked" takes a
+// ticket and its session's run goes on the ranked board; the name's token, and no queued run,
+// are left in the browser's storage. Then the answers a page must live with, each from a server of
 // the test's own: none listening (said, the run stays queued), the server's JSON refusal (the run
 // dropped, the reason shown) and a proxy's non-JSON 403 (the run kept).
 // usage: node online_test.mjs SITE MIPO_SCORES
@@ -171,6 +172,10 @@ async function checkDailyChallenge(browser, address, scores) {
   const board = await (await fetch(`${scores}/api/v1/boards/daily/1`)).json();
   check(board.entries && board.entries.some((entry) => entry.name === 'Mia'),
       `the day's board on the server has Mia: ${JSON.stringify(board.entries)}`);
+  const replay = board.entries && board.entries.length ?
+      await (await fetch(scores + board.entries[0].replay)).text() : '';
+  check(/^# made-by mipo [0-9.]+ web$/m.test(replay),
+      `the run sent bears the page's stamp: ${(/^# made-by.*$/m.exec(replay) || [''])[0]}`);
   // Back on the title: the Online screen's "Today's board" shows the player's place.
   await tab.waitForTimeout(1500);
   await pressAll(tab, ['o', 'ArrowDown', 'z']);
@@ -178,6 +183,15 @@ async function checkDailyChallenge(browser, address, scores) {
       {polling: 50, timeout: 10000}).then(() => tab.evaluate(() => Module._mipo_online_place()),
       () => -1);
   check(place === 1, `the screen's day's board shows the player's place: ${place}`);
+  // From the board back to the menu, down to "Play ranked": a ticket, a session on its seed,
+  // and its first run sent with it.
+  await pressAll(tab, ['x', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'z']);
+  const ticketed = await tab.waitForFunction((seed) => Module._mipo_session_seed() !== seed,
+      daily.seeds['1'], {polling: 50, timeout: 10000}).then(() => true, () => false);
+  check(ticketed, 'Play ranked begins a session on the ticket\'s seed');
+  await playShortRun(tab);
+  const ranked = await waitSaid(tab, /^Sent your run to .*, place 1 on the ranked board\.$/, 30000);
+  check(ranked.found, `the ranked session's first run goes on the ranked board: ${ranked.said}`);
   const tokens = await storedText(tab, 'scores-tokens');
   check(new RegExp(`^[0-9a-f]{64} ${scores} Mia\\n$`).test(tokens || ''),
       `the name's token is kept in the browser's storage: ${JSON.stringify(tokens)}`);
