@@ -36,13 +36,25 @@ constexpr const char* kOutbox = "saves/outbox";
 // After a run kept for later, the next try waits for a new run or this long.
 constexpr double kRetryMs = 60000;
 
+// The saves kept in storage, numbered: a keeping that ends says so for itself and every one
+// begun before it, whose files it held too.
 // clang-format off
-EM_JS(void, JsKeep, (), {
-  Module.mipo.keptState = 0;
-  Module.mipo.save().then(() => { Module.mipo.keptState = MipoSaves.problem ? 2 : 1; });
+EM_JS(int, JsKeep, (), {
+  const mipo = Module.mipo;
+  const number = mipo.keepsBegun = (mipo.keepsBegun || 0) + 1;
+  mipo.save().then(() => {
+    if (number <= (mipo.keptUpTo || 0)) return;
+    mipo.keptUpTo = number;
+    mipo.keptLost = !!MipoSaves.problem;
+  });
+  return number;
 });
 // clang-format on
-EM_JS(int, JsKeptState, (), { return Module.mipo.keptState; });
+// 0 while keeping `number` goes on, 1 once kept, 2 when storage cannot keep it.
+EM_JS(int, JsKeptState, (int number), {
+  const mipo = Module.mipo;
+  return number > (mipo.keptUpTo || 0) ? 0 : mipo.keptLost ? 2 : 1;
+});
 EM_JS(void, JsSaveOnline, (), { Module.mipo.save(); });
 // A line on the page's status line, and in a list the tests read.
 EM_JS(void, JsSay, (const char* line), {
@@ -67,6 +79,7 @@ struct Sender {
   Sending state = Sending::Idle;
   std::string file;  // the outbox file under way
   std::string body;
+  int32_t keeping = 0;  // the token's keeping waited for
   ServerCall* call = nullptr;
   double retryAt = 0;  // 0: at once
 };
@@ -83,8 +96,8 @@ struct Online {
 
 Online online;
 
-Kept KeptState() {
-  const int state = JsKeptState();
+Kept KeptState(int32_t number) {
+  const int state = JsKeptState(number);
   return state == 0 ? Kept::Waiting : state == 1 ? Kept::Kept : Kept::Lost;
 }
 
@@ -181,7 +194,7 @@ bool Prepare(Sender& sender) {
   sender.body = request.dump(-1, ' ', false, Json::error_handler_t::replace);
   // A first claim goes only once its token is in storage.
   if (made) {
-    JsKeep();
+    sender.keeping = JsKeep();
     sender.state = Sending::Keeping;
   } else {
     sender.state = Sending::Calling;
@@ -267,7 +280,7 @@ void PollSender(Sender& sender) {
     if (sender.retryAt > now || !Prepare(sender)) return;
   }
   if (sender.state == Sending::Keeping) {
-    const Kept kept = KeptState();
+    const Kept kept = KeptState(sender.keeping);
     if (kept == Kept::Waiting) return;
     if (kept == Kept::Lost) {
       Say("This browser cannot keep the name's token: the run waits in this tab.");

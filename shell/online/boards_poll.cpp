@@ -30,7 +30,7 @@ bool FindOrMake(BoardsPoll& poll) {
   }
   poll.token = token;
   if (!poll.keep || !poll.kept) return true;
-  poll.keep();
+  poll.keepingNumber = poll.keep();
   poll.keeping = true;
   return false;
 }
@@ -58,7 +58,7 @@ bool Take(void* context, OnlineAnswer& answer) {
   if (!poll.busy) return false;
   const OnlineAsk& request = poll.asked;
   if (poll.keeping) {
-    const Kept kept = poll.kept();
+    const Kept kept = poll.kept(poll.keepingNumber);
     if (kept == Kept::Waiting) return false;
     poll.keeping = false;
     if (kept == Kept::Lost) {

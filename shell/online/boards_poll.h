@@ -13,12 +13,14 @@ enum class Kept : int32_t { Waiting, Kept, Lost };
 
 struct BoardsPoll {
   std::string tokenFile;  // where the player's tokens are; "" keeps a new one nowhere
-  // The driver's storage: `keep` begins keeping the token file; `kept` then says how that went.
-  void (*keep)() = nullptr;
-  Kept (*kept)() = nullptr;
+  // The driver's storage: `keep` begins keeping the token file and gives the keeping's number;
+  // `kept` then says how that keeping, or a later one, went.
+  int32_t (*keep)() = nullptr;
+  Kept (*kept)(int32_t keeping) = nullptr;
 
   bool busy = false;
   bool keeping = false;  // a new token on its way to storage; the call waits for it
+  int32_t keepingNumber = 0;
   OnlineAsk asked{};
   std::string token;
   ServerCall* call = nullptr;
