@@ -6,7 +6,8 @@
 // ticket and its session's run goes on the ranked board; the name's token, and no queued run,
 // are left in the browser's storage. Then the answers a page must live with, each from a server of
 // the test's own: none listening (said, the run stays queued), the server's JSON refusal (the run
-// dropped, the reason shown) and a proxy's non-JSON 403 (the run kept).
+// dropped, the reason shown) and a proxy's non-JSON 403 (the run kept, and sent from storage
+// with the next visit once the server takes it).
 // usage: node online_test.mjs SITE MIPO_SCORES
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
@@ -226,6 +227,18 @@ async function checkRefusal(browser, address, origin, refusal) {
   const queued = names.filter((name) => /^outbox\/.*\.replay$/.test(name));
   check(queued.length === (refusal.kept ? 1 : 0),
       `${refusal.what}: the run is ${refusal.kept ? 'kept' : 'dropped'}: ${JSON.stringify(names)}`);
+  // Kept, it goes with the next visit once the server takes it: the outbox comes back from
+  // storage with the page.
+  if (refusal.kept && refusal.answer) {
+    Object.assign(refusal.answer, {status: 200, type: 'application/json',
+      body: '{"duplicate": false, "runs": [{"run": 1, "difficulty": 1, "score": 9, "place": 3}]}'});
+    await tab.reload();
+    const resent = await waitSaid(tab, /^Sent your run to .*: score 9, difficulty 1, place 3 /, 30000);
+    check(resent.found, `${refusal.what}: the kept run goes with the next visit: ${resent.said}`);
+    await tab.waitForTimeout(500);
+    const left = (await storageNames(tab)).filter((name) => name.startsWith('outbox/'));
+    check(left.length === 0, `${refusal.what}: and leaves the outbox: ${JSON.stringify(left)}`);
+  }
   await context.close();
   server.close();
 }
