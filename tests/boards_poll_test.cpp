@@ -159,6 +159,8 @@ TEST(BoardsPoll, AFirstClaimGoesOnlyOnceItsTokenIsKept) {
     ASSERT_TRUE(TakeWithin(link, answer, 10000));
     EXPECT_EQ(answer.ok, c.asked) << answer.why;
     ASSERT_EQ(stub.Asks(), before + (c.asked ? 1 : 0));
+    EXPECT_EQ(FindToken(ReadTokenFile(poll.tokenFile), stub.Url(), c.name), c.asked ? token : "")
+        << "a token storage could not keep is taken back, never to be sent";
     if (c.asked) {
       EXPECT_EQ(stub.asks.back().value("token", ""), token);
       EXPECT_STREQ(answer.ticket, "0123456789abcdef0123456789abcdef");

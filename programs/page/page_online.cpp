@@ -177,7 +177,7 @@ bool Prepare(Sender& sender) {
   std::vector<uint8_t> bytes;
   int error = 0;
   if (!ReadRegularFile(sender.file.c_str(), kMaxReplayBytes, bytes, error)) {
-    Remove(sender.file);  // never a file of the game's: the page writes them whole
+    Say("A queued run cannot be read: it is left where it is.");
     return false;
   }
   Json request = {{"name", sender.name}, {"replay", std::string(bytes.begin(), bytes.end())}};
@@ -277,13 +277,17 @@ void PollSender(Sender& sender) {
   if (sender.state == Sending::Idle) {
     if (!sender.enabled || sender.server.empty()) return;
     const double now = emscripten_get_now();
-    if (sender.retryAt > now || !Prepare(sender)) return;
+    if (sender.retryAt > now) return;
+    // Looked for again once a run is queued, or a while later.
+    sender.retryAt = now + kRetryMs;
+    if (!Prepare(sender)) return;
   }
   if (sender.state == Sending::Keeping) {
     const Kept kept = KeptState(sender.keeping);
     if (kept == Kept::Waiting) return;
     if (kept == Kept::Lost) {
-      Say("This browser cannot keep the name's token: the run waits in this tab.");
+      ForgetToken(kTokenFile, sender.server, sender.name);
+      Say("This browser cannot keep the name's token: the name is not claimed, the run waits.");
       sender.state = Sending::Idle;
       sender.retryAt = emscripten_get_now() + kRetryMs;
       return;

@@ -1,5 +1,6 @@
 #include "shell/online/boards_poll.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "shell/online/boards_read.h"
@@ -63,6 +64,7 @@ bool Take(void* context, OnlineAnswer& answer) {
     poll.keeping = false;
     if (kept == Kept::Lost) {
       // The claim would leave the name with a token this browser may forget.
+      ForgetToken(poll.tokenFile, request.server, request.name);
       answer = OnlineAnswer{};
       answer.what = request.what;
       SayNot(answer, "this browser cannot keep the name's token: not claimed");
@@ -94,3 +96,14 @@ BoardsPoll::~BoardsPoll() {
 }
 
 OnlineLink LinkOf(BoardsPoll& poll) { return OnlineLink{&poll, AskPoll, Take}; }
+
+void ForgetToken(const std::string& tokenFile, const std::string& server, const std::string& name) {
+  std::vector<TokenEntry> entries = ReadTokenFile(tokenFile);
+  const std::string base = ServerBase(server);
+  const auto kept = std::remove_if(entries.begin(), entries.end(), [&](const TokenEntry& entry) {
+    return entry.server == base && entry.name == name;
+  });
+  if (kept == entries.end()) return;
+  entries.erase(kept, entries.end());
+  WriteTokenFile(tokenFile, entries);
+}
