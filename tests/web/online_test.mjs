@@ -7,7 +7,8 @@
 // are left in the browser's storage. Then the answers a page must live with, each from a server of
 // the test's own: none listening (said, the run stays queued), the server's JSON refusal (the run
 // dropped, the reason shown) and a proxy's non-JSON 403 (the run kept, and sent from storage
-// with the next visit once the server takes it).
+// with the next visit once the server takes it); and where the browser keeps nothing, no name is
+// claimed at all.
 // usage: node online_test.mjs SITE MIPO_SCORES
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
@@ -46,7 +47,9 @@ function start(program, args, pattern) {
 // A server of the test's own that answers every request of the API as `answer` says, with the
 // CORS a browser asks of it; none listening when `answer` is null (its port closed again).
 async function fakeServer(origin, answer) {
+  const heard = [];
   const server = http.createServer((request, response) => {
+    heard.push(`${request.method} ${request.url}`);
     response.setHeader('Access-Control-Allow-Origin', origin);
     response.setHeader('Access-Control-Allow-Methods', 'GET, POST');
     response.setHeader('Access-Control-Allow-Headers', 'Content-Type');
@@ -60,7 +63,7 @@ async function fakeServer(origin, answer) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const address = `http://127.0.0.1:${server.address().port}`;
   if (!answer) await new Promise((resolve) => server.close(resolve));
-  return {server, address};
+  return {server, address, heard};
 }
 
 const kGrid = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_ ';
@@ -243,6 +246,36 @@ async function checkRefusal(browser, address, origin, refusal) {
   server.close();
 }
 
+// Where the browser keeps nothing, a name is never claimed: its token could not outlast the tab.
+async function checkNoStorage(browser, address, origin) {
+  const answer = {status: 200, type: 'application/json', body: '{}'};
+  const {server, address: scores, heard} = await fakeServer(origin, answer);
+  const context = await browser.newContext();
+  await context.addInitScript(() => Object.defineProperty(window, 'indexedDB', {
+    get() { throw new DOMException('denied', 'SecurityError'); },
+  }));
+  const tab = await context.newPage();
+  tab.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+  await tab.goto(`${address}?scores=${encodeURIComponent(scores)}`);
+  await tab.waitForFunction(() => Module.calledRun && Module._mipo_frames() > 5, null,
+      {polling: 50});
+  await setUp(tab, 'Zed');
+  await press(tab, 'x');
+  await playShortRun(tab);
+  const said = await waitSaid(tab, /cannot keep the name's token: the name is not claimed/, 30000);
+  check(said.found, `storage denied: the page says the name is not claimed: ${said.said}`);
+  // "Play ranked" claims too: refused the same way, and nothing reaches the server.
+  await pressAll(tab, ['o', ...Array(4).fill('ArrowDown'), 'z']);
+  await tab.waitForTimeout(1500);
+  const seed = await tab.evaluate(() => Module._mipo_session_seed());
+  check(heard.length === 0, `storage denied: the server hears nothing: ${JSON.stringify(heard)}`);
+  await pressAll(tab, ['x', 'x']);
+  check(await tab.evaluate(() => Module._mipo_session_seed()) === seed,
+      'storage denied: no ranked session begins');
+  await context.close();
+  server.close();
+}
+
 const page = await start(process.execPath,
     [path.join(here, '../../programs/page/serve.mjs'), site], /^(http:\/\/\S+)/);
 const origin = new URL(page.address).origin;
@@ -259,6 +292,7 @@ const browser = await chromium.launch({executablePath: '/usr/lib/chromium/chromi
 try {
   await checkDailyChallenge(browser, page.address, scores.address);
   for (const refusal of kRefusals) await checkRefusal(browser, page.address, origin, refusal);
+  await checkNoStorage(browser, page.address, origin);
 } finally {
   await browser.close();
 }
