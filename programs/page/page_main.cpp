@@ -333,9 +333,10 @@ int main() {
       driver.launch.writeAtOnce = true;
       driver.player.saver.writeAtOnce = true;
       LoadPlayerFrom(driver.player, kSettingsFile, Options{});
+      driver.settingsWritten = driver.player.saver.written;
+      // After the count: the link's server, kept in the settings, goes to storage at once.
       TakeScoresLink(driver.player, driver.linkProblem);
       HookOnline(driver.game, driver.launch, driver.player);
-      driver.settingsWritten = driver.player.saver.written;
       driver.game.shell.player = &driver.player;
       driver.game.shell.onPage = true;
       ShowHint();

@@ -199,6 +199,10 @@ async function checkDailyChallenge(browser, address, scores) {
   const tokens = await storedText(tab, 'scores-tokens');
   check(new RegExp(`^[0-9a-f]{64} ${scores} Mia\\n$`).test(tokens || ''),
       `the name's token is kept in the browser's storage: ${JSON.stringify(tokens)}`);
+  const settings = await storedText(tab, 'settings.ini') || '';
+  check([`scores_server = ${scores}`, 'scores_name = Mia', 'scores_send = on'].every(
+      (line) => settings.split('\n').includes(line)),
+      `the link's server, the name and sending are kept in settings.ini: ${JSON.stringify(settings)}`);
   const names = await storageNames(tab);
   check(!names.some((name) => name.startsWith('outbox/')),
       `no run is left queued: ${JSON.stringify(names)}`);
