@@ -1,8 +1,9 @@
 // For window_online.sh: the game in a real window, as `mipo` plays it with the Online screen,
 // worked by a pad alone: SDL's virtual joystick, plugged in once the window is up and pressed
 // from a thread of its own with a player's pauses. The pad opens the Online screen (Y), enters
-// the name "Pad" on the letter grid, asks for a ranked session, starts its run on the
-// difficulty page, ends it from the pause screen and quits. The settings (XDG_CONFIG_HOME) name
+// the name "Pad" on the letter grid, turns sending on, plays today's challenge (the day's seed
+// from the server), starts its run on the difficulty page, ends it from the pause screen and
+// quits; the run, a best, is sent. The settings (XDG_CONFIG_HOME) name
 // the server; run in a folder whose deta/ holds the game's files.
 #include <SDL.h>
 
@@ -76,8 +77,9 @@ void Player_(std::atomic<bool>* done) {
       Down,  Left,  Left,  A,              // a
       Right, Right, Right, A,              // d
       Down,  Down,  Down,  A,              // the short last row: Done
-      Up,    A,                            // Play ranked: a ticket, then the session on its seed
-      Wait,  A,     A,                     // the difficulty page, its cursor on the ticket's
+      Down,  Down,  A,                     // Send runs: on
+      Up,    Up,    Up,    Up,   A,        // Play today's challenge: the session on the day's seed
+      Wait,  A,     A,                     // the difficulty page, its cursor on the challenge's
       Wait,  Start, Down,  Down, Down, A,  // End run
       Wait,
       B,  // quit from the title
@@ -134,8 +136,8 @@ int main() {
   pad.join();
   StopBoards(boards);
   StopSending(sender, 20000);
-  std::printf("ended %d, ticket %s, runs %zu, sent %d, refused %d\n", static_cast<int>(ended),
-              launch.ticket.empty() ? "none" : "held", launch.replay.runs.size(),
-              sender.accepted.load(), sender.refused.load());
-  return ended == Ended::Played && !launch.ticket.empty() && sender.accepted == 1 ? 0 : 1;
+  std::printf("ended %d, seed %u, runs %zu, sent %d, refused %d\n", static_cast<int>(ended),
+              launch.replay.seed, launch.replay.runs.size(), sender.accepted.load(),
+              sender.refused.load());
+  return ended == Ended::Played && launch.replay.runs.size() == 1 && sender.accepted == 1 ? 0 : 1;
 }

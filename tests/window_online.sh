@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Online screen worked by a pad alone (tests/online_pad.cpp, SDL's virtual joystick) in a
 # real window against a local mipo-scores: the name typed on the letter grid is kept in
-# settings.ini, and the ranked session the pad asked for and played is on the ranked board.
+# settings.ini, and today's challenge the pad played, on the day's seed, is on the day's board.
 set -euo pipefail
 pad=$1
 server=$2
@@ -25,6 +25,9 @@ grep -qx 'scores_name = Pad' "$XDG_CONFIG_HOME/mipo/settings.ini" ||
   fail "the name is not kept: $(cat "$XDG_CONFIG_HOME/mipo/settings.ini")"
 board=$(python3 -c 'import json, sys, urllib.request
 print(json.dumps([(e["name"], e["score"]) for e in
-      json.load(urllib.request.urlopen(sys.argv[1] + "/api/v1/boards/ranked/1"))["entries"]]))' "$url")
-[[ "$board" == '[["Pad", '* ]] || fail "not on the ranked board: $board; $(cat "$work/server.log")"
-echo "ok: $(cat "$work/pad.out"); the ranked board $board"
+      json.load(urllib.request.urlopen(sys.argv[1] + "/api/v1/boards/daily/1"))["entries"]]))' "$url")
+[[ "$board" == '[["Pad", '* ]] || fail "not on the day's board: $board; $(cat "$work/server.log")"
+seed=$(python3 -c 'import json, sys, urllib.request
+print(json.load(urllib.request.urlopen(sys.argv[1] + "/api/v1/daily"))["seeds"]["1"])' "$url")
+grep -q "seed $seed," "$work/pad.out" || fail "not on the day's seed $seed: $(cat "$work/pad.out")"
+echo "ok: $(cat "$work/pad.out"); the day's board $board"

@@ -18,6 +18,7 @@
 #include "platform/core/pacing.h"
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "programs/page/page_online.h"
 #include "shell/drive.h"
 #include "shell/game.h"
 #include "shell/playback.h"
@@ -183,6 +184,7 @@ void Step() {
   if (driver.game.shell.next.play) {
     driver.linkDifficulty = driver.game.shell.next.difficulty;
     StartNextSession(driver.game);
+    HookOnline(driver.game, driver.launch, driver.player);
     driver.seed = RandomSeed();
     JsSave();
     return;
@@ -197,6 +199,7 @@ void Step() {
 
 EM_BOOL Tick(double now, void*) {
   if (driver.ended) return false;
+  if (driver.game.shell.link) PollOnline();
   // The pace the replay keeps; a hidden tab gets no animation frames, so its gap is a stall.
   NoteWallClock(driver.launch, static_cast<int64_t>(now), WindowActive());
   NoteGameSpeed(driver.launch, GameSpeed());
@@ -332,6 +335,9 @@ int main() {
       driver.player.saver.writeAtOnce = true;
       LoadPlayerFrom(driver.player, kSettingsFile, Options{});
       driver.settingsWritten = driver.player.saver.written;
+      // After the count: the link's server, kept in the settings, goes to storage at once.
+      TakeScoresLink(driver.player, driver.linkProblem);
+      HookOnline(driver.game, driver.launch, driver.player);
       driver.game.shell.player = &driver.player;
       driver.game.shell.onPage = true;
       ShowHint();

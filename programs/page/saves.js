@@ -13,6 +13,11 @@ var MipoSaves = (() => {
   // Only what the game writes there; anything else in storage is left alone and never read.
   const kName = /^(deta\.dat|settings\.ini|best\.replay|replays\/[0-9]{8}-[0-9]{6}(Z(-[1-9][0-9]{0,5})?)?\.replay)$/;
   const kBest = 'best.replay';
+  // The high-score server's: the names' tokens and the runs waiting to be sent. Kept and read as
+  // the saves are, but no saves of a player's to export or import: an import never takes them
+  // nor removes them (`names` leaves them out).
+  const kOnline = /^(scores-tokens|outbox\/[0-9]{8}-[0-9]{6}Z?-[0-9]{4}\.(replay|ticket))$/;
+  const kTokens = 'scores-tokens';
   const kOpenMs = 5000;  // an open that never answers is storage we cannot use
   const saved = new Map();  // name -> what storage was last known to hold
   const self = {load, save, score, replace, names: kName, kept: kKept, problem: null};
@@ -90,17 +95,19 @@ var MipoSaves = (() => {
         entries = FS.readdir(folder);
       } catch {}
       for (const entry of entries) {
-        if (kName.test(prefix + entry)) names.push(prefix + entry);
+        if (kName.test(prefix + entry) || kOnline.test(prefix + entry)) names.push(prefix + entry);
       }
     };
     add(kFolder, '');
     add(kFolder + '/replays', 'replays/');
+    add(kFolder + '/outbox', 'outbox/');
     return names;
   }
 
   async function load(FS) {
     FS.mkdir(kFolder);
     FS.mkdir(kFolder + '/replays');
+    FS.mkdir(kFolder + '/outbox');
     try {
       const db = await open();
       try {
@@ -108,7 +115,8 @@ var MipoSaves = (() => {
         const [names, values] =
             await Promise.all([request(store.getAllKeys()), request(store.getAll())]);
         names.forEach((name, i) => {
-          if (typeof name !== 'string' || !kName.test(name) || !(values[i] instanceof Uint8Array))
+          if (typeof name !== 'string' || !(kName.test(name) || kOnline.test(name)) ||
+              !(values[i] instanceof Uint8Array))
             return;
           FS.writeFile(kFolder + '/' + name, values[i]);
           saved.set(name, values[i]);
@@ -163,6 +171,15 @@ var MipoSaves = (() => {
         }
       }
     }
+    // Tokens another tab kept meanwhile stay beside this tab's (this tab's win for one name),
+    // and a run this tab sent or dropped leaves storage; another tab's queued runs stay.
+    await mergeTokens(store, FS);
+    for (const name of saved.keys()) {
+      if (name.startsWith('outbox/') && !local.includes(name)) {
+        store.delete(name);
+        saved.delete(name);
+      }
+    }
     for (const name of local) {
       if (behind && (name === kScore || name === kBest)) continue;
       const bytes = FS.readFile(kFolder + '/' + name);
@@ -175,6 +192,22 @@ var MipoSaves = (() => {
     for (const name of sessions.slice(0, Math.max(0, sessions.length - kKept))) store.delete(name);
     await done;
     if (local.includes(kScore) && score(saved.get(kScore)) > 0) persist();
+  }
+
+  async function mergeTokens(store, FS) {
+    const stored = await request(store.get(kTokens));
+    if (!(stored instanceof Uint8Array)) return;
+    let mine = new Uint8Array(0);
+    try {
+      mine = FS.readFile(kFolder + '/' + kTokens);
+    } catch {}
+    const lines = (bytes) => new TextDecoder().decode(bytes).split('\n').filter(Boolean);
+    const key = (line) => line.slice(line.indexOf(' ') + 1);
+    const have = new Set(lines(mine).map(key));
+    const theirs = lines(stored).filter((line) => !have.has(key(line)));
+    if (theirs.length === 0) return;
+    const merged = new TextEncoder().encode(lines(mine).concat(theirs).join('\n') + '\n');
+    FS.writeFile(kFolder + '/' + kTokens, merged);
   }
 
   // Once a best score exists, the browser is asked to keep the saves when it clears storage to

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "shell/online/boards.h"
+#include "shell/online/boards_read.h"
 
 struct BoardsNet {
   std::string tokenFile;  // where the player's tokens are; "" keeps a new one nowhere
@@ -28,8 +29,3 @@ struct BoardsNet {
 OnlineLink LinkOf(BoardsNet& net);
 // Gives up a request under way and waits for its thread.
 void StopBoards(BoardsNet& net);
-
-// The answers' reading, apart from the network, for tests: `status` and `body` as the server
-// gave them for `request`.
-void ReadBoardAnswer(const OnlineAsk& request, long status, const std::string& body,
-                     OnlineAnswer& answer);

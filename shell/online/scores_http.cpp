@@ -3,35 +3,14 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "shell/online/curl_calls.h"
 #include "shell/online/scores.h"
 #include "shell/online/scores_net.h"
+#include "shell/online/transport.h"
 #include "shell/session/key_script.h"
 
 using Json = nlohmann::json;
 
-namespace {
-
-struct Transfer {
-  std::string* body;
-  bool tooBig;
-};
-
-size_t Collect(char* data, size_t size, size_t count, void* context) {
-  auto* transfer = static_cast<Transfer*>(context);
-  const size_t bytes = size * count;
-  if (transfer->body->size() + bytes > kMaxAnswerBytes) {
-    transfer->tooBig = true;
-    return 0;  // ends the transfer
-  }
-  transfer->body->append(data, bytes);
-  return bytes;
-}
-
-}  // namespace
-
-// The transfer is driven here in short polls rather than left to curl_easy_perform's own, so
-// that `abort` is looked at between them.
+// A call through the seam, looked at in short waits so that `abort` is looked at between them.
 ServerAnswer AskServer(const std::string& url, const std::string* post, int32_t timeoutMs,
                        const std::atomic<bool>* abort) {
   ServerAnswer answer;
@@ -39,69 +18,15 @@ ServerAnswer AskServer(const std::string& url, const std::string* post, int32_t 
     answer.failure = "no answer yet";
     return answer;
   }
-  const CurlCalls* curl = Curl();
-  CURL* easy = curl ? curl->easy_init() : nullptr;
-  CURLM* multi = curl ? curl->multi_init() : nullptr;
-  if (!easy || !multi) {
-    if (easy) curl->easy_cleanup(easy);
-    if (multi) curl->multi_cleanup(multi);
-    answer.failure = "no network library";
-    return answer;
-  }
-  Transfer transfer{&answer.body, false};
-  curl_slist* headers = nullptr;
-  curl->easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeoutMs));
-  curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
-  curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
-  curl->easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl->easy_setopt(easy, CURLOPT_USERAGENT, "mipo");
-  if (post) {
-    headers = curl->slist_append(headers, "Content-Type: application/json");
-    curl->easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl->easy_setopt(easy, CURLOPT_POSTFIELDS, post->data());
-    curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post->size()));
-  }
-  curl->multi_add_handle(multi, easy);
-  CURLcode result = CURLE_OK;
-  bool finished = false;
-  while (!finished) {
-    int running = 0;
-    if (curl->multi_perform(multi, &running) != CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      break;
-    }
-    int left = 0;
-    while (CURLMsg* message = curl->multi_info_read(multi, &left)) {
-      if (message->msg == CURLMSG_DONE) {
-        result = message->data.result;
-        finished = true;
-      }
-    }
-    if (finished) break;
+  ServerCall* call = BeginCall(url, post, timeoutMs);
+  while (!PollCall(call, answer)) {
     if (abort && abort->load()) {
-      result = CURLE_ABORTED_BY_CALLBACK;
-      break;
+      DropCall(call);
+      answer.failure = "no answer yet";
+      return answer;
     }
-    curl->multi_poll(multi, nullptr, 0, 50, nullptr);
+    WaitCall(call, 50);
   }
-  if (result == CURLE_OK) {
-    answer.reached = true;
-    curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
-  } else if (transfer.tooBig) {
-    answer.reached = true;
-    answer.tooBig = true;
-    curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
-  } else {
-    answer.failure =
-        result == CURLE_ABORTED_BY_CALLBACK ? "no answer yet" : curl->easy_strerror(result);
-  }
-  curl->multi_remove_handle(multi, easy);
-  curl->easy_cleanup(easy);
-  curl->multi_cleanup(multi);
-  curl->slist_free_all(headers);
   return answer;
 }
 
