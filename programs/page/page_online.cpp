@@ -140,11 +140,12 @@ std::string TicketBeside(const std::string& file) {
   return ValidTicket(ticket.c_str()) ? ticket : "";
 }
 
-void KeepToken(const std::string& token) {
-  std::vector<TokenEntry> entries = ReadTokenFile(kTokenFile);
+void KeepGivenToken(const std::string& token) {
+  const std::vector<TokenEntry> entries = ReadTokenFile(kTokenFile);
   if (FindToken(entries, online.sender.server, online.sender.name) == token) return;
-  if (SetToken(entries, online.sender.server, online.sender.name, token)) {
-    WriteTokenFile(kTokenFile, entries);
+  std::string why;
+  if (!KeepToken(kTokenFile, online.sender.server, online.sender.name, token, why)) {
+    Say("The name's token cannot be kept: " + why + ".");
   }
 }
 
@@ -182,12 +183,17 @@ bool Prepare(Sender& sender) {
   }
   Json request = {{"name", sender.name}, {"replay", std::string(bytes.begin(), bytes.end())}};
   std::string token = FindToken(ReadTokenFile(kTokenFile), sender.server, sender.name);
-  bool made = false;
-  if (token.empty() && NewToken(token)) {
-    KeepToken(token);
-    made = true;
+  const bool made = token.empty();
+  if (made) {
+    // A claim never goes with a token nobody keeps: the run waits for one.
+    std::string why;
+    token = TokenToSend(kTokenFile, sender.server, sender.name, why);
+    if (token.empty()) {
+      Say("The name's token cannot be kept (" + why + "): the run waits.");
+      return false;
+    }
   }
-  if (!token.empty()) request["token"] = token;
+  request["token"] = token;
   if (const std::string ticket = TicketBeside(sender.file); !ticket.empty()) {
     request["ticket"] = ticket;
   }
@@ -218,7 +224,7 @@ bool Accepted(Sender& sender, const ServerAnswer& answer) {
   }
   if (const auto token = json.find("token");
       token != json.end() && token->is_string() && ValidToken(token->get<std::string>())) {
-    KeepToken(token->get<std::string>());
+    KeepGivenToken(token->get<std::string>());
   }
   const auto duplicate = json.find("duplicate");
   const bool again = duplicate != json.end() && duplicate->is_boolean() && duplicate->get<bool>();
@@ -286,7 +292,8 @@ void PollSender(Sender& sender) {
     const Kept kept = KeptState(sender.keeping);
     if (kept == Kept::Waiting) return;
     if (kept == Kept::Lost) {
-      ForgetToken(kTokenFile, sender.server, sender.name);
+      std::string why;
+      ForgetToken(kTokenFile, sender.server, sender.name, why);
       Say("This browser cannot keep the name's token: the name is not claimed, the run waits.");
       sender.state = Sending::Idle;
       sender.retryAt = emscripten_get_now() + kRetryMs;

@@ -20,17 +20,14 @@ void Begin(BoardsPoll& poll) {
 // False when the storage has to be waited for first.
 bool FindOrMake(BoardsPoll& poll) {
   const std::string server = ServerBase(poll.asked.server);
-  std::vector<TokenEntry> entries =
-      poll.tokenFile.empty() ? std::vector<TokenEntry>{} : ReadTokenFile(poll.tokenFile);
-  poll.token = FindToken(entries, server, poll.asked.name);
+  poll.token = poll.tokenFile.empty()
+                   ? std::string()
+                   : FindToken(ReadTokenFile(poll.tokenFile), server, poll.asked.name);
   if (!poll.token.empty() || poll.tokenFile.empty()) return true;
-  std::string token;
-  if (!NewToken(token) || !SetToken(entries, server, poll.asked.name, token) ||
-      !WriteTokenFile(poll.tokenFile, entries)) {
-    return true;  // asked without one: the server refuses a claimed name, and says so
-  }
-  poll.token = token;
-  if (!poll.keep || !poll.kept) return true;
+  std::string why;
+  poll.token = TokenToSend(poll.tokenFile, server, poll.asked.name, why);
+  // With none to be had it is asked without one: the server refuses a claimed name, and says so.
+  if (poll.token.empty() || !poll.keep || !poll.kept) return true;
   poll.keepingNumber = poll.keep();
   poll.keeping = true;
   return false;
@@ -63,8 +60,10 @@ bool Take(void* context, OnlineAnswer& answer) {
     if (kept == Kept::Waiting) return false;
     poll.keeping = false;
     if (kept == Kept::Lost) {
-      // The claim would leave the name with a token this browser may forget.
-      ForgetToken(poll.tokenFile, request.server, request.name);
+      // The claim would leave the name with a token this browser may forget: it is never sent,
+      // and the next claim makes a new one.
+      std::string why;
+      ForgetToken(poll.tokenFile, request.server, request.name, why);
       answer = OnlineAnswer{};
       answer.what = request.what;
       SayNot(answer, "this browser cannot keep the name's token: not claimed");
@@ -96,14 +95,3 @@ BoardsPoll::~BoardsPoll() {
 }
 
 OnlineLink LinkOf(BoardsPoll& poll) { return OnlineLink{&poll, AskPoll, Take}; }
-
-void ForgetToken(const std::string& tokenFile, const std::string& server, const std::string& name) {
-  std::vector<TokenEntry> entries = ReadTokenFile(tokenFile);
-  const std::string base = ServerBase(server);
-  const auto kept = std::remove_if(entries.begin(), entries.end(), [&](const TokenEntry& entry) {
-    return entry.server == base && entry.name == name;
-  });
-  if (kept == entries.end()) return;
-  entries.erase(kept, entries.end());
-  WriteTokenFile(tokenFile, entries);
-}

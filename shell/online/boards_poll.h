@@ -32,6 +32,3 @@ struct BoardsPoll {
 };
 
 OnlineLink LinkOf(BoardsPoll& poll);
-// Takes back a token made for a claim that storage could not keep: it is never sent, and the
-// next claim makes a new one.
-void ForgetToken(const std::string& tokenFile, const std::string& server, const std::string& name);

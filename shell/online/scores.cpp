@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -180,14 +181,13 @@ std::vector<TokenEntry> ReadTokenFile(const std::string& path) {
   return entries;
 }
 
-bool KeepToken(const std::string& path, std::string_view server, std::string_view name,
-               std::string_view token, std::string& why) {
-  if (!ValidScoresServer(server) || !ValidScoresName(name) || !ValidToken(token)) {
-    why = "not a token to keep";
-    return false;
-  }
+namespace {
+
+// The lines for `server` and `name` changed to `line` (the last of them, where it is; added
+// when there is none) or, with no `line`, removed; every other byte stays as it was.
+bool ChangeTokenLine(const std::string& path, std::string_view server, std::string_view name,
+                     const std::string* line, std::string& why) {
   const std::string base = ServerBase(server);
-  const std::string line = std::string(token) + " " + base + " " + std::string(name);
   std::vector<TokenEntry> entries;
   std::string text;
   const TokenFile read = ReadTokenFile(path, entries, &text);
@@ -199,10 +199,8 @@ bool KeepToken(const std::string& path, std::string_view server, std::string_vie
                                               "it is";
     return false;
   }
-  // The line that counts for this server and name (the last) is changed where it is; otherwise
-  // one is added. Every other byte stays as it was.
   const size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-  size_t found = std::string::npos, foundEnd = 0;
+  std::vector<std::pair<size_t, size_t>> found;  // [start, end of line or its line end)
   for (size_t at = start; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
@@ -211,17 +209,21 @@ bool KeepToken(const std::string& path, std::string_view server, std::string_vie
     TokenEntry entry;
     if (ParseTokenLine(std::string_view(text).substr(at, stop - at), entry) &&
         entry.server == base && entry.name == name) {
-      found = at;
-      foundEnd = stop;
+      found.emplace_back(at, line ? stop : std::min(end + 1, text.size()));
     }
     at = end + 1;
   }
-  if (found != std::string::npos) {
-    text.replace(found, foundEnd - found, line);
+  if (!line) {
+    if (found.empty()) return true;
+    for (auto cut = found.rbegin(); cut != found.rend(); ++cut) {
+      text.erase(cut->first, cut->second - cut->first);
+    }
+  } else if (!found.empty()) {
+    text.replace(found.back().first, found.back().second - found.back().first, *line);
   } else {
     const bool crlf = text.find("\r\n") != std::string::npos;
     if (!text.empty() && text.back() != '\n') text += crlf ? "\r\n" : "\n";
-    text += line + (crlf ? "\r\n" : "\n");
+    text += *line + (crlf ? "\r\n" : "\n");
   }
   const size_t slash = path.rfind('/');
   if (place.place == OwnPlace::Missing && slash != std::string::npos && slash > 0) {
@@ -232,6 +234,23 @@ bool KeepToken(const std::string& path, std::string_view server, std::string_vie
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool KeepToken(const std::string& path, std::string_view server, std::string_view name,
+               std::string_view token, std::string& why) {
+  if (!ValidScoresServer(server) || !ValidScoresName(name) || !ValidToken(token)) {
+    why = "not a token to keep";
+    return false;
+  }
+  const std::string line = std::string(token) + " " + ServerBase(server) + " " + std::string(name);
+  return ChangeTokenLine(path, server, name, &line, why);
+}
+
+bool ForgetToken(const std::string& path, std::string_view server, std::string_view name,
+                 std::string& why) {
+  return ChangeTokenLine(path, server, name, nullptr, why);
 }
 
 std::string TokenToSend(const std::string& path, std::string_view server, std::string_view name,

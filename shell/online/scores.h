@@ -70,6 +70,10 @@ std::vector<TokenEntry> ReadTokenFile(const std::string& path);
 // it cannot be read, is read-only or cannot be written.
 bool KeepToken(const std::string& path, std::string_view server, std::string_view name,
                std::string_view token, std::string& why);
+// Takes the lines for `server` and `name` out of the token file, every other line left byte for
+// byte (for a token that could not be kept where it had to be). False, as KeepToken.
+bool ForgetToken(const std::string& path, std::string_view server, std::string_view name,
+                 std::string& why);
 // The token kept for `server` and `name`, or a new one once it is kept: a claim never goes out
 // with a token nobody has. "" with `why` when there is none to be had.
 std::string TokenToSend(const std::string& path, std::string_view server, std::string_view name,
