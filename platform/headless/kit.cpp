@@ -52,8 +52,10 @@ void PaceFrame() {}
 void ShowFrame() {}
 RawPress TakeRawPress() { return RawPress{0, 0}; }
 bool PadConnected() { return false; }
+PadFamily ConnectedPadFamily() { return PadFamily::Xbox; }
 void SetWindowIcon(const char*) {}
 void SetWindowScale(int32_t) {}
+int32_t WindowScaleLimit() { return 16; }
 void SetFullscreen(bool) {}
 bool Fullscreen() { return false; }
 void SetFillScreen(bool) {}

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <emscripten/emscripten.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,9 +149,9 @@ void KeepGivenToken(const std::string& token) {
 }
 
 // Queued as the desktop queues a best, the ticket first; kept in storage at once.
-void OnBest(void*, const Launch& launch, const std::string& text, size_t runs) {
+bool OnBest(void*, const Launch& launch, const std::string& text, size_t runs) {
   Sender& sender = online.sender;
-  if (!sender.enabled) return;
+  if (!sender.enabled) return true;
   mkdir(kOutbox, 0755);
   const std::string file = std::string(kOutbox) + "/" + OutboxName(launch.fileName, runs);
   if (!launch.ticket.empty() && runs == 1) {
@@ -160,7 +159,7 @@ void OnBest(void*, const Launch& launch, const std::string& text, size_t runs) {
   }
   if (!ReplaceFile(file.c_str(), text.data(), text.size())) {
     Say("The run could not be queued: it is not sent.");
-    return;
+    return false;
   }
   const std::vector<std::string> names = Waiting();
   for (size_t i = 0; i + kMaxOutbox < names.size(); ++i) {
@@ -168,6 +167,7 @@ void OnBest(void*, const Launch& launch, const std::string& text, size_t runs) {
   }
   sender.retryAt = 0;
   JsSaveOnline();
+  return true;
 }
 
 // The request for the oldest queued run; false when there is none to send now.
@@ -314,19 +314,6 @@ void PollSender(Sender& sender) {
 }
 
 }  // namespace
-
-// The page's tokens: 32 bytes of the browser's crypto as 64 hexadecimal digits.
-bool NewToken(std::string& token) {
-  unsigned char bytes[kTokenLength / 2];
-  if (getentropy(bytes, sizeof bytes) != 0) return false;
-  static const char kHex[] = "0123456789abcdef";
-  token.clear();
-  for (const unsigned char byte : bytes) {
-    token += kHex[byte >> 4];
-    token += kHex[byte & 15];
-  }
-  return true;
-}
 
 void TakeScoresLink(Player& player, std::string& problem) {
   char text[kMaxLink + 1] = "";

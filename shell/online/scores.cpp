@@ -271,7 +271,7 @@ std::string TokenToSend(const std::string& path, std::string_view server, std::s
 
 bool NewToken(std::string& token) {
   unsigned char bytes[kTokenLength / 2];
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
+  if (getentropy(bytes, sizeof bytes) != 0) return false;  // the kernel's, or the browser's crypto
   static const char kHex[] = "0123456789abcdef";
   token.clear();
   for (const unsigned char byte : bytes) {

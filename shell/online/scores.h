@@ -78,8 +78,8 @@ bool ForgetToken(const std::string& path, std::string_view server, std::string_v
 // with a token nobody has. "" with `why` when there is none to be had.
 std::string TokenToSend(const std::string& path, std::string_view server, std::string_view name,
                         std::string& why);
-// A new token: 32 random bytes from the kernel as 64 hexadecimal digits; false when there are
-// none to have.
+// A new token: 32 random bytes from the kernel (the browser's crypto in the page) as 64
+// hexadecimal digits; false when there are none to have.
 bool NewToken(std::string& token);
 
 // The outbox file of a submission: the session's file name with the number of its runs, so a
