@@ -19,6 +19,7 @@ struct Service {
   std::unique_ptr<Store> store;
   std::unique_ptr<VerifierPool> pool;
   std::unique_ptr<RateLimit> rate;
+  std::unique_ptr<ClaimLimit> claims;
   NameLimits limits;
 };
 
@@ -33,6 +34,8 @@ std::optional<std::string> TextField(const nlohmann::json& body, const char* key
 // A name by the names' rule, or false having answered 400.
 bool ReadName(const nlohmann::json& body, httplib::Response& res, std::string& name);
 
+// POST /api/v1/runs.
+void AddRuns(httplib::Server& server, Service& service);
 // POST /api/v1/tickets.
 void AddTickets(httplib::Server& server, Service& service);
 // The moderators' endpoints under /api/v1/admin/, and the audit.

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,12 +14,15 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "game/run_state.h"
 #include "server/crypto.h"
 #include "server/daily.h"
 #include "server/exit_status.h"
+#include "server/front.h"
 #include "server/handlers.h"
+#include "server/http_app.h"
 #include "server/page.h"
 #include "server/pool.h"
 #include "server/ranking.h"
@@ -33,127 +37,6 @@ using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMaxBody = 1 << 20;
-
-json RunsJson(const std::vector<PlacedRun>& runs) {
-  json out = json::array();
-  for (const PlacedRun& run : runs) {
-    out.push_back({{"run", run.run},
-                   {"difficulty", run.difficulty},
-                   {"score", run.score},
-                   {"place", run.place ? json(*run.place) : json(nullptr)},
-                   {"daily_place", run.dailyPlace ? json(*run.dailyPlace) : json(nullptr)}});
-  }
-  return out;
-}
-
-void Reply(httplib::Response& res, const std::string& id, const std::string& name,
-           const Submitted& done) {
-  if (Refused(res, done.outcome, name)) return;
-  json body = {{"id", id},
-               {"name", done.name},
-               {"duplicate", done.outcome == StoreOutcome::Duplicate},
-               {"board", done.board},
-               {"ticket", done.ticket ? json(*done.ticket) : json(nullptr)},
-               {"daily", done.daily ? json(*done.daily) : json(nullptr)},
-               {"daily_counted", done.dailyCounted},
-               {"runs", RunsJson(done.runs)}};
-  if (!done.flag.empty()) body["flag"] = done.flag;
-  if (!done.token.empty()) body["token"] = done.token;
-  Answer(res, 200, body);
-}
-
-bool IsTicketId(const std::string& text) {
-  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
-// The board a verified session goes on, and why a flagged one is held.
-void ChooseBoard(const Verification& result, Submission& submission) {
-  const bool ranked = submission.ticket.has_value() || submission.daily.has_value();
-  if (ToolMade(result.replay)) {
-    submission.board = kToolBoard;
-  } else if (Assisted(result.replay)) {
-    // Slower frames are easier ones: never ranked with the game's speed, on a day's board
-    // neither, but held to the pace its speeds give when it came as a ranked attempt.
-    const std::string problem = ranked ? PaceProblem(result.replay) : "";
-    if (!problem.empty()) submission.flag = kAssistedFlag + problem;
-    submission.board = problem.empty() ? kAssistedBoard : kFlaggedBoard;
-  } else if (!ranked) {
-    submission.board = kFreeBoard;
-  } else {
-    submission.flag = PaceProblem(result.replay);
-    submission.board = !submission.flag.empty() ? kFlaggedBoard
-                       : submission.ticket      ? kRankedBoard
-                                                : kFreeBoard;
-  }
-}
-
-void PostRun(Service& service, const httplib::Request& req, httplib::Response& res) {
-  if (!service.rate->Allow(req.remote_addr)) {
-    Refuse(res, 429, "too many submissions from this address: try again in a minute");
-    return;
-  }
-  json body;
-  std::string name;
-  if (!ReadObject(req, res, body) || !ReadName(body, res, name)) return;
-  const std::optional<std::string> token = TextField(body, "token");
-  const std::optional<std::string> replay = TextField(body, "replay");
-  const std::optional<std::string> ticketSent = TextField(body, "ticket");
-  if (!token || !replay || !ticketSent) {
-    Refuse(res, 400, "\"token\", \"replay\" and \"ticket\" are strings");
-    return;
-  }
-  if (replay->empty()) {
-    Refuse(res, 400, "no replay");
-    return;
-  }
-  std::optional<std::string> ticket;
-  if (!ticketSent->empty()) {
-    if (!IsTicketId(*ticketSent)) {
-      Refuse(res, 400, "a ticket is 32 lower-case hex digits");
-      return;
-    }
-    ticket = *ticketSent;
-  }
-  Store& store = *service.store;
-  const std::string id = Sha256Hex(*replay);
-  // Sent before: nothing to play, nothing to add.
-  if (store.Known(id)) {
-    Reply(res, id, name, store.Duplicate(id));
-    return;
-  }
-  // Checked again when kept; here it spares the verifiers a replay that cannot be kept.
-  if (Refused(res, store.CheckSubmitter(name, *token, service.limits, NowMicros()), name)) return;
-  auto promise = std::make_shared<std::promise<Verification>>();
-  std::future<Verification> verified = promise->get_future();
-  const double budget = service.options.budget;
-  auto job = [promise, replay, budget] { promise->set_value(VerifyReplay(*replay, budget)); };
-  if (!service.pool->TryRun(job)) {
-    Refuse(res, 503, "the verifiers are busy: try again later");
-    return;
-  }
-  const Verification result = verified.get();
-  if (result.outcome == Outcome::Malformed) {
-    Refuse(res, 400, result.line);
-    return;
-  }
-  if (result.outcome == Outcome::Refused) {
-    Refuse(res, 422, result.line);
-    return;
-  }
-  Submission submission;
-  submission.name = name;
-  submission.token = *token;
-  submission.id = id;
-  submission.text = *replay;
-  submission.seed = result.replay.seed;
-  submission.runs = result.runs;
-  submission.daily = DailyOf(store.DailySecret(), submission.seed, submission.runs);
-  submission.ticket = ticket;
-  ChooseBoard(result, submission);
-  Reply(res, id, name, store.Submit(submission, service.limits, NowMicros()));
-}
 
 std::optional<int32_t> Difficulty(const std::string& text) {
   if (text.size() != 1 || text[0] < '1' || text[0] > '0' + kDifficulties) return std::nullopt;
@@ -218,6 +101,18 @@ std::string Printable(const std::string& text) {
 }
 
 thread_local Clock::time_point requestStart = Clock::time_point();
+thread_local std::string failure;  // what went wrong in a request answered 500
+
+// One write per line, whole, beside the other threads; a path (decoded) could hold a line end
+// or a terminal's escapes, so those are written as \xNN. A failure says its cause.
+void WriteLog(const std::string& address, const std::string& method, const std::string& path,
+              int status, int64_t ms, const std::string& cause) {
+  std::string line = address + " " + method + " " + Printable(path) + " " + std::to_string(status) +
+                     " " + std::to_string(ms) + " ms";
+  if (status >= 500 && !cause.empty()) line += ": " + Printable(cause);
+  line += "\n";
+  std::fputs(line.c_str(), stderr);
+}
 
 void Log(const httplib::Request& req, const httplib::Response& res) {
   const Clock::time_point now = Clock::now();
@@ -226,11 +121,99 @@ void Log(const httplib::Request& req, const httplib::Response& res) {
           ? 0
           : std::chrono::duration_cast<std::chrono::milliseconds>(now - requestStart).count();
   requestStart = Clock::time_point();
-  // One write per line, whole, beside the other threads; a path (decoded) could hold a line
-  // end or a terminal's escapes, so those are written as \xNN.
-  std::string line = req.remote_addr + " " + req.method + " " + Printable(req.path) + " " +
-                     std::to_string(res.status) + " " + std::to_string(ms) + " ms\n";
-  std::fputs(line.c_str(), stderr);
+  std::string cause = std::exchange(failure, std::string());
+  if (res.status >= 500 && cause.empty()) {
+    const json body = json::parse(res.body, nullptr, false);
+    cause = body.is_object() && body.contains("error") && body["error"].is_string()
+                ? body["error"].get<std::string>()
+                : "no cause given";
+  }
+  WriteLog(req.remote_addr, req.method, req.path, res.status, ms, cause);
+}
+
+void AddRoutes(HttpApp& server, Service& service) {
+  server.set_logger(Log);
+  server.set_payload_max_length(kMaxBody);
+  // What the answers say of keep-alive: the front keeps a connection for the header deadline
+  // between requests, with no count.
+  server.set_keep_alive_timeout(service.options.headerTimeout);
+  server.set_keep_alive_max_count(100000);
+  server.set_pre_routing_handler([&service](const httplib::Request& req, httplib::Response& res) {
+    requestStart = Clock::now();
+    return AnswerCors(service.options, req, res) ? httplib::Server::HandlerResponse::Handled
+                                                 : httplib::Server::HandlerResponse::Unhandled;
+  });
+  server.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr thrown) {
+        failure = "an exception";
+        try {
+          std::rethrow_exception(thrown);
+        } catch (const std::exception& e) {
+          failure = e.what();
+        } catch (...) {
+        }
+        Refuse(res, 500, "the server failed on this request");
+      });
+  AddRuns(server, service);
+  server.Get(R"(/api/v1/boards/(daily|all|ranked|free|tool|assisted)/([^/]+))",
+             [&service](const httplib::Request& req, httplib::Response& res) {
+               GetBoard(service, req, res);
+             });
+  server.Get(R"(/api/v1/replays/([0-9a-f]{64}))",
+             [&service](const httplib::Request& req, httplib::Response& res) {
+               GetReplay(service, req, res);
+             });
+  server.Get("/api/v1/daily", [&service](const httplib::Request&, httplib::Response& res) {
+    GetDaily(service, res);
+  });
+  AddTickets(server, service);
+  AddModeration(server, service);
+  server.Get("/", [&service](const httplib::Request&, httplib::Response& res) {
+    res.set_content(BoardsPage(*service.store, !service.options.site.empty()),
+                    "text/html; charset=utf-8");
+  });
+  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.body.empty()) {
+      Refuse(res, res.status, res.status == 404 ? "not found" : "the request was refused");
+    }
+  });
+}
+
+// Every POST counts against its address's rate, before a byte of its body is read.
+int Gate(Service& service, const Head& head, const std::string& address, std::string& line) {
+  if (head.method != "POST" || service.rate->Allow(address)) return 0;
+  line = head.path == "/api/v1/runs"
+             ? "too many submissions from this address: try again in a minute"
+             : "too many requests from this address: try again in a minute";
+  return 429;
+}
+
+std::string Answered(HttpApp& app, const FrontRequest& request, bool& close) {
+  try {
+    return app.Serve(request, close);
+  } catch (const std::exception& e) {
+    WriteLog(request.address, "-", "-", 500, 0, e.what());
+  } catch (...) {
+    WriteLog(request.address, "-", "-", 500, 0, "an exception");
+  }
+  close = true;
+  return FrontAnswer(500, "the server failed on this request");
+}
+
+// As many connections as the descriptors allow, beside the database's and the files'.
+int32_t ConnectionCap(int32_t wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  const int64_t room = static_cast<int64_t>(limit.rlim_cur) - 128;
+  if (room >= wanted) return wanted;
+  Warn("only %lld connections at once: the descriptors allow no more",
+       static_cast<long long>(std::max<int64_t>(room, 16)));
+  return static_cast<int32_t>(std::max<int64_t>(room, 16));
 }
 
 }  // namespace
@@ -258,102 +241,56 @@ int RunServer(const ServerOptions& options) {
                           : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
   service.pool = std::make_unique<VerifierPool>(threads, options.queue);
   service.rate = std::make_unique<RateLimit>(options.rate);
+  service.claims = std::make_unique<ClaimLimit>(options.claims);
   service.limits = NameLimits{options.nameRuns, options.nameTickets};
   if (const char* moved = MovedClock()) {
     Warn("the clock is moved by %s: for tests only", moved);
   }
 
-  httplib::Server server;
-  // Connections wait for the verifiers on these threads: enough for every verifier and every
-  // queued job, and some for the boards and the slow.
-  const size_t connections = static_cast<size_t>(std::max(16, threads + options.queue + 8));
-  server.new_task_queue = [connections] { return new httplib::ThreadPool(connections); };
-  server.set_payload_max_length(kMaxBody);
-  server.set_read_timeout(options.timeout, 0);
-  server.set_write_timeout(options.timeout, 0);
-  server.set_keep_alive_timeout(options.timeout);
-  server.set_logger(Log);
-  server.set_pre_routing_handler([&service](const httplib::Request& req, httplib::Response& res) {
-    requestStart = Clock::now();
-    if (AnswerCors(service.options, req, res)) return httplib::Server::HandlerResponse::Handled;
-    if (req.method != "POST" && req.method != "PUT")
-      return httplib::Server::HandlerResponse::Unhandled;
-    // Answered before the body is read: a huge body is never taken in.
-    if (!req.has_header("Content-Length")) {
-      res.set_header("Connection", "close");
-      Refuse(res, 411, "a body needs its Content-Length");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    const std::string length = req.get_header_value("Content-Length");
-    if (length.empty() ||
-        !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      res.set_header("Connection", "close");
-      Refuse(res, 400, "a Content-Length is a number");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (length.size() > 9 || std::stoull(length) > kMaxBody) {
-      res.set_header("Connection", "close");
-      Refuse(res, 413, "a body is at most 1 MB");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  server.Post("/api/v1/runs", [&service](const httplib::Request& req, httplib::Response& res) {
-    PostRun(service, req, res);
-  });
-  server.Get(R"(/api/v1/boards/(daily|all|ranked|free|tool|assisted)/([^/]+))",
-             [&service](const httplib::Request& req, httplib::Response& res) {
-               GetBoard(service, req, res);
-             });
-  server.Get(R"(/api/v1/replays/([0-9a-f]{64}))",
-             [&service](const httplib::Request& req, httplib::Response& res) {
-               GetReplay(service, req, res);
-             });
-  server.Get("/api/v1/daily", [&service](const httplib::Request&, httplib::Response& res) {
-    GetDaily(service, res);
-  });
-  AddTickets(server, service);
-  AddModeration(server, service);
-  server.Get("/", [&service](const httplib::Request&, httplib::Response& res) {
-    res.set_content(BoardsPage(*service.store, !service.options.site.empty()),
-                    "text/html; charset=utf-8");
-  });
-  if (!options.site.empty() && !server.set_mount_point("/play", options.site)) {
+  HttpApp app;
+  AddRoutes(app, service);
+  if (!options.site.empty() && !app.set_mount_point("/play", options.site)) {
     return Fail(kScoresCannotServe, "cannot serve %s: it is not a folder", options.site.c_str());
   }
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.body.empty()) {
-      Refuse(res, res.status, res.status == 404 ? "not found" : "the request was refused");
-    }
-  });
-
-  int port = options.port;
-  if (port == 0) {
-    port = server.bind_to_any_port(options.host.c_str());
-  } else if (!server.bind_to_port(options.host.c_str(), port)) {
-    port = -1;
-  }
+  FrontOptions front;
+  front.host = options.host;
+  front.port = options.port;
+  front.headSeconds = options.headerTimeout;
+  front.bodySeconds = options.timeout;
+  front.connections = ConnectionCap(options.connections);
+  front.perAddress = options.perAddress;
+  // Requests wait for the verifiers on these threads: enough for every verifier and every
+  // queued job, and some for the boards; as many again may wait for one, and more get 503.
+  front.threads =
+      options.httpThreads > 0 ? options.httpThreads : std::max(16, threads + options.queue + 8);
+  front.queue = front.threads;
+  front.maxBody = kMaxBody;
+  Front server(
+      front,
+      [&app](const FrontRequest& request, bool& close) { return Answered(app, request, close); },
+      [&service](const Head& head, const std::string& address, std::string& line) {
+        return Gate(service, head, address, line);
+      },
+      [](const std::string& address, const Head& head, int status, const std::string& line) {
+        WriteLog(address, head.method.empty() ? "-" : head.method,
+                 head.path.empty() ? "-" : head.path, status, 0, line);
+      });
+  const int32_t port = server.Listen(error);
   if (port < 0) {
-    return Fail(kScoresCannotServe, "cannot listen on %s:%d", options.host.c_str(),
-                static_cast<int>(options.port));
+    return Fail(kScoresCannotServe, "cannot listen on %s:%d: %s", options.host.c_str(),
+                static_cast<int>(options.port), error.c_str());
   }
-  std::printf("listening on http://%s:%d\n", options.host.c_str(), port);
+  std::printf("listening on http://%s:%d\n", options.host.c_str(), static_cast<int>(port));
   std::fflush(stdout);
 
   std::atomic<bool> signalled{false};
-  std::atomic<bool> ended{false};
-  std::thread stopper([&server, &signalled, &ended, stops] {
+  std::thread stopper([&server, &signalled, stops] {
     int taken = 0;
     sigwait(&stops, &taken);
     signalled = true;
-    // A stop before the server has begun to listen would be lost: it waits for that first.
-    while (!server.is_running() && !ended) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    server.stop();
+    server.Stop();
   });
-  const bool served = server.listen_after_bind();
-  ended = true;
+  const bool served = server.Run();
   // The server failed on its own: the stopper is told to go.
   if (!signalled) pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
