@@ -86,10 +86,25 @@ std::string FrontAnswer(int status, const std::string& line) {
     escaped += c;
   }
   const std::string body = "{\"error\":\"" + escaped + "\"}";
-  const char* reason = status == 503   ? "Service Unavailable"
-                       : status == 429 ? "Too Many Requests"
-                       : status < 500  ? "Refused"
-                                       : "Failed";
+  static constexpr std::pair<int, const char*> kReasons[] = {
+      {400, "Bad Request"},
+      {405, "Method Not Allowed"},
+      {408, "Request Timeout"},
+      {411, "Length Required"},
+      {413, "Content Too Large"},
+      {414, "URI Too Long"},
+      {415, "Unsupported Media Type"},
+      {417, "Expectation Failed"},
+      {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"},
+      {500, "Internal Server Error"},
+      {503, "Service Unavailable"},
+      {505, "HTTP Version Not Supported"},
+  };
+  const char* reason = "Refused";
+  for (const auto& [code, text] : kReasons) {
+    if (code == status) reason = text;
+  }
   return "HTTP/1.1 " + std::to_string(status) + " " + reason +
          "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\nConnection: close\r\n\r\n" + body;

@@ -33,6 +33,13 @@ void Front::Stop() {
 
 int32_t Front::Listen(std::string& error) {
   State& s = *state_;
+  // Made here, before any other thread may call Stop.
+  s.epollFd = epoll_create1(EPOLL_CLOEXEC);
+  s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (s.epollFd < 0 || s.wakeFd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
   std::string host = s.options.host;
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
     host = host.substr(1, host.size() - 2);
@@ -68,9 +75,6 @@ int32_t Front::Listen(std::string& error) {
 
 bool Front::Run() {
   State& s = *state_;
-  s.epollFd = epoll_create1(EPOLL_CLOEXEC);
-  s.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (s.epollFd < 0 || s.wakeFd < 0) return false;
   epoll_event event{};
   event.events = EPOLLIN;
   event.data.u64 = kWakeId;
