@@ -166,7 +166,8 @@ def slow():
     opened, worst, misses = flood_of(server.port, 100, 100, True)
     server.stop()
     row("100 connections sending a header byte every 5 s (100 addresses)",
-        f"fresh client: {10 - misses}/10 served, slowest {worst * 1000:.0f} ms")
+        f"fresh client: {10 - misses}/10 served" +
+        (f", slowest {worst * 1000:.0f} ms" if misses < 10 else " (each waited 10 s)"))
 
 
 def idle():
@@ -174,7 +175,8 @@ def idle():
     opened, worst, misses = flood_of(server.port, 10000, 500, False)
     server.stop()
     row(f"10,000 idle connections (500 addresses; {opened} connected)",
-        f"fresh client: {10 - misses}/10 served, slowest {worst * 1000:.0f} ms")
+        f"fresh client: {10 - misses}/10 served" +
+        (f", slowest {worst * 1000:.0f} ms" if misses < 10 else " (each waited 10 s)"))
 
 
 async def one_submission(port, body, timeout, source):

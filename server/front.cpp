@@ -197,8 +197,9 @@ bool Front::State::Accept(int64_t now) {
     c.fd = fd;
     c.address = PeerText(peer, c.port);
     c.key = AddressKey(c.address);
-    std::vector<uint64_t>& mine = byKey[c.key];
-    if (static_cast<int32_t>(mine.size()) >= options.perAddress && !EvictOldest(&mine)) {
+    const auto mine = byKey.find(c.key);
+    if (mine != byKey.end() && static_cast<int32_t>(mine->second.size()) >= options.perAddress &&
+        !EvictOldest(&mine->second)) {
       TurnAway(fd);
       continue;
     }
@@ -272,6 +273,11 @@ void Front::State::Advance(uint64_t id, Conn& c, int64_t now) {
       blank += 2;
     }
     c.in.erase(0, blank);
+    // Only what came since the last look is searched for the blank line: a header sent a byte
+    // at a time costs no more than one sent whole.
+    const size_t from = c.scanned > 3 + blank ? c.scanned - 3 - blank : 0;
+    c.scanned = c.in.size();
+    if (c.in.size() < kMaxHead && c.in.find("\r\n\r\n", from) == std::string::npos) return;
     const HeadResult read = ReadHead(c.in.data(), c.in.size(), options.maxBody, c.head);
     if (read.state == HeadState::Partial) return;
     if (read.state == HeadState::Refused) {
@@ -304,6 +310,7 @@ void Front::State::Advance(uint64_t id, Conn& c, int64_t now) {
   FrontRequest request;
   request.bytes = c.head.kept + c.in.substr(c.head.end, c.head.length);
   c.in.erase(0, c.head.end + c.head.length);
+  c.scanned = 0;
   request.address = c.address;
   request.port = c.port;
   request.close = c.head.close || stopping;

@@ -22,6 +22,7 @@ struct Conn {
   std::string key;  // what it is limited under
   Phase phase = Phase::Head;
   std::string in;
+  size_t scanned = 0;  // of `in`, searched for the header's end
   std::string out;
   size_t sent = 0;
   int64_t since = 0;     // waiting on the client since, ms: the oldest is evicted first
