@@ -113,6 +113,8 @@ try:
     server = start()
     pid, port = server.process.pid, server.port
     cpu = cpu_seconds(pid)
+    # Under the sanitizers a server starts larger: then only the growth counts.
+    limit = 64 if memory_mb(pid) < 32 else memory_mb(pid) + 32
     gzip_bomb = gzip.compress(b" " * (64 << 20), 9)  # 64 KB of 64 MB
     head = b"POST %s HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
     cases = [
@@ -152,7 +154,8 @@ try:
     check(got.startswith(b"HTTP/1.1 405"), "a method without a route: 405 before its body",
           got[:80])
     time.sleep(0.2)
-    check(memory_mb(pid) < 64, "the server stays under 64 MB", f"{memory_mb(pid):.0f} MB")
+    check(memory_mb(pid) < limit, f"the server stays under {limit:.0f} MB",
+          f"{memory_mb(pid):.0f} MB")
     check(cpu_seconds(pid) - cpu < 1, "and little time", cpu_seconds(pid) - cpu)
     status, _, _ = get(port)
     check(status == 200, "the server answers after all that")
