@@ -11,7 +11,7 @@ struct ServerOptions {
   int32_t port = 8080;
   int32_t threads = 0;  // 0: one per core
   int32_t queue = 64;
-  int32_t rate = 30;                      // submissions a minute from one address; 0: no limit
+  int32_t rate = 30;                      // POSTs a minute from one address; 0: no limit
   double budget = 10;                     // CPU seconds to verify one replay
   int32_t timeout = 10;                   // seconds for a body, and for writing an answer
   int32_t headerTimeout = 5;              // seconds for a request's header block, in all

@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "  --listen ADDR:PORT   where to listen (default 127.0.0.1:8080; port 0 picks a free one)\n"
     "  --threads N          verifying threads (default: one per core)\n"
     "  --queue N            replays that may wait for a verifier (default 64); more get 503\n"
-    "  --rate N             submissions a minute from one address (default 30; 0: no limit)\n"
+    "  --rate N             POSTs a minute from one address (default 30; 0: no limit)\n"
     "  --budget SECONDS     CPU time to verify one replay (default 10)\n"
     "  --timeout SECONDS    for a request's body, and for an answer to be taken (default 10)\n"
     "  --header-timeout SECONDS  for a request's header block, however it trickles (default 5)\n"
