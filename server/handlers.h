@@ -34,8 +34,15 @@ std::optional<std::string> TextField(const nlohmann::json& body, const char* key
 // A name by the names' rule, or false having answered 400.
 bool ReadName(const nlohmann::json& body, httplib::Response& res, std::string& name);
 
-// POST /api/v1/runs.
-void AddRuns(httplib::Server& server, Service& service);
+// A body's most, on every path.
+inline constexpr size_t kMaxBody = 1 << 20;
+
+// Every route, the log and the failures' answers, on `server`.
+void AddRoutes(httplib::Server& server, Service& service);
+// The log's line for a request; a 5xx says its cause.
+void WriteLog(const std::string& address, const std::string& method, const std::string& path,
+              int status, int64_t ms, const std::string& cause);
+
 // POST /api/v1/tickets.
 void AddTickets(httplib::Server& server, Service& service);
 // The moderators' endpoints under /api/v1/admin/, and the audit.

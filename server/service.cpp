@@ -1,8 +1,6 @@
 #include "server/service.h"
 
 #include <httplib.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,9 +18,7 @@
 #include "server/crypto.h"
 #include "server/daily.h"
 #include "server/exit_status.h"
-#include "server/front.h"
 #include "server/handlers.h"
-#include "server/http_app.h"
 #include "server/page.h"
 #include "server/pool.h"
 #include "server/ranking.h"
@@ -36,7 +32,130 @@ namespace {
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kMaxBody = 1 << 20;
+json RunsJson(const std::vector<PlacedRun>& runs) {
+  json out = json::array();
+  for (const PlacedRun& run : runs) {
+    out.push_back({{"run", run.run},
+                   {"difficulty", run.difficulty},
+                   {"score", run.score},
+                   {"place", run.place ? json(*run.place) : json(nullptr)},
+                   {"daily_place", run.dailyPlace ? json(*run.dailyPlace) : json(nullptr)}});
+  }
+  return out;
+}
+
+void Reply(httplib::Response& res, const std::string& id, const std::string& name,
+           const Submitted& done) {
+  if (Refused(res, done.outcome, name)) return;
+  json body = {{"id", id},
+               {"name", done.name},
+               {"duplicate", done.outcome == StoreOutcome::Duplicate},
+               {"board", done.board},
+               {"ticket", done.ticket ? json(*done.ticket) : json(nullptr)},
+               {"daily", done.daily ? json(*done.daily) : json(nullptr)},
+               {"daily_counted", done.dailyCounted},
+               {"runs", RunsJson(done.runs)}};
+  if (!done.flag.empty()) body["flag"] = done.flag;
+  if (!done.token.empty()) body["token"] = done.token;
+  Answer(res, 200, body);
+}
+
+bool IsTicketId(const std::string& text) {
+  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// The board a verified session goes on, and why a flagged one is held.
+void ChooseBoard(const Verification& result, Submission& submission) {
+  const bool ranked = submission.ticket.has_value() || submission.daily.has_value();
+  if (ToolMade(result.replay)) {
+    submission.board = kToolBoard;
+  } else if (Assisted(result.replay)) {
+    // Slower frames are easier ones: never ranked with the game's speed, on a day's board
+    // neither, but held to the pace its speeds give when it came as a ranked attempt.
+    const std::string problem = ranked ? PaceProblem(result.replay) : "";
+    if (!problem.empty()) submission.flag = kAssistedFlag + problem;
+    submission.board = problem.empty() ? kAssistedBoard : kFlaggedBoard;
+  } else if (!ranked) {
+    submission.board = kFreeBoard;
+  } else {
+    submission.flag = PaceProblem(result.replay);
+    submission.board = !submission.flag.empty() ? kFlaggedBoard
+                       : submission.ticket      ? kRankedBoard
+                                                : kFreeBoard;
+  }
+}
+
+void PostRun(Service& service, const httplib::Request& req, httplib::Response& res) {
+  json body;
+  std::string name;
+  if (!ReadObject(req, res, body) || !ReadName(body, res, name)) return;
+  const std::optional<std::string> token = TextField(body, "token");
+  const std::optional<std::string> replay = TextField(body, "replay");
+  const std::optional<std::string> ticketSent = TextField(body, "ticket");
+  if (!token || !replay || !ticketSent) {
+    Refuse(res, 400, "\"token\", \"replay\" and \"ticket\" are strings");
+    return;
+  }
+  if (replay->empty()) {
+    Refuse(res, 400, "no replay");
+    return;
+  }
+  std::optional<std::string> ticket;
+  if (!ticketSent->empty()) {
+    if (!IsTicketId(*ticketSent)) {
+      Refuse(res, 400, "a ticket is 32 lower-case hex digits");
+      return;
+    }
+    ticket = *ticketSent;
+  }
+  Store& store = *service.store;
+  const std::string id = Sha256Hex(*replay);
+  // Sent before: nothing to play, nothing to add.
+  if (store.Known(id)) {
+    Reply(res, id, name, store.Duplicate(id));
+    return;
+  }
+  // Without a token the name is claimed: so many a day from one address.
+  ClaimHold claim(*service.claims, req.remote_addr, token->empty(), NowMicros());
+  if (claim.Refused()) {
+    Refuse(res, 429, "too many names claimed from this address today");
+    return;
+  }
+  // Checked again when kept; here it spares the verifiers a replay that cannot be kept.
+  if (Refused(res, store.CheckSubmitter(name, *token, service.limits, NowMicros()), name)) return;
+  auto promise = std::make_shared<std::promise<Verification>>();
+  std::future<Verification> verified = promise->get_future();
+  const double budget = service.options.budget;
+  auto job = [promise, replay, budget] { promise->set_value(VerifyReplay(*replay, budget)); };
+  if (!service.pool->TryRun(job)) {
+    Refuse(res, 503, "the verifiers are busy: try again later");
+    return;
+  }
+  const Verification result = verified.get();
+  if (result.outcome == Outcome::Malformed) {
+    Refuse(res, 400, result.line);
+    return;
+  }
+  if (result.outcome == Outcome::Refused) {
+    Refuse(res, 422, result.line);
+    return;
+  }
+  Submission submission;
+  submission.name = name;
+  submission.token = *token;
+  submission.id = id;
+  submission.text = *replay;
+  submission.seed = result.replay.seed;
+  submission.runs = result.runs;
+  submission.daily = DailyOf(store.DailySecret(), submission.seed, submission.runs);
+  submission.ticket = ticket;
+  ChooseBoard(result, submission);
+  const Submitted done = store.Submit(submission, service.limits, NowMicros());
+  claim.Keep(!done.token.empty());
+  Reply(res, id, name, done);
+}
 
 std::optional<int32_t> Difficulty(const std::string& text) {
   if (text.size() != 1 || text[0] < '1' || text[0] > '0' + kDifficulties) return std::nullopt;
@@ -103,6 +222,8 @@ std::string Printable(const std::string& text) {
 thread_local Clock::time_point requestStart = Clock::time_point();
 thread_local std::string failure;  // what went wrong in a request answered 500
 
+}  // namespace
+
 // One write per line, whole, beside the other threads; a path (decoded) could hold a line end
 // or a terminal's escapes, so those are written as \xNN. A failure says its cause.
 void WriteLog(const std::string& address, const std::string& method, const std::string& path,
@@ -113,6 +234,8 @@ void WriteLog(const std::string& address, const std::string& method, const std::
   line += "\n";
   std::fputs(line.c_str(), stderr);
 }
+
+namespace {
 
 void Log(const httplib::Request& req, const httplib::Response& res) {
   const Clock::time_point now = Clock::now();
@@ -131,7 +254,9 @@ void Log(const httplib::Request& req, const httplib::Response& res) {
   WriteLog(req.remote_addr, req.method, req.path, res.status, ms, cause);
 }
 
-void AddRoutes(HttpApp& server, Service& service) {
+}  // namespace
+
+void AddRoutes(httplib::Server& server, Service& service) {
   server.set_logger(Log);
   server.set_payload_max_length(kMaxBody);
   // What the answers say of keep-alive: the front keeps a connection for the header deadline
@@ -154,7 +279,9 @@ void AddRoutes(HttpApp& server, Service& service) {
         }
         Refuse(res, 500, "the server failed on this request");
       });
-  AddRuns(server, service);
+  server.Post("/api/v1/runs", [&service](const httplib::Request& req, httplib::Response& res) {
+    PostRun(service, req, res);
+  });
   server.Get(R"(/api/v1/boards/(daily|all|ranked|free|tool|assisted)/([^/]+))",
              [&service](const httplib::Request& req, httplib::Response& res) {
                GetBoard(service, req, res);
@@ -177,124 +304,4 @@ void AddRoutes(HttpApp& server, Service& service) {
       Refuse(res, res.status, res.status == 404 ? "not found" : "the request was refused");
     }
   });
-}
-
-// Every POST counts against its address's rate, before a byte of its body is read.
-int Gate(Service& service, const Head& head, const std::string& address, std::string& line) {
-  if (head.method != "POST" || service.rate->Allow(address)) return 0;
-  line = head.path == "/api/v1/runs"
-             ? "too many submissions from this address: try again in a minute"
-             : "too many requests from this address: try again in a minute";
-  return 429;
-}
-
-std::string Answered(HttpApp& app, const FrontRequest& request, bool& close) {
-  try {
-    return app.Serve(request, close);
-  } catch (const std::exception& e) {
-    WriteLog(request.address, "-", "-", 500, 0, e.what());
-  } catch (...) {
-    WriteLog(request.address, "-", "-", 500, 0, "an exception");
-  }
-  close = true;
-  return FrontAnswer(500, "the server failed on this request");
-}
-
-// As many connections as the descriptors allow, beside the database's and the files'.
-int32_t ConnectionCap(int32_t wanted) {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
-  if (limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-    getrlimit(RLIMIT_NOFILE, &limit);
-  }
-  const int64_t room = static_cast<int64_t>(limit.rlim_cur) - 128;
-  if (room >= wanted) return wanted;
-  Warn("only %lld connections at once: the descriptors allow no more",
-       static_cast<long long>(std::max<int64_t>(room, 16)));
-  return static_cast<int32_t>(std::max<int64_t>(room, 16));
-}
-
-}  // namespace
-
-int RunServer(const ServerOptions& options) {
-  // The signals are taken by one thread that stops the server: every other thread, started
-  // after this, leaves them alone.
-  sigset_t stops;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGTERM);
-  sigaddset(&stops, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-
-  Service service;
-  service.options = options;
-  std::string error;
-  service.store = Store::Open(options.db, error);
-  if (!service.store) {
-    return Fail(kScoresCannotServe, "cannot open the database %s: %s", options.db.c_str(),
-                error.c_str());
-  }
-  const int32_t threads =
-      options.threads > 0 ? options.threads
-                          : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
-  service.pool = std::make_unique<VerifierPool>(threads, options.queue);
-  service.rate = std::make_unique<RateLimit>(options.rate);
-  service.claims = std::make_unique<ClaimLimit>(options.claims);
-  service.limits = NameLimits{options.nameRuns, options.nameTickets};
-  if (const char* moved = MovedClock()) {
-    Warn("the clock is moved by %s: for tests only", moved);
-  }
-
-  HttpApp app;
-  AddRoutes(app, service);
-  if (!options.site.empty() && !app.set_mount_point("/play", options.site)) {
-    return Fail(kScoresCannotServe, "cannot serve %s: it is not a folder", options.site.c_str());
-  }
-  FrontOptions front;
-  front.host = options.host;
-  front.port = options.port;
-  front.headSeconds = options.headerTimeout;
-  front.bodySeconds = options.timeout;
-  front.connections = ConnectionCap(options.connections);
-  front.perAddress = options.perAddress;
-  // Requests wait for the verifiers on these threads: enough for every verifier and every
-  // queued job, and some for the boards; as many again may wait for one, and more get 503.
-  front.threads =
-      options.httpThreads > 0 ? options.httpThreads : std::max(16, threads + options.queue + 8);
-  front.queue = front.threads;
-  front.maxBody = kMaxBody;
-  Front server(
-      front,
-      [&app](const FrontRequest& request, bool& close) { return Answered(app, request, close); },
-      [&service](const Head& head, const std::string& address, std::string& line) {
-        return Gate(service, head, address, line);
-      },
-      [](const std::string& address, const Head& head, int status, const std::string& line) {
-        WriteLog(address, head.method.empty() ? "-" : head.method,
-                 head.path.empty() ? "-" : head.path, status, 0, line);
-      });
-  const int32_t port = server.Listen(error);
-  if (port < 0) {
-    return Fail(kScoresCannotServe, "cannot listen on %s:%d: %s", options.host.c_str(),
-                static_cast<int>(options.port), error.c_str());
-  }
-  std::printf("listening on http://%s:%d\n", options.host.c_str(), static_cast<int>(port));
-  std::fflush(stdout);
-
-  std::atomic<bool> signalled{false};
-  std::thread stopper([&server, &signalled, stops] {
-    int taken = 0;
-    sigwait(&stops, &taken);
-    signalled = true;
-    server.Stop();
-  });
-  const bool served = server.Run();
-  // The server failed on its own: the stopper is told to go.
-  if (!signalled) pthread_kill(stopper.native_handle(), SIGTERM);
-  stopper.join();
-  service.pool.reset();  // every verification taken has been answered by now
-  Warn("stopped");
-  return served || signalled ? kScoresOk : kScoresCannotServe;
 }
