@@ -227,6 +227,7 @@ def overload():
     with concurrent.futures.ThreadPoolExecutor(8) as pool:
         list(pool.map(client, range(8)))
     rate = done.count(200) / (time.monotonic() - begin)
+    verified = done.count(200)
     server.stop()
     row("sustainable: 8 clients flooding for 10 s (2 verifiers, 10-minute replays)",
         f"{rate:.1f} verified/s ({done.count(200)}/{len(done)})")
@@ -240,10 +241,15 @@ def overload():
         lost = sum(r[0] == -1 for r in results)
         end = max((r[2] for r in ok), default=begin + 1)
         all_ms = sorted(r[1] for r in results)
+        # The same number as the flood verified: the boards as large at the end as its were.
+        finished = sorted(r[2] for r in ok)
+        same = min(verified, len(finished))
+        same_rate = same / (finished[same - 1] - begin) if same else 0
         pick = lambda values, p: values[min(len(values) - 1, int(p * len(values)))] * 1000 if values else 0  # noqa
         row(f"{times}x that rate for 10 s ({len(sent)} submissions from 250 addresses)",
             f"{len(ok)} verified ({len(ok) / (end - begin):.1f}/s = "
-            f"{len(ok) / (end - begin) / rate * 100:.0f} %), {len(busy)} 503 (p50 "
+            f"{len(ok) / (end - begin) / rate * 100:.0f} %; the first {same} at {same_rate:.1f}/s"
+            f" = {same_rate / rate * 100:.0f} %), {len(busy)} 503 (p50 "
             f"{pick(busy, 0.5):.0f} ms, p99 {pick(busy, 0.99):.0f} ms), {lost} timeouts or "
             f"resets, p50 of all {pick(all_ms, 0.5):.0f} ms")
 
