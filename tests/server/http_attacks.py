@@ -3,7 +3,6 @@ gzip, chunks behind a length, two lengths, a header sent a byte a second, floods
 slow connections past small caps, more requests than the threads can take, a Range of many
 ranges, names claimed from one address, a failure's log line and keep-alive's latency.
 usage: http_attacks.py SERVER SIM SOURCE_DIR"""
-import base64
 import concurrent.futures
 import gzip
 import http.client
@@ -13,7 +12,6 @@ import socket
 import sqlite3
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
