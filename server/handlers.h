@@ -19,6 +19,7 @@ struct Service {
   std::unique_ptr<Store> store;
   std::unique_ptr<VerifierPool> pool;
   std::unique_ptr<RateLimit> rate;
+  std::unique_ptr<ClaimLimit> claims;
   NameLimits limits;
 };
 
@@ -32,6 +33,15 @@ bool ReadObject(const httplib::Request& req, httplib::Response& res, nlohmann::j
 std::optional<std::string> TextField(const nlohmann::json& body, const char* key);
 // A name by the names' rule, or false having answered 400.
 bool ReadName(const nlohmann::json& body, httplib::Response& res, std::string& name);
+
+// A body's most, on every path.
+inline constexpr size_t kMaxBody = 1 << 20;
+
+// Every route, the log and the failures' answers, on `server`.
+void AddRoutes(httplib::Server& server, Service& service);
+// The log's line for a request; a 5xx says its cause.
+void WriteLog(const std::string& address, const std::string& method, const std::string& path,
+              int status, int64_t ms, const std::string& cause);
 
 // POST /api/v1/tickets.
 void AddTickets(httplib::Server& server, Service& service);

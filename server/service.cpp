@@ -1,7 +1,6 @@
 #include "server/service.h"
 
 #include <httplib.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "game/run_state.h"
 #include "server/crypto.h"
@@ -31,8 +31,6 @@ namespace {
 
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-constexpr size_t kMaxBody = 1 << 20;
 
 json RunsJson(const std::vector<PlacedRun>& runs) {
   json out = json::array();
@@ -90,10 +88,6 @@ void ChooseBoard(const Verification& result, Submission& submission) {
 }
 
 void PostRun(Service& service, const httplib::Request& req, httplib::Response& res) {
-  if (!service.rate->Allow(req.remote_addr)) {
-    Refuse(res, 429, "too many submissions from this address: try again in a minute");
-    return;
-  }
   json body;
   std::string name;
   if (!ReadObject(req, res, body) || !ReadName(body, res, name)) return;
@@ -121,6 +115,12 @@ void PostRun(Service& service, const httplib::Request& req, httplib::Response& r
   // Sent before: nothing to play, nothing to add.
   if (store.Known(id)) {
     Reply(res, id, name, store.Duplicate(id));
+    return;
+  }
+  // Without a token the name is claimed: so many a day from one address.
+  ClaimHold claim(*service.claims, req.remote_addr, token->empty(), NowMicros());
+  if (claim.Refused()) {
+    Refuse(res, 429, "too many names claimed from this address today");
     return;
   }
   // Checked again when kept; here it spares the verifiers a replay that cannot be kept.
@@ -153,7 +153,9 @@ void PostRun(Service& service, const httplib::Request& req, httplib::Response& r
   submission.daily = DailyOf(store.DailySecret(), submission.seed, submission.runs);
   submission.ticket = ticket;
   ChooseBoard(result, submission);
-  Reply(res, id, name, store.Submit(submission, service.limits, NowMicros()));
+  const Submitted done = store.Submit(submission, service.limits, NowMicros());
+  claim.Keep(!done.token.empty());
+  Reply(res, id, name, done);
 }
 
 std::optional<int32_t> Difficulty(const std::string& text) {
@@ -219,6 +221,22 @@ std::string Printable(const std::string& text) {
 }
 
 thread_local Clock::time_point requestStart = Clock::time_point();
+thread_local std::string failure;  // what went wrong in a request answered 500
+
+}  // namespace
+
+// One write per line, whole, beside the other threads; a path (decoded) could hold a line end
+// or a terminal's escapes, so those are written as \xNN. A failure says its cause.
+void WriteLog(const std::string& address, const std::string& method, const std::string& path,
+              int status, int64_t ms, const std::string& cause) {
+  std::string line = address + " " + method + " " + Printable(path) + " " + std::to_string(status) +
+                     " " + std::to_string(ms) + " ms";
+  if (status >= 500 && !cause.empty()) line += ": " + Printable(cause);
+  line += "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+namespace {
 
 void Log(const httplib::Request& req, const httplib::Response& res) {
   const Clock::time_point now = Clock::now();
@@ -227,80 +245,41 @@ void Log(const httplib::Request& req, const httplib::Response& res) {
           ? 0
           : std::chrono::duration_cast<std::chrono::milliseconds>(now - requestStart).count();
   requestStart = Clock::time_point();
-  // One write per line, whole, beside the other threads; a path (decoded) could hold a line
-  // end or a terminal's escapes, so those are written as \xNN.
-  std::string line = req.remote_addr + " " + req.method + " " + Printable(req.path) + " " +
-                     std::to_string(res.status) + " " + std::to_string(ms) + " ms\n";
-  std::fputs(line.c_str(), stderr);
+  std::string cause = std::exchange(failure, std::string());
+  if (res.status >= 500 && cause.empty()) {
+    const json body = json::parse(res.body, nullptr, false);
+    cause = body.is_object() && body.contains("error") && body["error"].is_string()
+                ? body["error"].get<std::string>()
+                : "no cause given";
+  }
+  WriteLog(req.remote_addr, req.method, req.path, res.status, ms, cause);
 }
 
 }  // namespace
 
-int RunServer(const ServerOptions& options) {
-  // The signals are taken by one thread that stops the server: every other thread, started
-  // after this, leaves them alone.
-  sigset_t stops;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGTERM);
-  sigaddset(&stops, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-
-  Service service;
-  service.options = options;
-  std::string error;
-  service.store = Store::Open(
-      options.db,
-      DatabaseOptions{options.dbConnectTimeout, options.dbTimeout, options.dailySecretFile}, error);
-  if (!service.store) {
-    return Fail(kScoresCannotServe, "cannot open the database %s: %s", options.db.c_str(),
-                error.c_str());
-  }
-  const int32_t threads =
-      options.threads > 0 ? options.threads
-                          : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
-  service.pool = std::make_unique<VerifierPool>(threads, options.queue);
-  service.rate = std::make_unique<RateLimit>(options.rate);
-  service.limits = NameLimits{options.nameRuns, options.nameTickets};
-  if (const char* moved = MovedClock()) {
-    Warn("the clock is moved by %s: for tests only", moved);
-  }
-
-  httplib::Server server;
-  // Connections wait for the verifiers on these threads: enough for every verifier and every
-  // queued job, and some for the boards and the slow.
-  const size_t connections = static_cast<size_t>(std::max(16, threads + options.queue + 8));
-  server.new_task_queue = [connections] { return new httplib::ThreadPool(connections); };
-  server.set_payload_max_length(kMaxBody);
-  server.set_read_timeout(options.timeout, 0);
-  server.set_write_timeout(options.timeout, 0);
-  server.set_keep_alive_timeout(options.timeout);
+void AddRoutes(httplib::Server& server, Service& service) {
   server.set_logger(Log);
+  server.set_payload_max_length(kMaxBody);
+  // What the answers say of keep-alive: the front keeps a connection for the header deadline
+  // between requests, with no count.
+  server.set_keep_alive_timeout(service.options.headerTimeout);
+  server.set_keep_alive_max_count(100000);
   server.set_pre_routing_handler([&service](const httplib::Request& req, httplib::Response& res) {
     requestStart = Clock::now();
-    if (AnswerCors(service.options, req, res)) return httplib::Server::HandlerResponse::Handled;
-    if (req.method != "POST" && req.method != "PUT")
-      return httplib::Server::HandlerResponse::Unhandled;
-    // Answered before the body is read: a huge body is never taken in.
-    if (!req.has_header("Content-Length")) {
-      res.set_header("Connection", "close");
-      Refuse(res, 411, "a body needs its Content-Length");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    const std::string length = req.get_header_value("Content-Length");
-    if (length.empty() ||
-        !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      res.set_header("Connection", "close");
-      Refuse(res, 400, "a Content-Length is a number");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (length.size() > 9 || std::stoull(length) > kMaxBody) {
-      res.set_header("Connection", "close");
-      Refuse(res, 413, "a body is at most 1 MB");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
+    return AnswerCors(service.options, req, res) ? httplib::Server::HandlerResponse::Handled
+                                                 : httplib::Server::HandlerResponse::Unhandled;
   });
+  server.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr thrown) {
+        failure = "an exception";
+        try {
+          std::rethrow_exception(thrown);
+        } catch (const std::exception& e) {
+          failure = e.what();
+        } catch (...) {
+        }
+        Refuse(res, 500, "the server failed on this request");
+      });
   server.Post("/api/v1/runs", [&service](const httplib::Request& req, httplib::Response& res) {
     PostRun(service, req, res);
   });
@@ -321,46 +300,9 @@ int RunServer(const ServerOptions& options) {
     res.set_content(BoardsPage(*service.store, !service.options.site.empty()),
                     "text/html; charset=utf-8");
   });
-  if (!options.site.empty() && !server.set_mount_point("/play", options.site)) {
-    return Fail(kScoresCannotServe, "cannot serve %s: it is not a folder", options.site.c_str());
-  }
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) {
       Refuse(res, res.status, res.status == 404 ? "not found" : "the request was refused");
     }
   });
-
-  int port = options.port;
-  if (port == 0) {
-    port = server.bind_to_any_port(options.host.c_str());
-  } else if (!server.bind_to_port(options.host.c_str(), port)) {
-    port = -1;
-  }
-  if (port < 0) {
-    return Fail(kScoresCannotServe, "cannot listen on %s:%d", options.host.c_str(),
-                static_cast<int>(options.port));
-  }
-  std::printf("listening on http://%s:%d\n", options.host.c_str(), port);
-  std::fflush(stdout);
-
-  std::atomic<bool> signalled{false};
-  std::atomic<bool> ended{false};
-  std::thread stopper([&server, &signalled, &ended, stops] {
-    int taken = 0;
-    sigwait(&stops, &taken);
-    signalled = true;
-    // A stop before the server has begun to listen would be lost: it waits for that first.
-    while (!server.is_running() && !ended) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    server.stop();
-  });
-  const bool served = server.listen_after_bind();
-  ended = true;
-  // The server failed on its own: the stopper is told to go.
-  if (!signalled) pthread_kill(stopper.native_handle(), SIGTERM);
-  stopper.join();
-  service.pool.reset();  // every verification taken has been answered by now
-  Warn("stopped");
-  return served || signalled ? kScoresOk : kScoresCannotServe;
 }

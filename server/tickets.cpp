@@ -8,10 +8,6 @@ namespace {
 using json = nlohmann::json;
 
 void PostTicket(Service& service, const httplib::Request& req, httplib::Response& res) {
-  if (!service.rate->Allow(req.remote_addr)) {
-    Refuse(res, 429, "too many requests from this address: try again in a minute");
-    return;
-  }
   json body;
   std::string name;
   if (!ReadObject(req, res, body) || !ReadName(body, res, name)) return;
@@ -26,9 +22,15 @@ void PostTicket(Service& service, const httplib::Request& req, httplib::Response
     Refuse(res, 400, "\"difficulty\" is 1 to 4");
     return;
   }
+  ClaimHold claim(*service.claims, req.remote_addr, token->empty(), NowMicros());
+  if (claim.Refused()) {
+    Refuse(res, 429, "too many names claimed from this address today");
+    return;
+  }
   const int64_t life = int64_t{service.options.ticketHours} * 3600 * 1000000;
   const Issued issued = service.store->IssueTicket(name, *token, difficulty->get<int32_t>(), life,
                                                    service.limits, NowMicros());
+  claim.Keep(!issued.token.empty());
   if (Refused(res, issued.outcome, name)) return;
   const Ticket& ticket = issued.ticket;
   json answer = {{"ticket", ticket.id},

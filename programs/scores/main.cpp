@@ -26,9 +26,14 @@ constexpr const char* kUsage =
     "  --listen ADDR:PORT   where to listen (default 127.0.0.1:8080; port 0 picks a free one)\n"
     "  --threads N          verifying threads (default: one per core)\n"
     "  --queue N            replays that may wait for a verifier (default 64); more get 503\n"
-    "  --rate N             submissions a minute from one address (default 30; 0: no limit)\n"
+    "  --rate N             POSTs a minute from one address (default 30; 0: no limit)\n"
     "  --budget SECONDS     CPU time to verify one replay (default 10)\n"
-    "  --timeout SECONDS    how long a client may keep the server waiting (default 10)\n"
+    "  --timeout SECONDS    for a request's body, and for an answer to be taken (default 10)\n"
+    "  --header-timeout SECONDS  for a request's header block, however it trickles (default 5)\n"
+    "  --connections N      connections open at once (default 1000)\n"
+    "  --per-address N      connections open at once from one address or IPv6 /64 (default 32)\n"
+    "  --http-threads N     threads answering requests (default: verifiers + queue + 8)\n"
+    "  --claims N           names claimed a day from one address (default 20; 0: no limit)\n"
     "  --site DIR           also serve the browser build's folder under /play/\n"
     "  --ticket-hours N     how long a ranked session's ticket holds (default 2)\n"
     "  --name-runs N        submissions an hour under one name (default 20; 0: no limit)\n"
@@ -97,18 +102,21 @@ bool Set(ServerOptions& options, const std::string& name, const std::string& val
       options.host = value.substr(0, colon);
       options.port = static_cast<int32_t>(number);
     }
-  } else if (name == "--threads" || name == "--queue" || name == "--rate" || name == "--timeout") {
-    const int64_t least = name == "--rate" ? 0 : 1;
+  } else if (int32_t* whole = name == "--threads"          ? &options.threads
+                              : name == "--queue"          ? &options.queue
+                              : name == "--rate"           ? &options.rate
+                              : name == "--timeout"        ? &options.timeout
+                              : name == "--header-timeout" ? &options.headerTimeout
+                              : name == "--connections"    ? &options.connections
+                              : name == "--per-address"    ? &options.perAddress
+                              : name == "--http-threads"   ? &options.httpThreads
+                              : name == "--claims"         ? &options.claims
+                                                           : nullptr) {
+    const int64_t least = name == "--rate" || name == "--claims" ? 0 : 1;
     if (!ParseInteger(value, least, 100000, number)) {
       problem = name + " needs a whole number of at least " + std::to_string(least);
-    } else if (name == "--threads") {
-      options.threads = static_cast<int32_t>(number);
-    } else if (name == "--queue") {
-      options.queue = static_cast<int32_t>(number);
-    } else if (name == "--rate") {
-      options.rate = static_cast<int32_t>(number);
     } else {
-      options.timeout = static_cast<int32_t>(number);
+      *whole = static_cast<int32_t>(number);
     }
   } else if (name == "--budget") {
     char* end = nullptr;
