@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/bindings.h"
+#include "platform/core/bmp.h"
 #include "platform/web/web_parts.h"
 
 namespace {
@@ -42,8 +43,9 @@ void LetGo() {
 }
 
 EM_JS(void, JsResumeAudio, (), { Module.mipo.resumeAudio(); });
-EM_JS(void, JsShow, (const uint32_t* pixels),
-      { Module.mipo.show(HEAPU8.subarray(pixels, pixels + 400 * 300 * 4)); });
+// The frame as the canvas takes it (R, G, B, A), made here: a copy is all the page does.
+EM_JS(void, JsShow, (const uint8_t* rgba),
+      { Module.mipo.show(HEAPU8.subarray(rgba, rgba + 400 * 300 * 4)); });
 EM_JS(int, JsPictureSize, (const char* file, int32_t* size), {
   const picture = Module.mipo.pictures[UTF8ToString(file)];
   if (!picture) return 0;
@@ -51,17 +53,31 @@ EM_JS(int, JsPictureSize, (const char* file, int32_t* size), {
   HEAP32[(size >> 2) + 1] = picture.height;
   return 1;
 });
-EM_JS(void, JsPicturePixels, (const char* file, uint32_t* pixels), {
-  const rgba = Module.mipo.pictures[UTF8ToString(file)].data;
-  const out = HEAPU8.subarray(pixels, pixels + rgba.length);
-  // 0xAARRGGBB little-endian is B, G, R, A in memory.
-  for (let i = 0; i < rgba.length; i += 4) {
-    out[i] = rgba[i + 2];
-    out[i + 1] = rgba[i + 1];
-    out[i + 2] = rgba[i];
-    out[i + 3] = 255;
+// The page's decoded picture as the canvas gave it (R, G, B, A), for the kit to put in its order.
+EM_JS(void, JsPicturePixels, (const char* file, uint32_t* pixels),
+      { HEAPU8.set(Module.mipo.pictures[UTF8ToString(file)].data, pixels); });
+
+// The desktop's largest side (platform/sdl/asset_file.h).
+constexpr int32_t kMaxPictureSide = 2048;
+
+// A file of the page's file system whole, into `bytes`.
+bool ReadWhole(const char* file, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  FILE* in = std::fopen(file, "rb");
+  if (!in) return false;
+  // In memory (MEMFS): its size is known, and one read takes it all.
+  const bool sized = std::fseek(in, 0, SEEK_END) == 0;
+  const long size = sized ? std::ftell(in) : -1;
+  bool read = size >= 0 && std::fseek(in, 0, SEEK_SET) == 0;
+  if (read) {
+    bytes.resize(static_cast<size_t>(size));
+    read = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
   }
-});
+  std::fclose(in);
+  if (!read) bytes.clear();
+  return read;
+}
+
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
   const int32_t scancode = ScancodeOfDomCode(event->code);
   // F11 is the browser's and M mutes: window keys, never the game's nor a raw press.
@@ -156,14 +172,7 @@ bool SideOpen() {
   emscripten_set_focus_callback(window, nullptr, true, OnFocus);
   emscripten_set_blur_callback(window, nullptr, true, OnFocus);
   emscripten_set_visibilitychange_callback(nullptr, true, OnVisibility);
-  if (FILE* in = std::fopen(GlyphAtlasFile(), "rb")) {
-    uint8_t buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-      page.glyphs.insert(page.glyphs.end(), buffer, buffer + got);
-    }
-    std::fclose(in);
-  }
+  ReadWhole(GlyphAtlasFile(), page.glyphs);
   return true;
 }
 
@@ -194,14 +203,42 @@ uint32_t SideTakePressed() {
 
 bool SideActive() { return page.focused && !page.hidden; }
 bool SideHasWindow() { return true; }
-void SideShow(const uint32_t* pixels) { JsShow(pixels); }
+void SideShow(const uint32_t* pixels) {
+  // 0xAARRGGBB as the canvas's bytes, opaque.
+  static uint8_t rgba[kScreenWidth * kScreenHeight * 4];
+  for (int32_t i = 0; i < kScreenWidth * kScreenHeight; ++i) {
+    const uint32_t pixel = pixels[i];
+    rgba[i * 4] = static_cast<uint8_t>(pixel >> 16);
+    rgba[i * 4 + 1] = static_cast<uint8_t>(pixel >> 8);
+    rgba[i * 4 + 2] = static_cast<uint8_t>(pixel);
+    rgba[i * 4 + 3] = 255;
+  }
+  JsShow(rgba);
+}
 
+// The BMPs are the kit's own to read, from the bytes loader.js put in the file system (it
+// checked them as this does, to name a bad one before the game starts); the other pictures
+// the page decoded.
 bool SidePicture(const char* file, int32_t& w, int32_t& h, uint32_t* pixels) {
+  static std::vector<uint8_t> bytes;
+  BmpLayout bmp;
+  if (ReadWhole(file, bytes) && ReadBmpLayout(bytes.data(), bytes.size(), kMaxPictureSide, bmp)) {
+    w = bmp.width;
+    h = bmp.height;
+    if (pixels) DecodeBmp(bytes.data(), bmp, pixels);
+    return true;
+  }
   int32_t size[2] = {0, 0};
   if (!JsPictureSize(file, size)) return false;
   w = size[0];
   h = size[1];
-  if (pixels) JsPicturePixels(file, pixels);
+  if (!pixels) return true;
+  JsPicturePixels(file, pixels);
+  // R, G, B, A in memory is 0xAABBGGRR: R and B change places, and it is opaque.
+  for (int64_t i = 0, n = int64_t{w} * h; i < n; ++i) {
+    const uint32_t p = pixels[i];
+    pixels[i] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+  }
   return true;
 }
 

@@ -124,6 +124,25 @@ const MipoLoader = (() => {
     });
   }));
 
+  // Whether a BMP is one the kit reads (platform/core/bmp.cpp, by the same rules): uncompressed,
+  // 24 or 32 bits a pixel, sides of 1 to 2048, every row within the file.
+  function readableBmp(bytes) {
+    if (bytes.length < 54 || bytes[0] !== 0x42 || bytes[1] !== 0x4d) return false;
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const start = view.getUint32(10, true);
+    const header = view.getUint32(14, true);
+    const width = view.getInt32(18, true);
+    const height = Math.abs(view.getInt32(22, true));
+    const bits = view.getUint16(28, true);
+    if (header < 40 || view.getUint16(26, true) !== 1 || (bits !== 24 && bits !== 32) ||
+        view.getUint32(30, true) !== 0) {
+      return false;
+    }
+    if (width < 1 || width > 2048 || height < 1 || height > 2048) return false;
+    const stride = Math.floor((width * bits + 31) / 32) * 4;
+    return start >= 14 + header && start + stride * height <= bytes.length;
+  }
+
   // Decoded as they come, before page.js has run: the page's own once it has (attach). Sounds
   // decode in an offline context at the page's rate (page.js's), which makes its own context
   // only at the first gesture or sound.
@@ -138,7 +157,10 @@ const MipoLoader = (() => {
       } catch {
         warn(`The sound deta/${name} could not be decoded: the game plays without it.`);
       }
-    } else if (/\.(bmp|jpe?g|png)$/i.test(name)) {
+    } else if (/\.bmp$/i.test(name)) {
+      // The kit reads these itself, from the file system: no blob, bitmap and canvas on the way.
+      if (!readableBmp(bytes)) throw new LoadError(`The picture deta/${name} could not be decoded.`);
+    } else if (/\.(jpe?g|png)$/i.test(name)) {
       let bitmap;
       try {
         bitmap = await createImageBitmap(new Blob([bytes]),
@@ -232,6 +254,7 @@ const MipoLoader = (() => {
 
   return {
     get failed() { return failed; },
+    readableBmp,
 
     // The page's Module, before mipo.js runs: the runtime's hooks go in, and the page's music
     // and first picture are followed.
