@@ -4,7 +4,8 @@
 //     (MANIFEST, game/manifest.h, names it), and the wasm's size, so the page asks for them all
 //     at once and can show how much of its start has arrived; SITE/deta/title.pack, the files
 //     the title needs in one; SITE/../packed.txt, their names, which the worker leaves out; and
-//     SITE/index.html, PAGE with a preload of the pack.
+//     SITE/index.html, PAGE with a preload of the pack and the page's own scripts and style sheet
+//     written in (all but mipo.js).
 //   node site_files.mjs compress SITE   writes NAME.gz and NAME.br beside each file of SITE that
 //     compresses (text, the wasm, the BMPs, the glyph atlas), for servers that send a file's
 //     precompressed copy; a copy that saves nothing is not kept, nor one whose file is gone.
@@ -51,8 +52,34 @@ function list(namesFile, manifestFile, loaderFile, pageFile) {
   const page = fs.readFileSync(pageFile, 'utf8');
   const place = /<!-- @MIPO_PRELOADS@ [^>]*-->\n/;
   if (!place.test(page)) throw new Error(`${pageFile} has no place for the preloads`);
-  const link = `<link rel="preload" href="deta/${pack.name}" as="fetch" crossorigin>\n`;
-  writeChanged(path.join(site, 'index.html'), page.replace(place, () => link));
+  // The runtime too: with the page's scripts written into it, nothing else waits for the body.
+  const link = `<link rel="preload" href="deta/${pack.name}" as="fetch" crossorigin>\n` +
+      '<link rel="preload" href="mipo.js" as="script">\n';
+  writeChanged(path.join(site, 'index.html'), inline(page.replace(place, () => link),
+      {'loader.js': text}));
+}
+
+// The page's own scripts and style sheet written into the page, each in its own element, so
+// each still runs as a script of its own: the page asks for them in no request of their own,
+// which on a line that takes six requests at a time put them in a second wave behind the wasm
+// and the pack. Not the runtime, mipo.js, which finds the wasm beside its own address. The
+// files stay in the site as they are (the worker keeps them; a test reads them). `made` holds
+// the text of those this step writes itself.
+function inline(page, made) {
+  const read = (name, closing) => {
+    if (!/^[\w.-]+$/.test(name)) throw new Error(`not a file of the site: ${name}`);
+    const text = made[name] ?? fs.readFileSync(path.join(site, name), 'utf8');
+    // Text that would end the element early, or change how the parser reads it, stays out.
+    if (new RegExp(`<!--|<script|</${closing}`, 'i').test(text)) {
+      throw new Error(`${name} cannot go into the page as it is: it holds <!--, <script or </${closing}`);
+    }
+    return text.replace(/\n$/, '');
+  };
+  return page
+      .replace(/<script src="([^"]+)"><\/script>/g, (tag, name) =>
+          name === 'mipo.js' ? tag : `<script>/* ${name} */\n${read(name, 'script')}\n</script>`)
+      .replace(/<link rel="stylesheet" href="([^"]+)">/g,
+          (tag, name) => `<style>/* ${name} */\n${read(name, 'style')}\n</style>`);
 }
 
 function writeChanged(file, data) {
