@@ -1,7 +1,7 @@
 // The page's side of the browser kit: keys from KeyboardEvent.code (where a key sits, as SDL's
-// scancodes) and pads, both through the player's bindings; the picture shown on the canvas,
-// pictures the page decoded before the game started (page.js), the tab's focus, and the shell's
-// window calls as a page has them.
+// scancodes) and pads, both through the player's bindings; the picture shown on the canvas
+// (the pictures drawn on it are page_pictures.cpp's), the tab's focus, and the shell's window
+// calls as a page has them.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/bindings.h"
-#include "platform/core/bmp.h"
 #include "platform/web/web_parts.h"
 
 namespace {
@@ -46,38 +45,6 @@ EM_JS(void, JsResumeAudio, (), { Module.mipo.resumeAudio(); });
 // The frame as the canvas takes it (R, G, B, A), made here: a copy is all the page does.
 EM_JS(void, JsShow, (const uint8_t* rgba),
       { Module.mipo.show(HEAPU8.subarray(rgba, rgba + 400 * 300 * 4)); });
-EM_JS(int, JsPictureSize, (const char* file, int32_t* size), {
-  const picture = Module.mipo.pictures[UTF8ToString(file)];
-  if (!picture) return 0;
-  HEAP32[size >> 2] = picture.width;
-  HEAP32[(size >> 2) + 1] = picture.height;
-  return 1;
-});
-// The page's decoded picture as the canvas gave it (R, G, B, A), for the kit to put in its order.
-EM_JS(void, JsPicturePixels, (const char* file, uint32_t* pixels),
-      { HEAPU8.set(Module.mipo.pictures[UTF8ToString(file)].data, pixels); });
-
-// The desktop's largest side (platform/sdl/asset_file.h).
-constexpr int32_t kMaxPictureSide = 2048;
-
-// A file of the page's file system whole, into `bytes`.
-bool ReadWhole(const char* file, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  FILE* in = std::fopen(file, "rb");
-  if (!in) return false;
-  // In memory (MEMFS): its size is known, and one read takes it all.
-  const bool sized = std::fseek(in, 0, SEEK_END) == 0;
-  const long size = sized ? std::ftell(in) : -1;
-  bool read = size >= 0 && std::fseek(in, 0, SEEK_SET) == 0;
-  if (read) {
-    bytes.resize(static_cast<size_t>(size));
-    read = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
-  }
-  std::fclose(in);
-  if (!read) bytes.clear();
-  return read;
-}
-
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
   const int32_t scancode = ScancodeOfDomCode(event->code);
   // F11 is the browser's and M mutes: window keys, never the game's nor a raw press.
@@ -172,11 +139,12 @@ bool SideOpen() {
   emscripten_set_focus_callback(window, nullptr, true, OnFocus);
   emscripten_set_blur_callback(window, nullptr, true, OnFocus);
   emscripten_set_visibilitychange_callback(nullptr, true, OnVisibility);
-  ReadWhole(GlyphAtlasFile(), page.glyphs);
+  ReadWholeFile(GlyphAtlasFile(), page.glyphs);
   return true;
 }
 
 void SideClose() {
+  ForgetPendingPictures();
   const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   emscripten_set_keydown_callback(window, nullptr, true, nullptr);
   emscripten_set_keyup_callback(window, nullptr, true, nullptr);
@@ -214,32 +182,6 @@ void SideShow(const uint32_t* pixels) {
     rgba[i * 4 + 3] = 255;
   }
   JsShow(rgba);
-}
-
-// The BMPs are the kit's own to read, from the bytes loader.js put in the file system (it
-// checked them as this does, to name a bad one before the game starts); the other pictures
-// the page decoded.
-bool SidePicture(const char* file, int32_t& w, int32_t& h, uint32_t* pixels) {
-  static std::vector<uint8_t> bytes;
-  BmpLayout bmp;
-  if (ReadWhole(file, bytes) && ReadBmpLayout(bytes.data(), bytes.size(), kMaxPictureSide, bmp)) {
-    w = bmp.width;
-    h = bmp.height;
-    if (pixels) DecodeBmp(bytes.data(), bmp, pixels);
-    return true;
-  }
-  int32_t size[2] = {0, 0};
-  if (!JsPictureSize(file, size)) return false;
-  w = size[0];
-  h = size[1];
-  if (!pixels) return true;
-  JsPicturePixels(file, pixels);
-  // R, G, B, A in memory is 0xAABBGGRR: R and B change places, and it is opaque.
-  for (int64_t i = 0, n = int64_t{w} * h; i < n; ++i) {
-    const uint32_t p = pixels[i];
-    pixels[i] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
-  }
-  return true;
 }
 
 const uint8_t* SideGlyphs(int32_t& size) {

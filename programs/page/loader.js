@@ -1,10 +1,11 @@
 // The page's start, run in the page's head. Every file the title needs is fetched at once, in
 // one request (the build packs them), before page.js and mipo.js have run, and decoded as soon
 // as it is in; a bar shows the bytes received of those the build listed (in this file) until
-// the game's first frame. The effects decode and the music comes after the title: a music the
-// game asked for before it was decoded starts then, from its start. A file that fails is named
-// on the page; a sound that fails leaves the game playing without it. Loaded before page.js,
-// which hands it the page's Module (attach) before mipo.js runs.
+// the game's first frame. The sounds come after the title (an effect the game plays before it
+// is decoded is silent): a music the game asked for before it was decoded starts then, from its
+// start. A file that fails is named on the page; a sound that fails leaves the game playing
+// without it. Run before page.js, which hands it the page's Module (attach) before mipo.js runs;
+// the build writes it into the page itself (site_files.mjs).
 'use strict';
 const MipoLoader = (() => {
   // The page's own, once page.js hands it over (attach).
@@ -186,6 +187,10 @@ const MipoLoader = (() => {
     }
   }
 
+  // The runtime's memory there (attach): the file system writes into it.
+  let instantiated;
+  const running = new Promise((resolve) => (instantiated = resolve));
+
   // The game's first frame (attach).
   let titleShown;
   const shown = new Promise((resolve) => (titleShown = resolve));
@@ -196,7 +201,7 @@ const MipoLoader = (() => {
   // What the title waits for: its files in, the pictures among them decoded.
   const title = quiet((async ({wasm: wasmSize, pack, files}) => {
     const size = (n) => (Number.isSafeInteger(n) && n > 0 ? n : 0);
-    const packed = files.filter((entry) => !entry.music);
+    const packed = files.filter((entry) => !entry.later);
     expected += size(wasmSize) + size(pack.size);
     count(0);
     const bytes = await fetchBytes('deta/' + pack.name);
@@ -205,20 +210,30 @@ const MipoLoader = (() => {
     if (bytes.length !== want) {
       throw new LoadError(`deta/${pack.name} is not this page's: ${bytes.length} bytes, not ${want}.`);
     }
-    // The pictures before the title; the effects once it shows, as the music does (an effect
-    // the game plays before its sound is decoded is silent).
+    // The BMPs checked at once (the kit reads them); the JPEGs decoding while the game sets up,
+    // which shows its first frame once they are in (decodedAll).
     let at = 0;
     const arrived = packed.map(({name, size: length}) => {
       const part = bytes.subarray(at, (at += length));
-      const decoded = /\.mp3$/i.test(name) ? shown.then(() => decode(name, part)) :
-          decode(name, part);
-      return {name, bytes: part, decoded: quiet(decoded)};
+      return {name, bytes: part, decoded: quiet(decode(name, part))};
     });
-    await Promise.all(arrived.filter((file) => !/\.mp3$/i.test(file.name))
-        .map((file) => file.decoded));
-    performance.mark('mipo-title-decoded');
-    return {files: arrived, music: files.filter((entry) => entry.music)};
+    const bmps = arrived.filter((file) => /\.bmp$/i.test(file.name));
+    await Promise.all(bmps.map((file) => file.decoded));
+    decodedAll(Promise.all(arrived.filter((file) => !/\.bmp$/i.test(file.name))
+        .map((file) => file.decoded)));
+    return {files: arrived, later: files.filter((entry) => entry.later)};
   })(list));
+
+  // Every picture the page decodes in, for the game's first frame (page_pictures.cpp): told to
+  // a game already running, found by one still to start.
+  let runtime = null;
+  function decodedAll(all) {
+    quiet(all).then(() => {
+      performance.mark('mipo-title-decoded');
+      if (runtime && runtime.calledRun) runtime._mipo_pictures_decoded();
+    }, (error) => fail(error instanceof LoadError ? error.message :
+        `The game could not load: ${error.message}`));
+  }
 
   // A music the game started before its sound was decoded: it starts once it is, from its
   // start (the tune's opening, and the loop point where it always is).
@@ -233,10 +248,11 @@ const MipoLoader = (() => {
     kit.played = 0;
   }
 
-  // The music once the title shows, so that it holds up neither the title on a slow line nor
-  // the title's first frames on a fast one. By then the game's file system is there.
+  // The sounds (the effects and the music) once the title shows, so that they hold up neither
+  // the title on a slow line nor the title's first frames on a fast one. By then the game's file
+  // system is there.
   let filesystem = null;
-  quiet(Promise.all([title, shown]).then(({0: {music: entries}}) => {
+  quiet(Promise.all([title, shown]).then(({0: {later: entries}}) => {
     for (const entry of entries) {
       fetchData(entry).then(async (file) => {
         if (!file) return;
@@ -254,6 +270,9 @@ const MipoLoader = (() => {
 
   return {
     get failed() { return failed; },
+    // Once the wasm's memory is there: the runtime's file system looks at it as it writes, so
+    // nothing is written before.
+    running,
     readableBmp,
 
     // The page's Module, before mipo.js runs: the runtime's hooks go in, and the page's music
@@ -262,7 +281,10 @@ const MipoLoader = (() => {
 
     attach(module) {
       place();
+      runtime = module;
       mipo = module.mipo;
+      // A picture the kit found not to be what its header said.
+      mipo.unreadable = (file) => fail(`The picture ${file} could not be decoded.`);
       mipo.pictures = pictures;
       mipo.sounds = sounds;
       const music = mipo.music;
@@ -293,7 +315,11 @@ const MipoLoader = (() => {
       // for. Without an instance the game never runs, and the page's buttons wait for it.
       module.instantiateWasm = (imports, receive) => {
         wasm.then((compiled) => WebAssembly.instantiate(compiled, imports).then(
-            (instance) => (performance.mark('mipo-wasm-ready'), receive(instance, compiled)),
+            (instance) => {
+              performance.mark('mipo-wasm-ready');
+              receive(instance, compiled);
+              instantiated();
+            },
             (error) => fail(`mipo.wasm cannot run in this browser: ${error.message}`)), () => {});
         return {};
       };
@@ -303,7 +329,7 @@ const MipoLoader = (() => {
     // Every file the title needs into the game's file system (FS, once mipo.js has made it); the
     // music follows when it comes.
     async files(fs) {
-      const {files} = await title;
+      const [{files}] = await Promise.all([title, running]);
       fs.mkdir('/deta');
       for (const file of files) fs.writeFile('/deta/' + file.name, file.bytes);
       filesystem = fs;

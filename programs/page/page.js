@@ -140,6 +140,7 @@ var Module = (() => {
   // The saves from the browser's storage; a replay the player chose to watch; the data files
   // (loader.js has them on the way, decoded by the browser as they arrive).
   async function load() {
+    await MipoLoader.running;  // storage is read meanwhile (saves.js)
     await MipoSaves.load(FS).catch((error) => {
       console.warn('mipo: the saves could not be read: ' + error);
       say(said);

@@ -1,7 +1,8 @@
 // Two build steps for the site, run by CMake:
 //   node site_files.mjs list SITE NAMES MANIFEST LOADER PAGE   writes SITE/loader.js, LOADER with
 //     the list in it: the data files NAMES (a JSON list) with their sizes, which of them are music
-//     (MANIFEST, game/manifest.h, names it), and the wasm's size, so the page asks for them all
+//     and which come after the title (the sounds: MANIFEST, game/manifest.h, names them), and the
+//     wasm's size, so the page asks for them all
 //     at once and can show how much of its start has arrived; SITE/deta/title.pack, the files
 //     the title needs in one; SITE/../packed.txt, their names, which the worker leaves out; and
 //     SITE/index.html, PAGE with a preload of the pack and the page's own scripts and style sheet
@@ -25,15 +26,20 @@ function list(namesFile, manifestFile, loaderFile, pageFile) {
   }
   const manifest = fs.readFileSync(manifestFile, 'utf8');
   const music = new Set([...manifest.matchAll(/kMusicFile\s*=\s*"([^"]+)"/g)].map((m) => m[1]));
+  // The sounds come after the title's first frame (no sound plays before a key anyway).
+  const effects = /kSfxFiles\[\]\s*=\s*\{([^}]*)\}/.exec(manifest);
+  if (!effects) throw new Error(`${manifestFile} names no effects`);
+  const later = new Set([...music, ...[...effects[1].matchAll(/"([^"]+)"/g)].map((m) => m[1])]);
   const files = names.map((name) => {
     const entry = {name, size: fs.statSync(path.join(site, 'deta', name)).size};
     if (music.has(name)) entry.music = true;
+    if (later.has(name)) entry.later = true;
     return entry;
   });
   const wasm = fs.statSync(path.join(site, 'mipo.wasm')).size;
   // The title's files in one: a line of slow round trips costs more than the bytes. Each file's
-  // bytes in the list's order, so the list says where each begins; the music comes on its own.
-  const packed = files.filter((entry) => !entry.music);
+  // bytes in the list's order, so the list says where each begins; the sounds come on their own.
+  const packed = files.filter((entry) => !entry.later);
   const bytes = Buffer.concat(packed.map((entry) => fs.readFileSync(path.join(site, 'deta', entry.name))));
   const pack = {name: 'title.pack', size: bytes.length};
   writeChanged(path.join(site, 'deta', pack.name), bytes);
