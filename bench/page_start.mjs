@@ -67,12 +67,39 @@ function hookFirstFrame() {
   });
 }
 
+// Every target's first frame (window.firstFrame, set by the floors and by hookFirstFrame) said on
+// the console: waiting for it by polling the page would run the driver's own script in the
+// page's main thread, milliseconds of it, while the page starts.
+function sayFirstFrame() {
+  let first;
+  Object.defineProperty(window, 'firstFrame', {
+    configurable: true,
+    get: () => first,
+    set(value) {
+      if (first !== undefined) return;
+      first = value;
+      console.debug('mipo-bench-first-frame ' + value);
+    },
+  });
+}
+
 // One first visit: milliseconds to the first frame, bytes over the wire by then and once the
 // network has been quiet for a second (the music that comes after the title included).
 async function visit(browser, url, profile, game) {
   const context = await browser.newContext({serviceWorkers: 'block'});
+  await context.addInitScript(sayFirstFrame);
   if (game) await context.addInitScript(hookFirstFrame);
   const tab = await context.newPage();
+  const framed = new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no first frame from ${url}`)), 300000);
+    tab.on('console', (message) => {
+      const said = /^mipo-bench-first-frame (.*)$/.exec(message.text());
+      if (said) {
+        clearTimeout(timer);
+        resolve(Number(said[1]));
+      }
+    });
+  });
   const cdp = await context.newCDPSession(tab);
   await cdp.send('Network.enable');
   await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
@@ -80,7 +107,7 @@ async function visit(browser, url, profile, game) {
   let bytes = 0;
   let open = 0;
   let quietSince = Date.now();
-  let framed = null;
+  let bytesThen = null;
   cdp.on('Network.requestWillBeSent', () => open++);
   const done = (event) => {
     bytes += event.encodedDataLength || 0;
@@ -90,12 +117,11 @@ async function visit(browser, url, profile, game) {
   cdp.on('Network.loadingFinished', done);
   cdp.on('Network.loadingFailed', done);
   await tab.goto(url, {waitUntil: 'commit'});
-  const frame = await (await tab.waitForFunction(() => window.firstFrame, null,
-      {timeout: 300000, polling: 20})).jsonValue();
-  framed = bytes;
+  const frame = await framed;
+  bytesThen = bytes;
   while (open > 0 || Date.now() - quietSince < 1000) await new Promise((r) => setTimeout(r, 100));
   await context.close();
-  return {frame, framed, bytes};
+  return {frame, framed: bytesThen, bytes};
 }
 
 const median = (values) => {

@@ -1,7 +1,7 @@
 // The page's side of the browser kit: keys from KeyboardEvent.code (where a key sits, as SDL's
-// scancodes) and pads, both through the player's bindings; the picture shown on the canvas,
-// pictures the page decoded before the game started (page.js), the tab's focus, and the shell's
-// window calls as a page has them.
+// scancodes) and pads, both through the player's bindings; the picture shown on the canvas
+// (the pictures drawn on it are page_pictures.cpp's), the tab's focus, and the shell's window
+// calls as a page has them.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -42,26 +42,9 @@ void LetGo() {
 }
 
 EM_JS(void, JsResumeAudio, (), { Module.mipo.resumeAudio(); });
-EM_JS(void, JsShow, (const uint32_t* pixels),
-      { Module.mipo.show(HEAPU8.subarray(pixels, pixels + 400 * 300 * 4)); });
-EM_JS(int, JsPictureSize, (const char* file, int32_t* size), {
-  const picture = Module.mipo.pictures[UTF8ToString(file)];
-  if (!picture) return 0;
-  HEAP32[size >> 2] = picture.width;
-  HEAP32[(size >> 2) + 1] = picture.height;
-  return 1;
-});
-EM_JS(void, JsPicturePixels, (const char* file, uint32_t* pixels), {
-  const rgba = Module.mipo.pictures[UTF8ToString(file)].data;
-  const out = HEAPU8.subarray(pixels, pixels + rgba.length);
-  // 0xAARRGGBB little-endian is B, G, R, A in memory.
-  for (let i = 0; i < rgba.length; i += 4) {
-    out[i] = rgba[i + 2];
-    out[i + 1] = rgba[i + 1];
-    out[i + 2] = rgba[i];
-    out[i + 3] = 255;
-  }
-});
+// The frame as the canvas takes it (R, G, B, A), made here: a copy is all the page does.
+EM_JS(void, JsShow, (const uint8_t* rgba),
+      { Module.mipo.show(HEAPU8.subarray(rgba, rgba + 400 * 300 * 4)); });
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void*) {
   const int32_t scancode = ScancodeOfDomCode(event->code);
   // F11 is the browser's and M mutes: window keys, never the game's nor a raw press.
@@ -156,18 +139,12 @@ bool SideOpen() {
   emscripten_set_focus_callback(window, nullptr, true, OnFocus);
   emscripten_set_blur_callback(window, nullptr, true, OnFocus);
   emscripten_set_visibilitychange_callback(nullptr, true, OnVisibility);
-  if (FILE* in = std::fopen(GlyphAtlasFile(), "rb")) {
-    uint8_t buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-      page.glyphs.insert(page.glyphs.end(), buffer, buffer + got);
-    }
-    std::fclose(in);
-  }
+  ReadWholeFile(GlyphAtlasFile(), page.glyphs);
   return true;
 }
 
 void SideClose() {
+  ForgetPendingPictures();
   const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   emscripten_set_keydown_callback(window, nullptr, true, nullptr);
   emscripten_set_keyup_callback(window, nullptr, true, nullptr);
@@ -194,15 +171,17 @@ uint32_t SideTakePressed() {
 
 bool SideActive() { return page.focused && !page.hidden; }
 bool SideHasWindow() { return true; }
-void SideShow(const uint32_t* pixels) { JsShow(pixels); }
-
-bool SidePicture(const char* file, int32_t& w, int32_t& h, uint32_t* pixels) {
-  int32_t size[2] = {0, 0};
-  if (!JsPictureSize(file, size)) return false;
-  w = size[0];
-  h = size[1];
-  if (pixels) JsPicturePixels(file, pixels);
-  return true;
+void SideShow(const uint32_t* pixels) {
+  // 0xAARRGGBB as the canvas's bytes, opaque.
+  static uint8_t rgba[kScreenWidth * kScreenHeight * 4];
+  for (int32_t i = 0; i < kScreenWidth * kScreenHeight; ++i) {
+    const uint32_t pixel = pixels[i];
+    rgba[i * 4] = static_cast<uint8_t>(pixel >> 16);
+    rgba[i * 4 + 1] = static_cast<uint8_t>(pixel >> 8);
+    rgba[i * 4 + 2] = static_cast<uint8_t>(pixel);
+    rgba[i * 4 + 3] = 255;
+  }
+  JsShow(rgba);
 }
 
 const uint8_t* SideGlyphs(int32_t& size) {

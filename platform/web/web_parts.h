@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/session.h"
 #include "platform/host.h"
@@ -51,6 +52,12 @@ bool SideHasWindow();
 void SideShow(const uint32_t* pixels);
 // A picture's size, and its pixels (0xAARRGGBB) into `pixels` when not null (w * h of them).
 bool SidePicture(const char* file, int32_t& w, int32_t& h, uint32_t* pixels);
+// page_pictures.cpp: a file of the page's file system whole; `then` called once every picture the
+// page decodes is in its sheet (at once when none waits); the pictures waiting forgotten (the
+// kit's end).
+bool ReadWholeFile(const char* file, std::vector<uint8_t>& bytes);
+void WhenPicturesDecoded(void (*then)());
+void ForgetPendingPictures();
 // The glyph atlas's bytes, or null when there is none.
 const uint8_t* SideGlyphs(int32_t& size);
 // The glyph atlas SetGlyphAtlas named ("" when none was).

@@ -1,10 +1,11 @@
 // The page's start, run in the page's head. Every file the title needs is fetched at once, in
 // one request (the build packs them), before page.js and mipo.js have run, and decoded as soon
 // as it is in; a bar shows the bytes received of those the build listed (in this file) until
-// the game's first frame. The effects decode and the music comes after the title: a music the
-// game asked for before it was decoded starts then, from its start. A file that fails is named
-// on the page; a sound that fails leaves the game playing without it. Loaded before page.js,
-// which hands it the page's Module (attach) before mipo.js runs.
+// the game's first frame. The sounds come after the title (an effect the game plays before it
+// is decoded is silent): a music the game asked for before it was decoded starts then, from its
+// start. A file that fails is named on the page; a sound that fails leaves the game playing
+// without it. Run before page.js, which hands it the page's Module (attach) before mipo.js runs;
+// the build writes it into the page itself (site_files.mjs).
 'use strict';
 const MipoLoader = (() => {
   // The page's own, once page.js hands it over (attach).
@@ -124,6 +125,25 @@ const MipoLoader = (() => {
     });
   }));
 
+  // Whether a BMP is one the kit reads (platform/core/bmp.cpp, by the same rules): uncompressed,
+  // 24 or 32 bits a pixel, sides of 1 to 2048, every row within the file.
+  function readableBmp(bytes) {
+    if (bytes.length < 54 || bytes[0] !== 0x42 || bytes[1] !== 0x4d) return false;
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const start = view.getUint32(10, true);
+    const header = view.getUint32(14, true);
+    const width = view.getInt32(18, true);
+    const height = Math.abs(view.getInt32(22, true));
+    const bits = view.getUint16(28, true);
+    if (header < 40 || view.getUint16(26, true) !== 1 || (bits !== 24 && bits !== 32) ||
+        view.getUint32(30, true) !== 0) {
+      return false;
+    }
+    if (width < 1 || width > 2048 || height < 1 || height > 2048) return false;
+    const stride = Math.floor((width * bits + 31) / 32) * 4;
+    return start >= 14 + header && start + stride * height <= bytes.length;
+  }
+
   // Decoded as they come, before page.js has run: the page's own once it has (attach). Sounds
   // decode in an offline context at the page's rate (page.js's), which makes its own context
   // only at the first gesture or sound.
@@ -138,7 +158,10 @@ const MipoLoader = (() => {
       } catch {
         warn(`The sound deta/${name} could not be decoded: the game plays without it.`);
       }
-    } else if (/\.(bmp|jpe?g|png)$/i.test(name)) {
+    } else if (/\.bmp$/i.test(name)) {
+      // The kit reads these itself, from the file system: no blob, bitmap and canvas on the way.
+      if (!readableBmp(bytes)) throw new LoadError(`The picture deta/${name} could not be decoded.`);
+    } else if (/\.(jpe?g|png)$/i.test(name)) {
       let bitmap;
       try {
         bitmap = await createImageBitmap(new Blob([bytes]),
@@ -164,6 +187,10 @@ const MipoLoader = (() => {
     }
   }
 
+  // The runtime's memory there (attach): the file system writes into it.
+  let instantiated;
+  const running = new Promise((resolve) => (instantiated = resolve));
+
   // The game's first frame (attach).
   let titleShown;
   const shown = new Promise((resolve) => (titleShown = resolve));
@@ -174,7 +201,7 @@ const MipoLoader = (() => {
   // What the title waits for: its files in, the pictures among them decoded.
   const title = quiet((async ({wasm: wasmSize, pack, files}) => {
     const size = (n) => (Number.isSafeInteger(n) && n > 0 ? n : 0);
-    const packed = files.filter((entry) => !entry.music);
+    const packed = files.filter((entry) => !entry.later);
     expected += size(wasmSize) + size(pack.size);
     count(0);
     const bytes = await fetchBytes('deta/' + pack.name);
@@ -183,20 +210,30 @@ const MipoLoader = (() => {
     if (bytes.length !== want) {
       throw new LoadError(`deta/${pack.name} is not this page's: ${bytes.length} bytes, not ${want}.`);
     }
-    // The pictures before the title; the effects once it shows, as the music does (an effect
-    // the game plays before its sound is decoded is silent).
+    // The BMPs checked at once (the kit reads them); the JPEGs decoding while the game sets up,
+    // which shows its first frame once they are in (decodedAll).
     let at = 0;
     const arrived = packed.map(({name, size: length}) => {
       const part = bytes.subarray(at, (at += length));
-      const decoded = /\.mp3$/i.test(name) ? shown.then(() => decode(name, part)) :
-          decode(name, part);
-      return {name, bytes: part, decoded: quiet(decoded)};
+      return {name, bytes: part, decoded: quiet(decode(name, part))};
     });
-    await Promise.all(arrived.filter((file) => !/\.mp3$/i.test(file.name))
-        .map((file) => file.decoded));
-    performance.mark('mipo-title-decoded');
-    return {files: arrived, music: files.filter((entry) => entry.music)};
+    const bmps = arrived.filter((file) => /\.bmp$/i.test(file.name));
+    await Promise.all(bmps.map((file) => file.decoded));
+    decodedAll(Promise.all(arrived.filter((file) => !/\.bmp$/i.test(file.name))
+        .map((file) => file.decoded)));
+    return {files: arrived, later: files.filter((entry) => entry.later)};
   })(list));
+
+  // Every picture the page decodes in, for the game's first frame (page_pictures.cpp): told to
+  // a game already running, found by one still to start.
+  let runtime = null;
+  function decodedAll(all) {
+    quiet(all).then(() => {
+      performance.mark('mipo-title-decoded');
+      if (runtime && runtime.calledRun) runtime._mipo_pictures_decoded();
+    }, (error) => fail(error instanceof LoadError ? error.message :
+        `The game could not load: ${error.message}`));
+  }
 
   // A music the game started before its sound was decoded: it starts once it is, from its
   // start (the tune's opening, and the loop point where it always is).
@@ -211,10 +248,11 @@ const MipoLoader = (() => {
     kit.played = 0;
   }
 
-  // The music once the title shows, so that it holds up neither the title on a slow line nor
-  // the title's first frames on a fast one. By then the game's file system is there.
+  // The sounds (the effects and the music) once the title shows, so that they hold up neither
+  // the title on a slow line nor the title's first frames on a fast one. By then the game's file
+  // system is there.
   let filesystem = null;
-  quiet(Promise.all([title, shown]).then(({0: {music: entries}}) => {
+  quiet(Promise.all([title, shown]).then(({0: {later: entries}}) => {
     for (const entry of entries) {
       fetchData(entry).then(async (file) => {
         if (!file) return;
@@ -232,6 +270,10 @@ const MipoLoader = (() => {
 
   return {
     get failed() { return failed; },
+    // Once the wasm's memory is there: the runtime's file system looks at it as it writes, so
+    // nothing is written before.
+    running,
+    readableBmp,
 
     // The page's Module, before mipo.js runs: the runtime's hooks go in, and the page's music
     // and first picture are followed.
@@ -239,7 +281,10 @@ const MipoLoader = (() => {
 
     attach(module) {
       place();
+      runtime = module;
       mipo = module.mipo;
+      // A picture the kit found not to be what its header said.
+      mipo.unreadable = (file) => fail(`The picture ${file} could not be decoded.`);
       mipo.pictures = pictures;
       mipo.sounds = sounds;
       const music = mipo.music;
@@ -270,7 +315,11 @@ const MipoLoader = (() => {
       // for. Without an instance the game never runs, and the page's buttons wait for it.
       module.instantiateWasm = (imports, receive) => {
         wasm.then((compiled) => WebAssembly.instantiate(compiled, imports).then(
-            (instance) => (performance.mark('mipo-wasm-ready'), receive(instance, compiled)),
+            (instance) => {
+              performance.mark('mipo-wasm-ready');
+              receive(instance, compiled);
+              instantiated();
+            },
             (error) => fail(`mipo.wasm cannot run in this browser: ${error.message}`)), () => {});
         return {};
       };
@@ -280,7 +329,7 @@ const MipoLoader = (() => {
     // Every file the title needs into the game's file system (FS, once mipo.js has made it); the
     // music follows when it comes.
     async files(fs) {
-      const {files} = await title;
+      const [{files}] = await Promise.all([title, running]);
       fs.mkdir('/deta');
       for (const file of files) fs.writeFile('/deta/' + file.name, file.bytes);
       filesystem = fs;

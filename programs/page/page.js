@@ -57,14 +57,9 @@ var Module = (() => {
       if (audio === null) sound().suspend();
       return audio;
     },
+    // The frame's bytes as the canvas takes them (R, G, B, A: the kit's, page.cpp).
     show(bytes) {
-      const out = frame.data;
-      for (let i = 0; i < out.length; i += 4) {
-        out[i] = bytes[i + 2];
-        out[i + 1] = bytes[i + 1];
-        out[i + 2] = bytes[i];
-        out[i + 3] = 255;
-      }
+      frame.data.set(bytes);
       context.putImageData(frame, 0, 0);
       MipoLayout.present();
     },
@@ -145,6 +140,7 @@ var Module = (() => {
   // The saves from the browser's storage; a replay the player chose to watch; the data files
   // (loader.js has them on the way, decoded by the browser as they arrive).
   async function load() {
+    await MipoLoader.running;  // storage is read meanwhile (saves.js)
     await MipoSaves.load(FS).catch((error) => {
       console.warn('mipo: the saves could not be read: ' + error);
       say(said);

@@ -18,6 +18,7 @@
 #include "platform/core/pacing.h"
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "platform/web/web_parts.h"
 #include "programs/page/page_online.h"
 #include "shell/drive.h"
 #include "shell/game.h"
@@ -349,8 +350,10 @@ int main() {
   driver.seed = RandomSeed();
   BeginGame(driver.game);
   if (!driver.linkProblem.empty()) JsTell(driver.linkProblem.c_str());
-  // The title's first frame at once, not at the next animation frame; the pacing counts from it.
-  if (!Tick(emscripten_get_now(), nullptr)) return 0;
-  emscripten_request_animation_frame_loop(Tick, nullptr);
+  // The title's first frame at once, not at the next animation frame, once the page's pictures
+  // are in (the set-up above ran while the browser decoded them); the pacing counts from it.
+  WhenPicturesDecoded([] {
+    if (Tick(emscripten_get_now(), nullptr)) emscripten_request_animation_frame_loop(Tick, nullptr);
+  });
   return 0;
 }

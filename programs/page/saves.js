@@ -104,26 +104,32 @@ var MipoSaves = (() => {
     return names;
   }
 
+  // What storage holds, asked for as this script runs: opening storage takes a while, which
+  // goes by beside the rest of the page's start instead of before the game's.
+  async function read() {
+    const db = await open();
+    try {
+      const store = db.transaction(kStore).objectStore(kStore);
+      return await Promise.all([request(store.getAllKeys()), request(store.getAll())]);
+    } finally {
+      db.close();
+    }
+  }
+  const stored = read();
+  stored.catch(() => {});  // said by load, once it is asked for
+
   async function load(FS) {
     FS.mkdir(kFolder);
     FS.mkdir(kFolder + '/replays');
     FS.mkdir(kFolder + '/outbox');
     try {
-      const db = await open();
-      try {
-        const store = db.transaction(kStore).objectStore(kStore);
-        const [names, values] =
-            await Promise.all([request(store.getAllKeys()), request(store.getAll())]);
-        names.forEach((name, i) => {
-          if (typeof name !== 'string' || !(kName.test(name) || kOnline.test(name)) ||
-              !(values[i] instanceof Uint8Array))
-            return;
-          FS.writeFile(kFolder + '/' + name, values[i]);
-          saved.set(name, values[i]);
-        });
-      } finally {
-        db.close();
-      }
+      const [names, values] = await stored;
+      names.forEach((name, i) => {
+        if (typeof name !== 'string' || !(kName.test(name) || kOnline.test(name)) || !(values[i] instanceof Uint8Array))
+          return;
+        FS.writeFile(kFolder + '/' + name, values[i]);
+        saved.set(name, values[i]);
+      });
     } catch (error) {
       fail(error);
     }

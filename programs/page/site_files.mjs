@@ -1,10 +1,12 @@
 // Two build steps for the site, run by CMake:
 //   node site_files.mjs list SITE NAMES MANIFEST LOADER PAGE   writes SITE/loader.js, LOADER with
 //     the list in it: the data files NAMES (a JSON list) with their sizes, which of them are music
-//     (MANIFEST, game/manifest.h, names it), and the wasm's size, so the page asks for them all
+//     and which come after the title (the sounds: MANIFEST, game/manifest.h, names them), and the
+//     wasm's size, so the page asks for them all
 //     at once and can show how much of its start has arrived; SITE/deta/title.pack, the files
 //     the title needs in one; SITE/../packed.txt, their names, which the worker leaves out; and
-//     SITE/index.html, PAGE with a preload of the pack.
+//     SITE/index.html, PAGE with a preload of the pack and the page's own scripts and style sheet
+//     written in (all but mipo.js).
 //   node site_files.mjs compress SITE   writes NAME.gz and NAME.br beside each file of SITE that
 //     compresses (text, the wasm, the BMPs, the glyph atlas), for servers that send a file's
 //     precompressed copy; a copy that saves nothing is not kept, nor one whose file is gone.
@@ -24,15 +26,20 @@ function list(namesFile, manifestFile, loaderFile, pageFile) {
   }
   const manifest = fs.readFileSync(manifestFile, 'utf8');
   const music = new Set([...manifest.matchAll(/kMusicFile\s*=\s*"([^"]+)"/g)].map((m) => m[1]));
+  // The sounds come after the title's first frame (no sound plays before a key anyway).
+  const effects = /kSfxFiles\[\]\s*=\s*\{([^}]*)\}/.exec(manifest);
+  if (!effects) throw new Error(`${manifestFile} names no effects`);
+  const later = new Set([...music, ...[...effects[1].matchAll(/"([^"]+)"/g)].map((m) => m[1])]);
   const files = names.map((name) => {
     const entry = {name, size: fs.statSync(path.join(site, 'deta', name)).size};
     if (music.has(name)) entry.music = true;
+    if (later.has(name)) entry.later = true;
     return entry;
   });
   const wasm = fs.statSync(path.join(site, 'mipo.wasm')).size;
   // The title's files in one: a line of slow round trips costs more than the bytes. Each file's
-  // bytes in the list's order, so the list says where each begins; the music comes on its own.
-  const packed = files.filter((entry) => !entry.music);
+  // bytes in the list's order, so the list says where each begins; the sounds come on their own.
+  const packed = files.filter((entry) => !entry.later);
   const bytes = Buffer.concat(packed.map((entry) => fs.readFileSync(path.join(site, 'deta', entry.name))));
   const pack = {name: 'title.pack', size: bytes.length};
   writeChanged(path.join(site, 'deta', pack.name), bytes);
@@ -51,8 +58,34 @@ function list(namesFile, manifestFile, loaderFile, pageFile) {
   const page = fs.readFileSync(pageFile, 'utf8');
   const place = /<!-- @MIPO_PRELOADS@ [^>]*-->\n/;
   if (!place.test(page)) throw new Error(`${pageFile} has no place for the preloads`);
-  const link = `<link rel="preload" href="deta/${pack.name}" as="fetch" crossorigin>\n`;
-  writeChanged(path.join(site, 'index.html'), page.replace(place, () => link));
+  // The runtime too: with the page's scripts written into it, nothing else waits for the body.
+  const link = `<link rel="preload" href="deta/${pack.name}" as="fetch" crossorigin>\n` +
+      '<link rel="preload" href="mipo.js" as="script">\n';
+  writeChanged(path.join(site, 'index.html'), inline(page.replace(place, () => link),
+      {'loader.js': text}));
+}
+
+// The page's own scripts and style sheet written into the page, each in its own element, so
+// each still runs as a script of its own: the page asks for them in no request of their own,
+// which on a line that takes six requests at a time put them in a second wave behind the wasm
+// and the pack. Not the runtime, mipo.js, which finds the wasm beside its own address. The
+// files stay in the site as they are (the worker keeps them; a test reads them). `made` holds
+// the text of those this step writes itself.
+function inline(page, made) {
+  const read = (name, closing) => {
+    if (!/^[\w.-]+$/.test(name)) throw new Error(`not a file of the site: ${name}`);
+    const text = made[name] ?? fs.readFileSync(path.join(site, name), 'utf8');
+    // Text that would end the element early, or change how the parser reads it, stays out.
+    if (new RegExp(`<!--|<script|</${closing}`, 'i').test(text)) {
+      throw new Error(`${name} cannot go into the page as it is: it holds <!--, <script or </${closing}`);
+    }
+    return text.replace(/\n$/, '');
+  };
+  return page
+      .replace(/<script src="([^"]+)"><\/script>/g, (tag, name) =>
+          name === 'mipo.js' ? tag : `<script>/* ${name} */\n${read(name, 'script')}\n</script>`)
+      .replace(/<link rel="stylesheet" href="([^"]+)">/g,
+          (tag, name) => `<style>/* ${name} */\n${read(name, 'style')}\n</style>`);
 }
 
 function writeChanged(file, data) {

@@ -218,7 +218,7 @@ async function checkFailures(browser, address) {
   const spoilt = (name, junk) => {
     const bytes = Buffer.from(packed);
     let at = 0;
-    for (const entry of files.filter((e) => !e.music)) {
+    for (const entry of files.filter((e) => !e.later)) {
       if (entry.name === name) Buffer.from(junk.padEnd(entry.size, '.')).copy(bytes, at);
       at += entry.size;
     }
@@ -239,7 +239,7 @@ async function checkFailures(browser, address) {
     ['the wasm not found', 'mipo.wasm', answer(404, ''), /mipo\.wasm could not be fetched: 404/, true],
     ['a picture that is not one', 'deta/title.pack', spoilt('mipo tuzyo.bmp', 'BM' + 'garbage'),
       /picture deta\/mipo tuzyo\.bmp could not be decoded/, true],
-    ['an effect that is not one', 'deta/title.pack', spoilt('kettei.mp3', 'ID3 not a sound'),
+    ['an effect that is not one', 'deta/kettei.mp3', answer(200, 'ID3 not a sound'),
       /sound deta\/kettei\.mp3 could not be decoded: the game plays without it/, false],
     ['the music not found', 'deta/mipoda.mp3', answer(404, ''),
       /deta\/mipoda\.mp3 could not be fetched: 404.*plays without it/, false],
@@ -286,6 +286,42 @@ async function checkFailures(browser, address) {
   }
 }
 
+// The page's check of a BMP (loader.js), which names a bad one before the game starts, takes
+// what the kit reads (platform/core/bmp.cpp, tests/bmp_test.cpp's cases) and nothing else.
+async function checkBmps(browser, address) {
+  const good = fs.readFileSync(path.join(site, 'deta/kraihu.bmp'));  // 17 x 17: rows padded
+  const set = (at, value, width = 4) => {
+    const bytes = Buffer.from(good);
+    bytes.writeUIntLE(value >>> 0, at, width);
+    return bytes;
+  };
+  const top = set(22, -17);
+  const cases = [
+    ['the game\'s picture', good, true], ['its rows top-down', top, true],
+    ['32 bits a pixel', set(28, 32, 2).subarray(0, 54), false],
+    ['shorter than a header', good.subarray(0, 53), false], ['not a BMP', set(0, 0x4b50, 2), false],
+    ['its last row cut by a byte', good.subarray(0, good.length - 1), false],
+    ['its rows declared beyond the file', set(22, 2048), false], ['no width', set(18, 0), false],
+    ['a negative width', set(18, -3), false], ['too wide', set(18, 2049), false],
+    ['no height', set(22, 0), false], ['the lowest height', set(22, -2147483648), false],
+    ['too high upside down', set(22, -2049), false], ['8 bits a pixel', set(28, 8, 2), false],
+    ['16 bits a pixel', set(28, 16, 2), false], ['run-length coded', set(30, 1), false],
+    ['bit fields', set(30, 3), false], ['two planes', set(26, 2, 2), false],
+    ['the old 12-byte header', set(14, 12), false],
+    ['a header longer than the file', set(14, 0xffffffff), false],
+    ['rows inside the header', set(10, 20), false], ['rows past the end', set(10, 0xffffffff), false],
+  ];
+  const context = await browser.newContext({serviceWorkers: 'block'});
+  const tab = await context.newPage();
+  await tab.goto(address);
+  const taken = await tab.evaluate((files) => files.map((bytes) =>
+      MipoLoader.readableBmp(Uint8Array.from(bytes))), cases.map(([, bytes]) => [...bytes]));
+  const wrong = cases.filter(([, , want], i) => taken[i] !== want).map(([what]) => what);
+  check(wrong.length === 0, `the page takes the BMPs the kit reads and refuses ${cases.length - 2} ` +
+      `others; wrong about ${JSON.stringify(wrong)}`);
+  await context.close();
+}
+
 // A fixture beside the site for the server's own cases: a fresh copy and a stale one, and a
 // folder in a copy's place.
 const root = fs.mkdtempSync(path.join(os.tmpdir(), 'mipo-start-'));
@@ -316,6 +352,7 @@ try {
   await checkMusicLate(browser, address);
   await checkProgress(browser, address);
   await checkFailures(browser, address);
+  await checkBmps(browser, address);
 } finally {
   await browser.close();
 }
