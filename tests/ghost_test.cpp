@@ -115,7 +115,10 @@ void ExpectSameSession(const Played& with, const Played& without) {
   EXPECT_EQ(with.replay.frames, without.replay.frames);
   EXPECT_EQ(with.replay.runs, without.replay.runs);
   EXPECT_EQ(with.replay.checks, without.replay.checks);
-  EXPECT_EQ(FormatReplay(with.replay), FormatReplay(without.replay));
+  // The two sessions began at their own times: a second may tick between them.
+  Replay same = with.replay;
+  same.date = without.replay.date;
+  EXPECT_EQ(FormatReplay(same), FormatReplay(without.replay));
 }
 
 // The ghost's run (another seed's course, other keys, a shorter run) races the player's from
