@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/regular_file.h"
 #include "shell/game.h"
 #include "shell/online/boards_poll.h"
+#include "shell/online/outbox.h"
 #include "shell/online/scores.h"
 #include "shell/online/scores_http.h"
 #include "shell/online/scores_net.h"
@@ -105,40 +107,6 @@ void Say(const std::string& line) {
   JsSay(line.c_str());
 }
 
-std::string TicketFileOf(const std::string& file) {
-  return file.substr(0, file.size() - std::strlen(".replay")) + ".ticket";
-}
-
-void Remove(const std::string& file) {
-  unlink(file.c_str());
-  unlink(TicketFileOf(file).c_str());
-}
-
-std::vector<std::string> Waiting() {
-  std::vector<std::string> names;
-  DIR* dir = opendir(kOutbox);
-  if (!dir) return names;
-  while (const dirent* entry = readdir(dir)) {
-    struct stat info;
-    const std::string path = std::string(kOutbox) + "/" + entry->d_name;
-    if (IsOutboxName(entry->d_name) && lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      names.emplace_back(entry->d_name);
-    }
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string TicketBeside(const std::string& file) {
-  std::vector<uint8_t> bytes;
-  int error = 0;
-  if (!ReadRegularFile(TicketFileOf(file).c_str(), kTicketLength + 1, bytes, error)) return "";
-  std::string ticket(bytes.begin(), bytes.end());
-  while (!ticket.empty() && ticket.back() == '\n') ticket.pop_back();
-  return ValidTicket(ticket.c_str()) ? ticket : "";
-}
-
 void KeepGivenToken(const std::string& token) {
   const std::vector<TokenEntry> entries = ReadTokenFile(kTokenFile);
   if (FindToken(entries, online.sender.server, online.sender.name) == token) return;
@@ -161,9 +129,9 @@ bool OnBest(void*, const Launch& launch, const std::string& text, size_t runs) {
     Say("The run could not be queued: it is not sent.");
     return false;
   }
-  const std::vector<std::string> names = Waiting();
+  const std::vector<std::string> names = Waiting(kOutbox);
   for (size_t i = 0; i + kMaxOutbox < names.size(); ++i) {
-    Remove(std::string(kOutbox) + "/" + names[i]);
+    RemoveQueued(std::string(kOutbox) + "/" + names[i]);
   }
   sender.retryAt = 0;
   JsSaveOnline();
@@ -172,7 +140,7 @@ bool OnBest(void*, const Launch& launch, const std::string& text, size_t runs) {
 
 // The request for the oldest queued run; false when there is none to send now.
 bool Prepare(Sender& sender) {
-  const std::vector<std::string> names = Waiting();
+  const std::vector<std::string> names = Waiting(kOutbox);
   if (names.empty()) return false;
   sender.file = std::string(kOutbox) + "/" + names.front();
   std::vector<uint8_t> bytes;
@@ -210,65 +178,25 @@ bool Prepare(Sender& sender) {
 
 // A 200 answer of the server's: the token it gave kept, and where the run went said.
 bool Accepted(Sender& sender, const ServerAnswer& answer) {
-  const Json json = ParseObject(answer.body);
-  if (json.is_discarded()) return false;
-  const auto runs = json.find("runs");
-  if (runs == json.end() || !runs->is_array() || runs->empty() || !runs->back().is_object()) {
-    return false;
-  }
-  const Json& run = runs->back();
-  int64_t score = 0, difficulty = 0, place = 0, dailyPlace = 0;
-  if (!IntegerAt(run, "score", 0, INT32_MAX, score) ||
-      !IntegerAt(run, "difficulty", 1, kDifficulties, difficulty)) {
-    return false;
-  }
-  if (const auto token = json.find("token");
-      token != json.end() && token->is_string() && ValidToken(token->get<std::string>())) {
-    KeepGivenToken(token->get<std::string>());
-  }
-  const auto duplicate = json.find("duplicate");
-  const bool again = duplicate != json.end() && duplicate->is_boolean() && duplicate->get<bool>();
-  std::string board = " of all time";
-  if (const auto named = json.find("board");
-      named != json.end() && named->is_string() && named->get<std::string>() == "ranked") {
-    board = " on the ranked board";
-  }
-  std::string where = IntegerAt(run, "place", 1, INT32_MAX, place)
-                          ? ", place " + std::to_string(place) + board
-                          : ", not your best there";
-  if (IntegerAt(run, "daily_place", 1, INT32_MAX, dailyPlace)) {
-    where += ", place " + std::to_string(dailyPlace) + " today";
-  }
-  Say((again ? sender.server + " already had your run" : "Sent your run to " + sender.server) +
-      ": score " + std::to_string(score) + ", difficulty " + std::to_string(difficulty) + where +
-      ".");
+  Acceptance acceptance;
+  if (!ReadAcceptance(answer, acceptance)) return false;
+  if (!acceptance.token.empty()) KeepGivenToken(acceptance.token);
+  std::string line = AcceptanceLine(sender.server, acceptance) + ".";
+  line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+  Say(line);
   return true;
-}
-
-// Only the server's own refusal (its JSON reason) drops a run: a proxy's page of another
-// status leaves it queued.
-bool RefusedForGood(const ServerAnswer& answer) {
-  const long status = answer.status;
-  if (!(status == 400 || status == 403 || status == 409 || status == 410 || status == 413 ||
-        status == 422)) {
-    return false;
-  }
-  const Json json = ParseObject(answer.body);
-  if (json.is_discarded()) return false;
-  const auto error = json.find("error");
-  return error != json.end() && error->is_string() && !error->get<std::string>().empty();
 }
 
 void Judge(Sender& sender, const ServerAnswer& answer) {
   const std::string& server = sender.server;
   if (!answer.reached) {
     Say("Could not reach " + server + " (" + answer.failure + "): the run is kept to send later.");
-  } else if (answer.status == 200 && !answer.tooBig && Accepted(sender, answer)) {
-    Remove(sender.file);
+  } else if (Accepted(sender, answer)) {
+    RemoveQueued(sender.file);
     sender.retryAt = 0;
-  } else if (!answer.tooBig && RefusedForGood(answer)) {
+  } else if (RefusedForGood(answer)) {
     Say(server + " refused your run: " + ReasonOf(answer) + ".");
-    Remove(sender.file);
+    RemoveQueued(sender.file);
     sender.retryAt = 0;
   } else {
     Say(server + " answered " +

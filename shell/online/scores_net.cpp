@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/regular_file.h"
 #include "shell/online/boards.h"
+#include "shell/online/outbox.h"
 #include "shell/online/scores.h"
 #include "shell/online/scores_http.h"
 #include "shell/session/atomic_file.h"
@@ -51,96 +52,17 @@ void KeepServersToken(ScoresSender& sender, const std::string& token) {
        sender.name.c_str(), QuoteForMessage(sender.tokenFile, kShownReason).c_str(), why.c_str());
 }
 
-// The server's own refusal: its JSON body with the reason. A proxy's or a captive portal's page
-// with the same status is no refusal of the run.
-bool ServersRefusal(const ServerAnswer& answer) {
-  if (answer.tooBig) return false;
-  const Json json = ParseObject(answer.body);
-  if (json.is_discarded()) return false;
-  const auto error = json.find("error");
-  return error != json.end() && error->is_string() && !error->get<std::string>().empty();
-}
-
 // A 200 answer: the runs as the server placed them. False when it is not the server's answer.
 bool TakeAcceptance(ScoresSender& sender, const ServerAnswer& answer) {
-  const Json json = ParseObject(answer.body);
-  if (json.is_discarded()) return false;
-  const auto runs = json.find("runs");
-  if (runs == json.end() || !runs->is_array() || runs->empty() || !runs->back().is_object()) {
-    return false;
+  Acceptance acceptance;
+  if (!ReadAcceptance(answer, acceptance)) return false;
+  if (!acceptance.token.empty()) KeepServersToken(sender, acceptance.token);
+  if (acceptance.badToken) {
+    Warn("%s sent a token that is not 64 hexadecimal digits: it is not kept",
+         sender.server.c_str());
   }
-  // The run that set the best is the last one sent.
-  const Json& run = runs->back();
-  int64_t score = 0, difficulty = 0, place = 0, dailyPlace = 0;
-  if (!IntegerAt(run, "score", 0, INT32_MAX, score) ||
-      !IntegerAt(run, "difficulty", 1, kDifficulties, difficulty)) {
-    return false;
-  }
-  const bool placed = IntegerAt(run, "place", 1, INT32_MAX, place);
-  const bool placedToday = IntegerAt(run, "daily_place", 1, INT32_MAX, dailyPlace);
-
-  const auto token = json.find("token");
-  if (token != json.end() && !(token->is_string() && token->get<std::string>().empty())) {
-    if (token->is_string() && ValidToken(token->get<std::string>())) {
-      KeepServersToken(sender, token->get<std::string>());
-    } else {
-      Warn("%s sent a token that is not 64 hexadecimal digits: it is not kept",
-           sender.server.c_str());
-    }
-  }
-  const auto duplicate = json.find("duplicate");
-  const bool again = duplicate != json.end() && duplicate->is_boolean() && duplicate->get<bool>();
-  // A ticketed run says which board it went on; a free one is of all time, as it always was.
-  std::string board = " of all time";
-  if (const auto named = json.find("board");
-      named != json.end() && named->is_string() && named->get<std::string>() == "ranked") {
-    board = " on the ranked board";
-  }
-  std::string where = placed ? ", place " + std::to_string(place) + board : ", not your best there";
-  if (placedToday) where += ", place " + std::to_string(dailyPlace) + " today";
-  const std::string what =
-      again ? sender.server + " already had your run" : "sent your run to " + sender.server;
-  Warn("%s: score %lld, difficulty %lld%s", what.c_str(), static_cast<long long>(score),
-       static_cast<long long>(difficulty), where.c_str());
+  Warn("%s", AcceptanceLine(sender.server, acceptance).c_str());
   return true;
-}
-
-// An outbox file's ticket, beside it: "NAME.replay" has "NAME.ticket".
-std::string TicketFileOf(const std::string& file) {
-  return file.substr(0, file.size() - std::strlen(".replay")) + ".ticket";
-}
-
-void Remove(const std::string& file) {
-  unlink(file.c_str());
-  unlink(TicketFileOf(file).c_str());
-}
-
-// The ticket kept beside an outbox file, or "" for none (or one that is not a ticket's form).
-std::string TicketBeside(const std::string& file) {
-  std::vector<uint8_t> bytes;
-  int error = 0;
-  if (!ReadRegularFile(TicketFileOf(file).c_str(), kTicketLength + 1, bytes, error)) return "";
-  std::string ticket(bytes.begin(), bytes.end());
-  while (!ticket.empty() && ticket.back() == '\n') ticket.pop_back();
-  return ValidTicket(ticket.c_str()) ? ticket : "";
-}
-
-// The submissions in the outbox, oldest first; only plain files named as the game names them.
-std::vector<std::string> Waiting(const std::string& outbox) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(outbox.c_str());
-  if (!dir) return names;
-  const int dirFd = dirfd(dir);
-  while (const dirent* entry = readdir(dir)) {
-    struct stat info;
-    if (IsOutboxName(entry->d_name) &&
-        fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
-      names.emplace_back(entry->d_name);
-    }
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 void SenderThread(ScoresSender* sender) {
@@ -214,17 +136,14 @@ Sent SendQueued(ScoresSender& sender, const std::string& file) {
     return Sent::Kept;
   }
   const long status = answer.status;
-  if (status == 200 && !answer.tooBig && TakeAcceptance(sender, answer)) {
-    Remove(file);
+  if (TakeAcceptance(sender, answer)) {
+    RemoveQueued(file);
     ++sender.accepted;
     return Sent::Accepted;
   }
-  // A ticket used up or run out (409, 410) never comes good either.
-  if ((status == 400 || status == 403 || status == 409 || status == 410 || status == 413 ||
-       status == 422) &&
-      ServersRefusal(answer)) {
+  if (RefusedForGood(answer)) {
     Warn("%s refused your run: %s", server, ReasonOf(answer).c_str());
-    Remove(file);
+    RemoveQueued(file);
     ++sender.refused;
     return Sent::Refused;
   }
@@ -258,7 +177,8 @@ bool QueueRun(ScoresSender& sender, const std::string& text, const std::string& 
     return false;
   }
   const std::vector<std::string> names = Waiting(sender.outbox);
-  for (size_t i = 0; i + kMaxOutbox < names.size(); ++i) Remove(sender.outbox + "/" + names[i]);
+  for (size_t i = 0; i + kMaxOutbox < names.size(); ++i)
+    RemoveQueued(sender.outbox + "/" + names[i]);
   std::lock_guard<std::mutex> hold(sender.lock);
   ++sender.queued;
   sender.wake.notify_all();
