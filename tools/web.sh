@@ -26,7 +26,8 @@ install() {
 }
 
 build() {
-  install emscripten cmake ninja-build nodejs
+  # A C++ compiler and SDL_image for this machine: the title's pictures are decoded at build time.
+  install emscripten cmake ninja-build nodejs g++ pkg-config libsdl2-dev libsdl2-image-dev
   # The optimiser needs Debian's acorn, which node finds only here.
   export NODE_PATH=/usr/share/nodejs
   # A folder configured from the page's old place is configured afresh.

@@ -31,7 +31,10 @@ var MipoLayout = (() => {
   // A phone rather than a tablet: upright, its picture is far smaller than turned.
   const phone = () => Math.min(screen.width, screen.height) < 600;
 
+  // Nothing to show before the game's first frame: a canvas resized before it stays black.
+  let drawn = false;
   function present() {
+    drawn = true;
     view.imageSmoothingEnabled = false;
     view.drawImage(picture, 0, 0, shown.width, shown.height);
   }
@@ -83,7 +86,7 @@ var MipoLayout = (() => {
     if (shown.width !== 400 * upscale || shown.height !== 300 * upscale) {
       shown.width = 400 * upscale;
       shown.height = 300 * upscale;
-      present();
+      if (drawn) present();
     }
   }
 
@@ -157,25 +160,36 @@ var MipoLayout = (() => {
   }, {passive: true});
   if (coarse.addEventListener) coarse.addEventListener('change', fit);
   window.addEventListener('resize', fit);
-  // A status line that grows or a button bar that wraps takes room from the picture.
+  // A status line that grows or a button bar that wraps takes room from the picture. Its first
+  // call, once the browser lays the page out before its first paint, is the first fit: one now
+  // would have the page laid out while its scripts are still running, on the start's way.
   if (window.ResizeObserver) {
     const watcher = new ResizeObserver(() => fit());
     for (const child of body.children) {
       if (child !== stage) watcher.observe(child);
     }
+  } else {
+    fit();
   }
-  fit();
 
   return {
     picture, present,
     // The touch buttons' size, as the settings give it: 0 small, 1 medium, 2 large.
+    // Each fits again only when it changes something: the game tells them at its start.
     touchButtons(size) {
-      touch.classList.toggle('small', size === 0);
-      touch.classList.toggle('large', size === 2);
+      const small = size === 0;
+      const large = size === 2;
+      if (touch.classList.contains('small') === small &&
+          touch.classList.contains('large') === large) {
+        return;
+      }
+      touch.classList.toggle('small', small);
+      touch.classList.toggle('large', large);
       fit();
     },
     // The player's "fill the screen"; a touch screen fills either way.
     fill(on) {
+      if (fillChosen === on) return;
       fillChosen = on;
       fit();
     },

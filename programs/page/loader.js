@@ -144,6 +144,9 @@ const MipoLoader = (() => {
     return start >= 14 + header && start + stride * height <= bytes.length;
   }
 
+  // A BMP by its name, or by its first bytes: the build's pixels of a JPEG keep the JPEG's name.
+  const isBmp = (name, bytes) => /\.bmp$/i.test(name) || (bytes[0] === 0x42 && bytes[1] === 0x4d);
+
   // Decoded as they come, before page.js has run: the page's own once it has (attach). Sounds
   // decode in an offline context at the page's rate (page.js's), which makes its own context
   // only at the first gesture or sound.
@@ -158,8 +161,9 @@ const MipoLoader = (() => {
       } catch {
         warn(`The sound deta/${name} could not be decoded: the game plays without it.`);
       }
-    } else if (/\.bmp$/i.test(name)) {
+    } else if (isBmp(name, bytes)) {
       // The kit reads these itself, from the file system: no blob, bitmap and canvas on the way.
+      // The title's JPEGs come so, decoded by the build as the desktop decodes them.
       if (!readableBmp(bytes)) throw new LoadError(`The picture deta/${name} could not be decoded.`);
     } else if (/\.(jpe?g|png)$/i.test(name)) {
       let bitmap;
@@ -210,17 +214,16 @@ const MipoLoader = (() => {
     if (bytes.length !== want) {
       throw new LoadError(`deta/${pack.name} is not this page's: ${bytes.length} bytes, not ${want}.`);
     }
-    // The BMPs checked at once (the kit reads them); the JPEGs decoding while the game sets up,
+    // The BMPs checked at once (the kit reads them); any JPEG decoding while the game sets up,
     // which shows its first frame once they are in (decodedAll).
     let at = 0;
     const arrived = packed.map(({name, size: length}) => {
       const part = bytes.subarray(at, (at += length));
       return {name, bytes: part, decoded: quiet(decode(name, part))};
     });
-    const bmps = arrived.filter((file) => /\.bmp$/i.test(file.name));
-    await Promise.all(bmps.map((file) => file.decoded));
-    decodedAll(Promise.all(arrived.filter((file) => !/\.bmp$/i.test(file.name))
-        .map((file) => file.decoded)));
+    const bmp = (file) => isBmp(file.name, file.bytes);
+    await Promise.all(arrived.filter(bmp).map((file) => file.decoded));
+    decodedAll(Promise.all(arrived.filter((file) => !bmp(file)).map((file) => file.decoded)));
     return {files: arrived, later: files.filter((entry) => entry.later)};
   })(list));
 
@@ -331,7 +334,8 @@ const MipoLoader = (() => {
     async files(fs) {
       const [{files}] = await Promise.all([title, running]);
       fs.mkdir('/deta');
-      for (const file of files) fs.writeFile('/deta/' + file.name, file.bytes);
+      // Each file the pack's own bytes, not a copy (the game only reads them).
+      for (const file of files) fs.writeFile('/deta/' + file.name, file.bytes, {canOwn: true});
       filesystem = fs;
     },
   };

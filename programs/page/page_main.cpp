@@ -60,6 +60,7 @@ struct Driver {
   int32_t touchButtons = -1;    // the touch buttons' size as the page last showed it
   Page page = Page::None;       // the shell's screen as last seen
   uint32_t pressed = 0;         // the page's own presses (its touch "Pause" button)
+  std::string firstSettings;    // a first visit's settings file, written after the first frame
 };
 
 Driver driver;
@@ -200,6 +201,11 @@ void Step() {
 
 EM_BOOL Tick(double now, void*) {
   if (driver.ended) return false;
+  if (!driver.firstSettings.empty() && PresentedFrames() > 0) {
+    driver.player.saver.path.swap(driver.firstSettings);
+    driver.firstSettings.clear();
+    RequestSave(driver.player.saver, driver.player.file);
+  }
   if (driver.game.shell.link) PollOnline();
   // The pace the replay keeps; a hidden tab gets no animation frames, so its gap is a stall.
   NoteWallClock(driver.launch, static_cast<int64_t>(now), WindowActive());
@@ -348,6 +354,11 @@ int main() {
   PrefetchAssets();
   if (!InitKit("mipo")) return 1;
   driver.seed = RandomSeed();
+  // A first visit writes its settings file (and sends it to storage) on the next animation
+  // frame: the first frame needs none of it.
+  if (driver.game.shell.player && driver.player.firstStart) {
+    driver.firstSettings.swap(driver.player.saver.path);
+  }
   BeginGame(driver.game);
   if (!driver.linkProblem.empty()) JsTell(driver.linkProblem.c_str());
   // The title's first frame at once, not at the next animation frame, once the page's pictures

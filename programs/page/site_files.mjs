@@ -1,10 +1,10 @@
 // Two build steps for the site, run by CMake:
-//   node site_files.mjs list SITE NAMES MANIFEST LOADER PAGE   writes SITE/loader.js, LOADER with
+//   node site_files.mjs list SITE NAMES MANIFEST LOADER PAGE [PIXELS]   writes SITE/loader.js, LOADER with
 //     the list in it: the data files NAMES (a JSON list) with their sizes, which of them are music
 //     and which come after the title (the sounds: MANIFEST, game/manifest.h, names them), and the
 //     wasm's size, so the page asks for them all
 //     at once and can show how much of its start has arrived; SITE/deta/title.pack, the files
-//     the title needs in one; SITE/../packed.txt, their names, which the worker leaves out; and
+//     the title needs in one (a JPEG as PIXELS/NAME.bmp, its pixels, where that is); SITE/../packed.txt, their names, which the worker leaves out; and
 //     SITE/index.html, PAGE with a preload of the pack and the page's own scripts and style sheet
 //     written in (all but mipo.js).
 //   node site_files.mjs compress SITE   writes NAME.gz and NAME.br beside each file of SITE that
@@ -16,7 +16,7 @@ import zlib from 'node:zlib';
 
 const [command, site, ...rest] = process.argv.slice(2);
 
-function list(namesFile, manifestFile, loaderFile, pageFile) {
+function list(namesFile, manifestFile, loaderFile, pageFile, pixelsFolder) {
   const names = JSON.parse(fs.readFileSync(namesFile, 'utf8'));
   // The page asks for deta/NAME: a name is one file there, never a way out of it.
   for (const name of names) {
@@ -39,8 +39,16 @@ function list(namesFile, manifestFile, loaderFile, pageFile) {
   const wasm = fs.statSync(path.join(site, 'mipo.wasm')).size;
   // The title's files in one: a line of slow round trips costs more than the bytes. Each file's
   // bytes in the list's order, so the list says where each begins; the sounds come on their own.
+  // A JPEG goes in as the desktop decodes it (PIXELS/NAME.bmp, title_pixels.cpp's), under its own
+  // name: the kit reads a BMP by its bytes, whatever its name.
   const packed = files.filter((entry) => !entry.later);
-  const bytes = Buffer.concat(packed.map((entry) => fs.readFileSync(path.join(site, 'deta', entry.name))));
+  const bytes = Buffer.concat(packed.map((entry) => {
+    const decoded = pixelsFolder && path.join(pixelsFolder, entry.name + '.bmp');
+    if (!decoded || !fs.existsSync(decoded)) return fs.readFileSync(path.join(site, 'deta', entry.name));
+    const pixels = fs.readFileSync(decoded);
+    entry.size = pixels.length;
+    return pixels;
+  }));
   const pack = {name: 'title.pack', size: bytes.length};
   writeChanged(path.join(site, 'deta', pack.name), bytes);
   // Not the worker's to keep: the page asks for the pack, never for these on their own.
@@ -131,6 +139,6 @@ function compress() {
 if (command === 'list') list(...rest);
 else if (command === 'compress') compress();
 else {
-  console.error('usage: site_files.mjs list SITE NAMES MANIFEST LOADER PAGE | compress SITE');
+  console.error('usage: site_files.mjs list SITE NAMES MANIFEST LOADER PAGE [PIXELS] | compress SITE');
   process.exit(2);
 }

@@ -168,6 +168,44 @@ async function checkMusicLate(browser, address) {
   await context.close();
 }
 
+// The title's JPEGs come in the pack as the build decoded them (BMPs of their sizes, under their
+// names), so the page decodes no picture itself; a first visit's settings file is still written,
+// after the first frame.
+async function checkTitlePictures(browser, address) {
+  const {pack, files} = JSON.parse(/\{"wasm".*\}(?=;)/.exec(
+      fs.readFileSync(path.join(site, 'loader.js'), 'utf8'))[0]);
+  const packed = fs.readFileSync(path.join(site, 'deta', pack.name));
+  const manifest = fs.readFileSync(path.join(here, '../../game/manifest.h'), 'utf8');
+  const jpegs = [];
+  let at = 0;
+  for (const entry of files.filter((e) => !e.later)) {
+    const bytes = packed.subarray(at, (at += entry.size));
+    if (!/\.jpe?g$/i.test(entry.name)) continue;
+    // The size the game's manifest gives the sheet.
+    const sheet = new RegExp(`\\{"${entry.name.replace('.', '\\.')}", (\\d+), (\\d+)`).exec(manifest);
+    const want = sheet ? [Number(sheet[1]), Number(sheet[2])] : [0, 0];
+    const got = bytes.toString('latin1', 0, 2) === 'BM' ?
+        [bytes.readInt32LE(18), Math.abs(bytes.readInt32LE(22)), bytes.readUInt16LE(28)] : null;
+    jpegs.push(`${entry.name} ${got ? got.join(' x ') : 'not a BMP'} for ${want.join(' x ')}`);
+    check(got && got[0] === want[0] && got[1] === want[1] && got[2] === 24,
+        `the pack holds ${entry.name} decoded: ${jpegs.at(-1)}`);
+  }
+  check(jpegs.length > 0, `the title has JPEGs to decode at build time: ${jpegs.length}`);
+  const context = await browser.newContext({serviceWorkers: 'block'});
+  const tab = await context.newPage();
+  const seen = watchPage(tab);
+  await tab.goto(address);
+  await tab.waitForFunction(() => performance.getEntriesByName('mipo-first-frame').length,
+      null, {timeout: 30000, polling: 50});
+  const written = await tab.waitForFunction(() => FS.analyzePath('/saves/settings.ini').exists,
+      null, {timeout: 10000, polling: 50}).then(() => true, () => false);
+  const decoded = await tab.evaluate(() => Object.keys(Module.mipo.pictures));
+  check(decoded.length === 0 && written && seen.errors.length === 0,
+      `the page decodes no picture of the title (${JSON.stringify(decoded)}), a first visit's ` +
+      `settings written after its first frame (${written}); page errors ${JSON.stringify(seen.errors)}`);
+  await context.close();
+}
+
 // A slow line: the bar shows while the files come and grows with them, and goes with the title.
 async function checkProgress(browser, address) {
   const context = await browser.newContext({serviceWorkers: 'block'});
@@ -350,6 +388,7 @@ const browser = await chromium.launch({
 });
 try {
   await checkMusicLate(browser, address);
+  await checkTitlePictures(browser, address);
   await checkProgress(browser, address);
   await checkFailures(browser, address);
   await checkBmps(browser, address);
