@@ -10,7 +10,17 @@ HTTP and verified once, then copied by direct inserts, each copy the pool's repl
 date and name as an older server kept them (SIZE / 5 names), in the schema before the best table,
 so the server under test brings it up in place as it would a real one. A server with no best
 table (an older one, for the figures before) is measured on the same rows.
-usage: scores_load.py SERVER SIM [CLIENTS] [sqlite,postgresql] [SIZES] [N1,N10,NPACED,NPAGE]"""
+
+MODES "free,ranked" measures ranked play beside free: each ranked submission first takes a ticket
+(POST /api/v1/tickets under a name of its own) and is then a session recorded on the ticket's
+seed and first difficulty. mipo-sim stamps what it records as a tool's, which goes on the tool
+board, so the stamp and the pace lines are written as the game's window would (as the ranked
+server tests do), and each must come back on the ranked board. The tickets are taken through the
+clients first, the sessions recorded on their seeds (the players' play, not timed), then sent:
+the rate is the sessions over both floods' seconds, the CPU both floods' together. Each mode
+starts from a database of its own, grown the same way; no per-name limit in either.
+usage: scores_load.py SERVER SIM [CLIENTS] [sqlite,postgresql] [SIZES] [N1,N10,NPACED,NPAGE]
+                      [free,ranked]"""
 import concurrent.futures
 import csv
 import hashlib
@@ -34,6 +44,7 @@ KINDS = (sys.argv[4] if len(sys.argv) > 4 else "sqlite,postgresql").split(",")
 SIZES = [int(n) for n in (sys.argv[5] if len(sys.argv) > 5 else "0,10000,100000").split(",")]
 N1, N10, NPACED, NPAGE = [int(n) for n in (sys.argv[6] if len(sys.argv) > 6
                                             else "200,100,100,200").split(",")]
+MODES = (sys.argv[7] if len(sys.argv) > 7 else "free").split(",")
 POOL = 40
 TICKS = os.sysconf("SC_CLK_TCK")
 DAY_MICROS = 86400 * 10**6
@@ -104,6 +115,41 @@ def recordings(specs):
                                                        run_frames=run_frames)))
     with concurrent.futures.ThreadPoolExecutor(8) as pool:
         return list(pool.map(one, enumerate(specs)))
+
+
+def take_ticket(server, name, difficulty):
+    start = time.monotonic()
+    status, body = server.request("POST", "/api/v1/tickets",
+                                  {"name": name, "token": "", "difficulty": difficulty})
+    return status, body, time.monotonic() - start
+
+
+def ranked_flood(server, specs, prefix):
+    """Each (frames, difficulty) as a ranked session: tickets through the clients, the sessions
+    recorded on their seeds, then sent on them. Returns (ranked, latencies of ticket plus
+    submission, seconds of both floods, server CPU seconds of both)."""
+    pid = server.process.pid
+    cpu, start = cpu_seconds(pid), time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(CLIENTS) as pool:
+        tickets = list(pool.map(lambda item: take_ticket(server, f"{prefix}{item[0]}",
+                                                         item[1][1]), enumerate(specs)))
+    seconds, used = time.monotonic() - start, cpu_seconds(pid) - cpu
+    assert all(t[0] == 200 for t in tickets), [t for t in tickets if t[0] != 200][:3]
+    texts = recordings([(t[1]["seed"], frames, difficulty, 600)
+                        for t, (frames, difficulty) in zip(tickets, specs)])
+
+    def send(i):
+        body = tickets[i][1]
+        begin = time.monotonic()
+        status, answer = server.submit(body["name"], texts[i], body["token"], body["ticket"])
+        return status == 200 and answer.get("board") == "ranked", time.monotonic() - begin
+    cpu, start = cpu_seconds(pid), time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(CLIENTS) as pool:
+        sent = list(pool.map(send, range(len(specs))))
+    seconds += time.monotonic() - start
+    used += cpu_seconds(pid) - cpu
+    return ([ok for ok, _ in sent], [t[2] + s[1] for t, s in zip(tickets, sent)], seconds,
+            used)
 
 
 class Db:
@@ -229,19 +275,33 @@ try:
         if kind == "postgresql" and not os.path.exists(lib.PG_BIN + "/initdb"):
             print("no PostgreSQL programs: its rows are left out")
             continue
-        for size in SIZES:
+        for size, mode in [(size, mode) for size in SIZES for mode in MODES]:
             db = Db(kind)
             try:
                 start = time.monotonic()
                 grow(db, pool_texts, size)
                 grown = time.monotonic() - start
                 start = time.monotonic()
-                server = lib.Server(SERVER, db.url, "--rate", "0")
+                limits = ["--name-runs", "0", "--name-tickets", "0"] if "ranked" in MODES else []
+                server = lib.Server(SERVER, db.url, "--rate", "0", *limits)
                 starts.append((kind, size, grown, time.monotonic() - start))
                 pid = server.process.pid
                 try:
-                    label = f"{kind} {size:,}"
+                    label = f"{kind} {size:,}" + (f", {mode}" if MODES != ["free"] else "")
                     ten_rate = None
+                    if mode == "ranked":
+                        for minutes, frames, count in [(1, 3600, N1), (10, 36000, N10)]:
+                            if not count:
+                                continue
+                            oks, latencies, seconds, used = ranked_flood(
+                                server, [(frames, 1 + i % 4) for i in range(count)],
+                                f"r{minutes}-")
+                            ok = oks.count(True)
+                            rows.append((label, f"{minutes} min", "ticket + flood", ok, count,
+                                         ok / seconds, percentile(latencies, 50),
+                                         percentile(latencies, 99), used / max(ok, 1) * 1000,
+                                         peak_mb(pid)))
+                        continue
                     for minutes, texts in [(1, ones), (10, tens[:N10])]:
                         if not texts:
                             continue
