@@ -10,20 +10,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/server/committed_replay.h"
 
 namespace {
-
-std::string Committed() {
-  std::ifstream in(std::string(MIPO_SOURCE_DIR) + "/tests/replays/two-runs.replay",
-                   std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
 
 std::string KeyOf(const std::string& text) {
   Replay replay;

@@ -9,19 +9,9 @@
 #include <vector>
 
 #include "server/verify.h"
+#include "tests/server/committed_replay.h"
 
 namespace {
-
-std::string Committed() {
-  std::ifstream in(std::string(MIPO_SOURCE_DIR) + "/tests/replays/two-runs.replay",
-                   std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const size_t at = text.find(from);
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
 
 struct Case {
   const char* name;
