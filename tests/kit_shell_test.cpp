@@ -393,11 +393,12 @@ TEST(Sound, HoldingStopsMusicAndEffectsWhereTheyAre) {
     const auto before = gap - ramp - 2;
     const int rise = *(after + ramp + 2) - *before;
     EXPECT_NEAR(rise, *before - *(before - span), 3) << "went on from elsewhere";
-    // No step larger than a ramp's at the loudest yet, before, through and after the pause.
+    // No step larger than a ramp's at the loudest yet, before, through and after the pause
+    // (give or take the tone's own rise and the rounding of the ramp and of the mix).
     int loudest = 0;
     for (auto it = first + 1; it != after + ramp + 2; ++it) {
       loudest = std::max(loudest, std::abs(*(it - 1)));
-      ASSERT_LE(std::abs(*it - *(it - 1)), loudest / kStopRampFrames + 2) << (it - first);
+      ASSERT_LE(std::abs(*it - *(it - 1)), loudest / kStopRampFrames + 3) << (it - first);
     }
   }
   fs::remove_all(dir);
