@@ -515,9 +515,11 @@ async function checkScreens(browser, address) {
       `the music at ${music}`);
 
   // F1 on the title: the controls, with the touch buttons' line; X goes back to the title.
-  const title = await frames();
+  // Counted once the panel shows: the key that opens it may come a frame after the reload's
+  // first one.
   await press('F1', 300);
   const controls = await shown();
+  const title = await frames();
   await tab.waitForTimeout(300);
   const stillTitle = await frames();
   await press('x', 300);
