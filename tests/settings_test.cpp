@@ -327,3 +327,32 @@ TEST(SettingsTable, NamesAreDistinctAndDefaultsRoundTrip) {
   }
   EXPECT_EQ(SettingIndex("no_such_setting"), -1);
 }
+
+// What a read keeps comes back the same from what it writes: jump given back's only key (back
+// then takes its default, which must not leave jump with nothing), and a line ending in two
+// carriage returns in a file of plain line ends.
+TEST(SettingsFile, WhatIsReadReadsTheSameOnceWritten) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"jump takes back's key", "key.jump = X\n"},
+      {"jump and back swapped", "key.jump = X\nkey.back = Z\n"},
+      {"two carriage returns", "scale = 3\nscale = oops\r\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsFile file;
+    SettingsProblems problems;
+    ParseSettings(c.text, file, problems);
+    SettingsFile again;
+    SettingsProblems after;
+    ParseSettings(FormatSettings(file), again, after);
+    EXPECT_TRUE(again.settings == file.settings);
+    EXPECT_LE(after.count, problems.count);
+    const Bindings& keys = file.settings.bindings;
+    for (const int32_t action : {0, 1, 2}) {
+      EXPECT_TRUE(keys.keys[action][0] != kNoKey) << "action " << action << " has no key";
+    }
+  }
+}

@@ -67,9 +67,10 @@ std::string_view Trim(std::string_view text) {
   return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
 }
 
-// The setting a line gives and its value; -1 for a comment, a blank or anything unknown.
-// A control character spoils its line only: it is kept as written and read as nothing.
+// A control character spoils its line only: it is kept as written and read as nothing. Carriage
+// returns at its end are a line end's, as the reading takes them, not a spoiling byte.
 bool Spoiled(std::string_view line) {
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   for (const char c : line) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return true;
@@ -77,6 +78,7 @@ bool Spoiled(std::string_view line) {
   return false;
 }
 
+// The setting a line gives and its value; -1 for a comment, a blank or anything unknown.
 int32_t Classify(std::string_view line, std::string_view& value) {
   if (line.size() > kMaxSettingsLine || Spoiled(line)) return -1;
   const size_t equals = line.find('=');
@@ -102,23 +104,31 @@ bool IsText(std::string_view text, int32_t& badLine) {
   return true;
 }
 
-// The menus need a way to choose and a way back on each device: an action the file left without
-// one on it takes its defaults there (from whatever other action held them).
+// The menus need a way to choose and a way back on each device: when the file left jump or back
+// without one there, both take their defaults there (from whatever other action held them; the
+// two defaults share no code, so neither takes the other's way back).
 bool KeepAWayBack(Bindings& bindings) {
   const Bindings defaults = DefaultBindings();
+  int32_t menu[2] = {0, 0};
+  for (int32_t i = 0; i < 2; ++i) {
+    const Key key = i == 0 ? kKeyZ : kKeyX;
+    while (kActionTable[menu[i]].key != key) ++menu[i];
+  }
   bool restored = false;
-  for (const Key key : {kKeyZ, kKeyX}) {
-    int32_t action = 0;
-    while (kActionTable[action].key != key) ++action;
-    for (const Device device : {Device::Keyboard, Device::Pad}) {
-      const int32_t* codes =
-          device == Device::Keyboard ? bindings.keys[action] : bindings.buttons[action];
-      const int32_t empty = device == Device::Keyboard ? kNoKey : kNoButton;
-      if (codes[0] != empty || codes[1] != empty) continue;
-      SetAction(bindings, device, action,
-                device == Device::Keyboard ? defaults.keys[action] : defaults.buttons[action]);
-      restored = true;
+  for (const Device device : {Device::Keyboard, Device::Pad}) {
+    const bool keyboard = device == Device::Keyboard;
+    const int32_t empty = keyboard ? kNoKey : kNoButton;
+    bool missing = false;
+    for (const int32_t action : menu) {
+      const int32_t* codes = keyboard ? bindings.keys[action] : bindings.buttons[action];
+      missing = missing || (codes[0] == empty && codes[1] == empty);
     }
+    if (!missing) continue;
+    for (const int32_t action : menu) {
+      SetAction(bindings, device, action,
+                keyboard ? defaults.keys[action] : defaults.buttons[action]);
+    }
+    restored = true;
   }
   return restored;
 }

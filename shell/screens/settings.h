@@ -60,7 +60,7 @@ struct SettingsFile {
 // What a read found wrong, for the one warning a file gets.
 struct SettingsProblems {
   int32_t count = 0;
-  int32_t firstLine = 0;  // numbered from 1
+  int32_t firstLine = 0;  // numbered from 1; 0 for what is wrong with the file as a whole
   std::string first;      // what was wrong on that line
   bool binary = false;    // not text at all: nothing was read
 };

@@ -2,6 +2,7 @@
 // read again, and no key or button ends up serving two actions.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "shell/screens/settings.h"
@@ -29,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SettingsFile file;
   SettingsProblems problems;
   ParseSettings(std::string_view(reinterpret_cast<const char*>(data), size), file, problems);
-  Check(problems.count == 0 || problems.firstLine >= 1);
+  // A problem is on a line of the file, or (0) of the file as a whole: keys that leave no way
+  // to choose or go back. Binary data keeps no lines.
+  Check(problems.count == 0 || problems.firstLine >= 0);
+  Check(problems.binary || static_cast<size_t>(problems.firstLine) <= file.lines.size());
   CheckNoRepeats(file.settings.bindings);
   const std::string written = FormatSettings(file);
   SettingsFile again;
