@@ -1,6 +1,7 @@
 // The back buffer every frame is composed in, and the images drawn on it: the same pixels the
 // desktop kit's SDL surfaces give, by the same plain copies and fills; and the overlay the
 // shell's screens draw on instead, so the game's picture never changes for them.
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -19,11 +20,36 @@ int32_t LoadSheet(const char* file, int32_t& w, int32_t& h) {
   sheet.w = w;
   sheet.h = h;
   sheet.pixels.clear();
+  sheet.waiting = false;
   if (KitDrawing()) {
-    sheet.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), kOpaque);
-    if (!SidePicture(file, w, h, sheet.pixels.data())) return -1;
+    if (SidePictureAnyTime(file)) {
+      sheet.waiting = true;
+      std::snprintf(sheet.file, sizeof sheet.file, "%s", file);
+    } else {
+      sheet.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), kOpaque);
+      if (!SidePicture(file, w, h, sheet.pixels.data())) return -1;
+    }
   }
   return Backend().canvas.sheetCount++;
+}
+
+void ReadWaitingSheet(KitSheet& sheet) {
+  if (!sheet.waiting) return;
+  sheet.waiting = false;
+  int32_t w = 0, h = 0;
+  sheet.pixels.assign(static_cast<size_t>(sheet.w) * static_cast<size_t>(sheet.h), kOpaque);
+  if (!SidePicture(sheet.file, w, h, sheet.pixels.data()) || w != sheet.w || h != sheet.h) {
+    sheet.pixels.clear();
+  }
+}
+
+void ReadOneWaitingSheet() {
+  KitCanvas& canvas = Backend().canvas;
+  for (int32_t i = 0; i < canvas.sheetCount; ++i) {
+    if (!canvas.sheets[i].waiting) continue;
+    ReadWaitingSheet(canvas.sheets[i]);
+    return;
+  }
 }
 
 int32_t AddImage(int32_t sheet, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -90,7 +116,8 @@ void DrawImage(int32_t x, int32_t y, int32_t handle, bool transparent) {
   const CalmMode calm = CalmModeOf(handle);
   if (calm == CalmMode::LeftOut) return;
   const KitImage& image = Backend().canvas.images[handle];
-  const KitSheet& sheet = Backend().canvas.sheets[image.sheet];
+  KitSheet& sheet = Backend().canvas.sheets[image.sheet];
+  ReadWaitingSheet(sheet);
   if (sheet.pixels.empty()) return;
   Blit(sheet.pixels.data() + image.y * sheet.w + image.x, sheet.w, image.w, image.h, x, y,
        transparent, calm == CalmMode::Half);

@@ -15,6 +15,10 @@ struct KitSheet {
   int32_t w;
   int32_t h;
   std::vector<uint32_t> pixels;  // empty when nothing is drawn
+  // A picture the kit reads itself is read when first drawn, or after the first frame, one a
+  // frame: the title's first frame waits for none but its own.
+  bool waiting;
+  char file[kMaxPath];
 };
 
 struct KitImage {

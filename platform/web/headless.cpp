@@ -23,6 +23,8 @@ bool SidePicture(const char* file, int32_t& w, int32_t& h, uint32_t* pixels) {
   return true;
 }
 
+bool SidePictureAnyTime(const char*) { return false; }
+
 const uint8_t* SideGlyphs(int32_t& size) {
   size = 0;
   return nullptr;

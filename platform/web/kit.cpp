@@ -36,7 +36,10 @@ uint32_t TakePressedKeys() { return SideTakePressed(); }
 uint32_t HeldKeys() { return SideHeld(); }
 // The page keeps time itself, on the browser's animation frames (platform/core/pacing.h).
 void PaceFrame() {}
-void ShowFrame() { SideShow(DrawingPixels()); }
+void ShowFrame() {
+  SideShow(DrawingPixels());
+  ReadOneWaitingSheet();
+}
 // The page's icon, size and window are the page's own.
 void SetWindowIcon(const char*) {}
 void SetWindowScale(int32_t) {}

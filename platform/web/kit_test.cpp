@@ -204,14 +204,19 @@ void CheckLayout() {
 }  // namespace
 
 // A 3 x 2 picture: black (the colour key) on the left, red and green beside it.
+int32_t pixelReads = 0;
 bool SidePicture(const char*, int32_t& w, int32_t& h, uint32_t* pixels) {
   w = 3;
   h = 2;
   const uint32_t picture[] = {0xFF000000u, 0xFFFF0000u, 0xFF00FF00u,
                               0xFF000000u, 0xFFFF0000u, 0xFF00FF00u};
-  if (pixels) std::memcpy(pixels, picture, sizeof picture);
+  if (pixels) {
+    std::memcpy(pixels, picture, sizeof picture);
+    ++pixelReads;
+  }
   return true;
 }
+bool SidePictureAnyTime(const char*) { return true; }
 const uint8_t* SideGlyphs(int32_t& size) {
   size = static_cast<int32_t>(glyphs.size());
   return glyphs.empty() ? nullptr : glyphs.data();
@@ -272,9 +277,22 @@ int main(int argc, char** argv) {
     Check(!Start(forged), "a glyph height of " + std::to_string(side) + " is refused");
   }
 
-  // Pictures: the colour key skips black only when asked, and the edges clip.
+  // Pictures: read when first drawn, or after a frame one a frame, never twice.
   Start(atlas);
   const int32_t image = LoadImage("any");
+  const int32_t later = LoadImage("later");
+  const int32_t last = LoadImage("last");
+  Check(pixelReads == 0, "no picture's pixels are read before it is drawn");
+  ShowFrame();
+  Check(pixelReads == 1, "a frame shown reads the first picture waiting");
+  DrawImage(0, 0, last, false);
+  Check(pixelReads == 2 && ScreenPixel(1, 1) == 0xFF0000, "a picture waiting is read to be drawn");
+  ShowFrame();
+  ShowFrame();
+  DrawImage(0, 0, image, false);
+  DrawImage(0, 0, later, false);
+  Check(pixelReads == 3, "every picture is read once");
+  // The colour key skips black only when asked, and the edges clip.
   FillRect(0, 0, kScreenWidth, kScreenHeight, 0x0000FF);
   DrawImage(-1, -1, image, true);
   DrawImage(10, 10, image, true);

@@ -31,6 +31,9 @@ struct Page {
   bool focused = true;
   bool hidden = false;
   bool fill = false;
+  // A page shows its pads only once a button is pressed while it shows something: the first
+  // frame need not wait for a look at them.
+  bool shown = false;
   std::vector<uint8_t> glyphs;
 };
 
@@ -150,7 +153,9 @@ void SideClose() {
   emscripten_set_keyup_callback(window, nullptr, true, nullptr);
 }
 
-void SidePump() { SamplePads(); }
+void SidePump() {
+  if (page.shown) SamplePads();
+}
 
 uint32_t SideHeld() {
   return KeysFromKeyboard(KitBindings(), page.keys, kScancodes) | page.touched | page.pads;
@@ -172,16 +177,15 @@ uint32_t SideTakePressed() {
 bool SideActive() { return page.focused && !page.hidden; }
 bool SideHasWindow() { return true; }
 void SideShow(const uint32_t* pixels) {
-  // 0xAARRGGBB as the canvas's bytes, opaque.
-  static uint8_t rgba[kScreenWidth * kScreenHeight * 4];
+  // 0xAARRGGBB as the canvas's bytes (R, G, B, A: 0xAABBGGRR in wasm's little-endian memory),
+  // opaque; a word a pixel.
+  static uint32_t rgba[kScreenWidth * kScreenHeight];
   for (int32_t i = 0; i < kScreenWidth * kScreenHeight; ++i) {
     const uint32_t pixel = pixels[i];
-    rgba[i * 4] = static_cast<uint8_t>(pixel >> 16);
-    rgba[i * 4 + 1] = static_cast<uint8_t>(pixel >> 8);
-    rgba[i * 4 + 2] = static_cast<uint8_t>(pixel);
-    rgba[i * 4 + 3] = 255;
+    rgba[i] = 0xFF000000u | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
   }
-  JsShow(rgba);
+  JsShow(reinterpret_cast<const uint8_t*>(rgba));
+  page.shown = true;
 }
 
 const uint8_t* SideGlyphs(int32_t& size) {
@@ -196,7 +200,7 @@ RawPress TakeRawPress() {
 }
 
 bool PadConnected() {
-  SamplePads();
+  if (page.shown) SamplePads();
   return page.padSeen;
 }
 

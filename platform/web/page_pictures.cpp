@@ -78,13 +78,29 @@ bool ReadWholeFile(const char* file, std::vector<uint8_t>& bytes) {
   return read;
 }
 
-bool SidePicture(const char* file, int32_t& w, int32_t& h, uint32_t* pixels) {
+namespace {
+
+// The file's bytes in pictures.bytes (kept from the last read when it is the same file).
+bool ReadPicture(const char* file) {
   if (std::strlen(file) >= static_cast<size_t>(kMaxPath)) return false;
   if (std::strcmp(file, pictures.read) != 0) {
     pictures.read[0] = '\0';
     if (!ReadWholeFile(file, pictures.bytes)) return false;
     std::snprintf(pictures.read, sizeof pictures.read, "%s", file);
   }
+  return true;
+}
+
+}  // namespace
+
+bool SidePictureAnyTime(const char* file) {
+  BmpLayout bmp;
+  return ReadPicture(file) &&
+         ReadBmpLayout(pictures.bytes.data(), pictures.bytes.size(), kMaxPictureSide, bmp);
+}
+
+bool SidePicture(const char* file, int32_t& w, int32_t& h, uint32_t* pixels) {
+  if (!ReadPicture(file)) return false;
   const std::vector<uint8_t>& bytes = pictures.bytes;
   BmpLayout bmp;
   if (ReadBmpLayout(bytes.data(), bytes.size(), kMaxPictureSide, bmp)) {

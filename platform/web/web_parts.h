@@ -25,6 +25,9 @@ struct KitBackend {
 // game's picture.
 uint32_t* DrawingPixels();
 void OpenCanvas();
+// A sheet's pixels read now if it waits for them; the first sheet waiting read (after a frame).
+void ReadWaitingSheet(KitSheet& sheet);
+void ReadOneWaitingSheet();
 // Copies a picture's pixels 1:1 with its top-left corner at (x, y), clipped; with `keyed`, pure
 // black is skipped (SDL's colour key on the desktop).
 void Blit(const uint32_t* pixels, int32_t pitch, int32_t w, int32_t h, int32_t x, int32_t y,
@@ -52,6 +55,9 @@ bool SideHasWindow();
 void SideShow(const uint32_t* pixels);
 // A picture's size, and its pixels (0xAARRGGBB) into `pixels` when not null (w * h of them).
 bool SidePicture(const char* file, int32_t& w, int32_t& h, uint32_t* pixels);
+// Whether SidePicture gives the picture's pixels at once whenever asked (the kit reads it itself),
+// rather than once the page has decoded it.
+bool SidePictureAnyTime(const char* file);
 // page_pictures.cpp: a file of the page's file system whole; `then` called once every picture the
 // page decodes is in its sheet (at once when none waits); the pictures waiting forgotten (the
 // kit's end).

@@ -1,3 +1,4 @@
+//# allFunctionsCalledOnLoad
 // The keys named as the player's keyboard layout labels them, where the browser says
 // (navigator.keyboard.getLayoutMap, in Chromium): on AZERTY the jump key, where QWERTY has Z,
 // reads "W". The keys still act by where they sit; only the names on the status line and the

@@ -1,3 +1,4 @@
+//# allFunctionsCalledOnLoad
 // The page's layout: the picture as large as the window lets it be, the touch buttons, the
 // fullscreen button and a phone's hints. Loaded before page.js, which draws each of the game's
 // frames into MipoLayout.picture and then calls present().

@@ -1,3 +1,4 @@
+//# allFunctionsCalledOnLoad
 // The page's start, run in the page's head. Every file the title needs is fetched at once, in
 // one request (the build packs them), before page.js and mipo.js have run, and decoded as soon
 // as it is in; a bar shows the bytes received of those the build listed (in this file) until

@@ -1,3 +1,4 @@
+//# allFunctionsCalledOnLoad
 // The page around the game: the saves and the data files (loader.js fetches and decodes them)
 // before the game starts, and WebAudio; the layout is layout.js's. Loaded after loader.js and
 // before mipo.js, which finds everything

@@ -99,7 +99,9 @@ void OnPresent(void*, int64_t frame, const FrameEvents&) {
   }
 }
 
-void End() {
+// Out of line, as are the other paths the title's first frame does not take: the browser compiles
+// a function whole at its first call, in the middle of the start.
+[[gnu::noinline]] void End() {
   driver.ended = true;
   EndGame(driver.game);
   std::string verdict;
@@ -276,9 +278,7 @@ void TakeLink(HostConfig& config) {
   if (!driver.linkProblem.empty()) driver.linkProblem.pop_back();
 }
 
-void SetUpScript(HostConfig& config) {
-  const int32_t length = JsKeysLength();
-  if (length < 0) return;
+[[gnu::noinline]] void SetUpScript(HostConfig& config, int32_t length) {
   std::string text(static_cast<size_t>(length) + 1, '\0');
   JsKeysCopy(text.data(), length + 1);
   text.resize(static_cast<size_t>(length));
@@ -295,6 +295,22 @@ void SetUpScript(HostConfig& config) {
   driver.stepsPerFrame = JsQueryNumber("speed", 1);
   driver.captureEvery = JsQueryNumber("every", 0);
   config.onPresent = OnPresent;
+}
+
+// A replay to watch (page.js put it in kWatchFile): false, said, when it is none.
+[[gnu::noinline]] bool SetUpWatching(HostConfig& config) {
+  std::string reason;
+  driver.watching = OpenReplay(kWatchFile, driver.watched, reason) == 0;
+  if (!driver.watching) {
+    // The file's name is the page's own, not the player's.
+    const std::string name = QuoteForMessage(kWatchFile) + ": ";
+    if (reason.starts_with(name)) reason.erase(0, name.size());
+    JsEnded(("This file is not a replay this game can play: " + reason).c_str());
+    return false;
+  }
+  SetUpPlayback(driver.watched, driver.game, driver.launch, config);
+  JsWatchShown(1);
+  return true;
 }
 
 }  // namespace
@@ -321,19 +337,9 @@ int main() {
   HostConfig& config = driver.config;
   SetFolders(kDataFolder, "saves");
   if (JsWatching()) {
-    std::string reason;
-    driver.watching = OpenReplay(kWatchFile, driver.watched, reason) == 0;
-    if (!driver.watching) {
-      // The file's name is the page's own, not the player's.
-      const std::string name = QuoteForMessage(kWatchFile) + ": ";
-      if (reason.starts_with(name)) reason.erase(0, name.size());
-      JsEnded(("This file is not a replay this game can play: " + reason).c_str());
-      return 0;
-    }
-    SetUpPlayback(driver.watched, driver.game, driver.launch, config);
-    JsWatchShown(1);
+    if (!SetUpWatching(config)) return 0;
   } else {
-    SetUpScript(config);
+    if (const int32_t length = JsKeysLength(); length >= 0) SetUpScript(config, length);
     if (!driver.scripted) {
       TakeLink(config);
       AttachLaunch(driver.game, driver.launch);

@@ -1,3 +1,4 @@
+//# allFunctionsCalledOnLoad
 // The game's save folder (/saves: the high score, the settings, best.replay, replays/) kept in
 // IndexedDB in the desktop's formats (settings.ini is the text the desktop writes). Each save is
 // one transaction, so two tabs never interleave: the last writer keeps the higher score with its

@@ -73,6 +73,8 @@ function list(namesFile, manifestFile, loaderFile, pageFile, pixelsFolder) {
       {'loader.js': text}));
 }
 
+const kCompileHint = '//# allFunctionsCalledOnLoad\n';
+
 // The page's own scripts and style sheet written into the page, each in its own element, so
 // each still runs as a script of its own: the page asks for them in no request of their own,
 // which on a line that takes six requests at a time put them in a second wave behind the wasm
@@ -89,9 +91,15 @@ function inline(page, made) {
     }
     return text.replace(/\n$/, '');
   };
+  // A script that opens with V8's compile hint keeps it as its first line, where it counts.
+  const script = (name) => {
+    const text = read(name, 'script');
+    const hint = text.startsWith(kCompileHint) ? kCompileHint : '';
+    return `<script>${hint}/* ${name} */\n${text.slice(hint.length)}\n</script>`;
+  };
   return page
       .replace(/<script src="([^"]+)"><\/script>/g, (tag, name) =>
-          name === 'mipo.js' ? tag : `<script>/* ${name} */\n${read(name, 'script')}\n</script>`)
+          name === 'mipo.js' ? tag : script(name))
       .replace(/<link rel="stylesheet" href="([^"]+)">/g,
           (tag, name) => `<style>/* ${name} */\n${read(name, 'style')}\n</style>`);
 }
