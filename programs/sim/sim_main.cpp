@@ -275,8 +275,11 @@ int main(int argc, char** argv) {
     return static_cast<Session*>(context)->script.KeysAt(frame);
   };
   config.keyContext = &session;
-  config.onPresent = OnPresent;
-  config.presentContext = &session;
+  // A frame that is neither traced nor pictured needs no call (a replay checked, say).
+  if (session.trace || !session.shots.empty()) {
+    config.onPresent = OnPresent;
+    config.presentContext = &session;
+  }
   Drive drive;
   if (replaying) {
     // The replay's own high score, kept in memory: deta/ is only read for pictures and sounds.
