@@ -33,17 +33,15 @@ void ComputeLandingHeight(RunState& run, const CourseTable& course) {
   }
 }
 
-namespace {
-
-// MoveCourse's pass, made once for turbo and once without: the test is then not in the loop.
-template <bool kTurbo>
-void MoveSlots(const RunState& run, CourseTable& course) {
+void MoveCourse(const RunState& run, CourseTable& course) {
+  if (run.courseStopped != 0) return;
+  const bool turbo = run.runnerState == RunnerState::Turbo;
   for (int32_t i = 0; i < kSlotCount; ++i) {
     CourseSlot& slot = course.slots[i];
     const SlotTraits& traits = TraitsOf(slot.kind);
     const bool scrolls = traits.scrolls != 0;
 
-    if (slot.active != 0 && scrolls) slot.x -= kTurbo ? kTurboScroll : kScroll;
+    if (slot.active != 0 && scrolls) slot.x -= turbo ? kTurboScroll : kScroll;
 
     // QUIRK(items-stay-active): items that leave the screen stay on (and keep moving left)
     // until the round's end clears them.
@@ -56,21 +54,10 @@ void MoveSlots(const RunState& run, CourseTable& course) {
 
     // QUIRK(turbo-wakes-cleared-slots): the turbo window ignores the kind, so it also wakes
     // cleared slots (trigger 0, zero size) near distance 0.
-    if (kTurbo && run.distance >= slot.trigger - kTurboWindow &&
+    if (turbo && run.distance >= slot.trigger - kTurboWindow &&
         run.distance <= slot.trigger + kTurboWindow) {
       slot.active = 1;
     }
     if (run.distance == slot.trigger && scrolls) slot.active = 1;
-  }
-}
-
-}  // namespace
-
-void MoveCourse(const RunState& run, CourseTable& course) {
-  if (run.courseStopped != 0) return;
-  if (run.runnerState == RunnerState::Turbo) {
-    MoveSlots<true>(run, course);
-  } else {
-    MoveSlots<false>(run, course);
   }
 }
