@@ -5,8 +5,8 @@
 # `mipo-scores verify`; mipo-sim's start alone (--frames 0), with loading the program (--help,
 # beside an empty program linked as it is) and reading the replay (the start less the start on a
 # 256-byte replay) apart; and the frames alone (the whole less the start). CPU time is the median
-# of 20 runs, each counted by perf's task-clock when perf may count, else by the child's user and
-# system time (wait4's rusage); the script says which.
+# of 20 runs (100 for the start's parts), each counted by perf's task-clock when perf may count,
+# else by the child's user and system time (wait4's rusage); the script says which.
 #
 #   bash bench/verify_start.sh [build folder]           (default: build)
 #   bash bench/verify_start.sh record [build folder]    records the session anew
@@ -58,7 +58,7 @@ printf 'int main() { return 0; }\n' >"$work/empty.cpp"
 c++ -O2 "$work/empty.cpp" -o "$work/empty" -static-libstdc++ -static-libgcc
 
 if perf stat -e task-clock true >/dev/null 2>&1; then
-  how="the median of $runs runs, each by perf stat -e task-clock"
+  how="the median of $runs runs (100 for the start's parts), each by perf stat -e task-clock"
   cpu_ms() {
     for ((run = 0; run < runs; run++)); do
       # A replay cut short by --frames exits 3: its time counts all the same.
@@ -66,7 +66,7 @@ if perf stat -e task-clock true >/dev/null 2>&1; then
     done | sort -g | awk '{ms[NR] = $1} END {printf "%.2f", (ms[int((NR + 1) / 2)] + ms[int(NR / 2) + 1]) / 2}'
   }
 else
-  how="the median of $runs runs, each by its rusage (wait4), perf may not count here"
+  how="the median of $runs runs (100 for the start's parts), each by its rusage (wait4), perf may not count here"
   cpu_ms() {
     python3 - "$runs" "$@" <<'EOF'
 import os, statistics, sys
@@ -97,10 +97,14 @@ echo "  mipo-sim --replay, 12 minutes:   $sim ms ($(ratio "$sim" "$floor") x)"
 if [[ -x $build/server/mipo-scores ]]; then
   echo "  mipo-scores verify, the same:    $(cpu_ms "$build/server/mipo-scores" verify "$replay") ms"
 fi
-start=$(cpu_ms "$build/mipo-sim" --replay "$replay" --frames 0)
-small_start=$(cpu_ms "$build/mipo-sim" --replay "$small" --frames 0)
+# The starts' parts are differences of a few tenths of a millisecond: more runs, for a steady
+# median.
+start=$(runs=100 cpu_ms "$build/mipo-sim" --replay "$replay" --frames 0)
+small_start=$(runs=100 cpu_ms "$build/mipo-sim" --replay "$small" --frames 0)
+loading=$(runs=100 cpu_ms "$build/mipo-sim" --help)
+empty=$(runs=100 cpu_ms "$work/empty")
 echo "  mipo-sim's start (--frames 0):   $start ms"
-echo "    loading it (--help):           $(cpu_ms "$build/mipo-sim" --help) ms (an empty program linked as it is: $(cpu_ms "$work/empty") ms)"
+echo "    loading it (--help):           $loading ms (an empty program linked as it is: $empty ms)"
 echo "    reading the replay:            $(minus "$start" "$small_start") ms (the start less the start on a 256-byte replay)"
 frames_ms=$(minus "$sim" "$start")
 echo "  the frames alone:                $frames_ms ms, $(awk -v t="$frames_ms" -v n="$frames" 'BEGIN {printf "%.0f", t * 1e6 / n}') ns a frame of $frames (the whole less the start)"
