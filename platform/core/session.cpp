@@ -33,13 +33,18 @@ void SeedRandom(Session& session) {
 
 Session::~Session() { FreeBackend(backend); }
 
-Session& Kit() {
-  if (!kit) {
-    owned = std::make_unique<Session>();
-    kit = owned.get();
-  }
+namespace {
+
+// Apart, so Kit() itself is small enough to inline: the frame step asks for it a dozen times.
+[[gnu::noinline, gnu::cold]] Session& FirstKit() {
+  owned = std::make_unique<Session>();
+  kit = owned.get();
   return *kit;
 }
+
+}  // namespace
+
+Session& Kit() { return kit ? *kit : FirstKit(); }
 
 void WorkFor(Session& session) { kit = &session; }
 

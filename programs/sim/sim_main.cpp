@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <string>
 
 #include "platform/host.h"
@@ -77,12 +75,14 @@ struct Session {
   bool failed = false;
 };
 
-// Reads all of `in` into `text`; false when it holds more than kMaxScriptBytes.
-bool ReadScript(std::istream& in, std::string& text) {
+// Reads all of `in` into `text`; false when it holds more than kMaxScriptBytes. Read with stdio:
+// C++'s streams would set up their locale at every start, which costs more than the reading.
+bool ReadScript(FILE* in, std::string& text) {
   char buffer[1 << 16];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    if (text.size() + static_cast<size_t>(in.gcount()) > kMaxScriptBytes) return false;
-    text.append(buffer, static_cast<size_t>(in.gcount()));
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    if (text.size() + got > kMaxScriptBytes) return false;
+    text.append(buffer, got);
   }
   return true;
 }
@@ -159,14 +159,17 @@ std::string ReadKeys(const Options& options, KeyScript& script) {
   std::string text;
   bool fits = true;
   if (options.keys == "-") {
-    fits = ReadScript(std::cin, text);
+    fits = ReadScript(stdin, text);
   } else {
-    std::ifstream in(options.keys, std::ios::binary);
+    FILE* in = std::fopen(options.keys.c_str(), "rb");
     if (!in || std::filesystem::is_directory(options.keys)) {
+      if (in) std::fclose(in);
       return "cannot read key script '" + keysName + "'";
     }
     fits = ReadScript(in, text);
-    if (in.bad()) return "cannot read key script '" + keysName + "'";
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) return "cannot read key script '" + keysName + "'";
   }
   if (!fits) return "key script '" + keysName + "' is larger than 16 MB";
   std::string error;
@@ -272,8 +275,11 @@ int main(int argc, char** argv) {
     return static_cast<Session*>(context)->script.KeysAt(frame);
   };
   config.keyContext = &session;
-  config.onPresent = OnPresent;
-  config.presentContext = &session;
+  // A frame that is neither traced nor pictured needs no call (a replay checked, say).
+  if (session.trace || !session.shots.empty()) {
+    config.onPresent = OnPresent;
+    config.presentContext = &session;
+  }
   Drive drive;
   if (replaying) {
     // The replay's own high score, kept in memory: deta/ is only read for pictures and sounds.
