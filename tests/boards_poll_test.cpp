@@ -5,11 +5,8 @@
 // cannot).
 #include "shell/online/boards_poll.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -112,16 +109,7 @@ TEST(BoardsPoll, AnswersComeByLookingAndAClosedScreensRequestNeverBlocksTheNext)
   EXPECT_EQ(answer.placeScore, 12);
   EXPECT_FALSE(link.take(link.context, answer)) << "an answer is taken once";
 
-  // A port nobody listens on: bound, then let go.
-  const int socketFd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), size), 0);
-  ASSERT_EQ(getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  close(socketFd);
-  const std::string closed = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const std::string closed = DeadUrl();
   ASSERT_TRUE(link.ask(link.context, Request(Ask::Daily, closed, "")));
   ASSERT_TRUE(TakeWithin(link, answer, 10000));
   EXPECT_FALSE(answer.ok);

@@ -3,10 +3,7 @@
 // real one would, or badly, or not at all, and to the real server when it is built.
 #include "shell/online/scores.h"
 
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,19 +127,6 @@ struct Stub {
   }
 };
 
-// An address on 127.0.0.1 nobody listens on: a port taken and given back.
-std::string DeadUrl() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
-  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  close(fd);
-  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-}
-
 Settings Sending(const std::string& url, const std::string& name = "Mia") {
   Settings settings;
   settings.scoresServer = url;
@@ -207,6 +191,15 @@ class Online : public ::testing::Test {
                  .count();
     sent_ = sender.accepted;
     return launch.replay;
+  }
+
+  // `sender` sends to `url` as Mia, from the outbox and with the tokens of this test's folder.
+  void SendAsMia(ScoresSender& sender, const std::string& url) {
+    sender.server = url;
+    sender.name = "Mia";
+    sender.tokenFile = tokens_;
+    sender.outbox = Outbox().string();
+    fs::create_directories(Outbox());
   }
 
   static std::vector<uint32_t> Runs(std::initializer_list<int32_t> lengths) {
@@ -639,11 +632,7 @@ TEST_F(Online, AnswersGoodBadAndHostileEndWellAndKeepOnlyProperTokens) {
   };
   Stub stub;
   ScoresSender sender;
-  sender.server = stub.Url();
-  sender.name = "Mia";
-  sender.tokenFile = tokens_;
-  sender.outbox = Outbox().string();
-  fs::create_directories(Outbox());
+  SendAsMia(sender, stub.Url());
   const std::string replay = ReadFile(fs::path(MIPO_SOURCE_DIR) / "tests/replays/two-runs.replay");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -707,11 +696,7 @@ TEST_F(Online, ABestThatCannotBeQueuedIsNotKept) {
 TEST_F(Online, AClaimWaitsUntilItsTokenIsKept) {
   Stub stub;
   ScoresSender sender;
-  sender.server = stub.Url();
-  sender.name = "Mia";
-  sender.tokenFile = tokens_;
-  sender.outbox = Outbox().string();
-  fs::create_directories(Outbox());
+  SendAsMia(sender, stub.Url());
   fs::create_directories(fs::path(tokens_).parent_path());
   const std::string other = kToken + " http://other.example Mia\n";
   WriteFile(tokens_, other);

@@ -1,9 +1,12 @@
 // What the tests share: the headless kit driven from a key table with scripted Random answers
 // and the sounds of every frame kept; fresh folders; a BMP writer; reading and writing files;
-// running mipo-sim.
+// running mipo-sim; an address nobody listens on.
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +81,19 @@ struct HeadlessHost {
     ConfigureHost(HostConfig{});
   }
 };
+
+// An address on 127.0.0.1 nobody listens on: a port taken and given back.
+inline std::string DeadUrl() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  close(fd);
+  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
 
 // A fresh, empty folder for this test and process.
 inline fs::path FreshDir(const std::string& name) {

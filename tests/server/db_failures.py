@@ -22,15 +22,9 @@ import scores_lib as lib  # noqa: E402
 
 SERVER, SIM, SOURCE, KIND = sys.argv[1:5]
 SKIP = 77
-failures = []
-checked = [0]
-
-
-def check(condition, what, detail=""):
-    checked[0] += 1
-    if not condition:
-        failures.append(what)
-        print(f"FAIL: {what} {detail}", flush=True)
+failures = lib.failures
+checked = lib.checked
+check = lib.check
 
 
 # As root, permissions stop nobody: the servers run as nobody then, as the database's owner

@@ -19,14 +19,8 @@ import scores_lib as lib  # noqa: E402
 from attack_fixtures import BROTLI_BOMB  # noqa: E402
 
 SERVER, SIM, SOURCE = sys.argv[1:4]
-failures = []
-
-
-
-def check(condition, what, detail=""):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL: {what} {detail}", flush=True)
+failures = lib.failures
+check = lib.check
 
 
 def connect(port, source="127.0.0.1", timeout=10):
@@ -313,5 +307,4 @@ finally:
     import shutil
     shutil.rmtree(work, ignore_errors=True)
 
-print(f"{len(failures)} failed" if failures else "all passed")
-sys.exit(1 if failures else 0)
+lib.finish()

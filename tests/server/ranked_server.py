@@ -20,13 +20,8 @@ SERVER, SIM, SOURCE, KIND = sys.argv[1:5]
 SKIP = 77
 ADMIN = "moderators-token-" + secrets.token_hex(8)
 ORIGIN = "https://games.example.org"
-failures = []
-
-
-def check(condition, what, detail=""):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL: {what} {detail}", flush=True)
+failures = lib.failures
+check = lib.check
 
 
 work = tempfile.mkdtemp(prefix="mipo-ranked-test-")
@@ -410,5 +405,4 @@ finally:
         pg.stop()
     shutil.rmtree(work, ignore_errors=True)
 
-print(f"{len(failures)} failed" if failures else "all passed")
-sys.exit(1 if failures else 0)
+lib.finish()

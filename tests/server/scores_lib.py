@@ -1,5 +1,6 @@
 """What the high-score server's tests and its load benchmark share: key scripts, recording real
-replays with mipo-sim, a server on a free port, a throw-away PostgreSQL, and HTTP."""
+replays with mipo-sim, a server on a free port, a throw-away PostgreSQL, HTTP, and the tests'
+checks."""
 import http.client
 import json
 import os
@@ -8,10 +9,28 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
 PG_BIN = "/usr/lib/postgresql/15/bin"
+
+# A test script's checks: each failure said as it is found and kept for the script's end.
+failures = []
+checked = [0]
+
+
+def check(condition, what, detail=""):
+    checked[0] += 1
+    if not condition:
+        failures.append(what)
+        print(f"FAIL: {what} {detail}", flush=True)
+
+
+def finish():
+    """The script's end: how many checks failed, and its exit status."""
+    print(f"{len(failures)} failed" if failures else "all passed")
+    sys.exit(1 if failures else 0)
 
 
 def session_keys(frames, difficulty=1, tap=10, every=50, run_frames=600):

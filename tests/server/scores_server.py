@@ -20,13 +20,8 @@ import scores_lib as lib  # noqa: E402
 
 SERVER, SIM, SOURCE, KIND = sys.argv[1:5]
 SKIP = 77
-failures = []
-
-
-def check(condition, what, detail=""):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL: {what} {detail}", flush=True)
+failures = lib.failures
+check = lib.check
 
 
 work = tempfile.mkdtemp(prefix="mipo-scores-test-")
@@ -494,5 +489,4 @@ finally:
     import shutil
     shutil.rmtree(work, ignore_errors=True)
 
-print(f"{len(failures)} failed" if failures else "all passed")
-sys.exit(1 if failures else 0)
+lib.finish()

@@ -20,13 +20,8 @@ import scores_lib as lib  # noqa: E402
 SERVER, SIM, SOURCE, KIND = sys.argv[1:5]
 OLD = os.environ.get("MIPO_OLD_SCORES", "")
 SKIP = 77
-failures = []
-
-
-def check(condition, what, detail=""):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL: {what} {detail}", flush=True)
+failures = lib.failures
+check = lib.check
 
 
 work = tempfile.mkdtemp(prefix="mipo-store-test-")
@@ -330,5 +325,4 @@ finally:
             pg.stop()
     shutil.rmtree(work, ignore_errors=True)
 
-print(f"{len(failures)} failed" if failures else "all passed")
-sys.exit(1 if failures else 0)
+lib.finish()
